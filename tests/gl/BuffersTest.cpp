@@ -1,0 +1,153 @@
+#include "Buffers.h"
+
+#include "GLRecorder.h"
+#include "GLTest.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+using BuffersTest = GLTest;
+
+TEST_F(BuffersTest, CopiesShareOneVertexArrayUntilTheLastHolderGoes) {
+    GLRecorder rec;
+    auto* first = new VAO();
+    const unsigned int name = first->handler;
+    EXPECT_EQ(VAO::handler_count.at(name), 1u);
+    {
+        VAO copy(*first);
+        EXPECT_EQ(copy.handler, name);
+        EXPECT_EQ(VAO::handler_count.at(name), 2u);
+        delete first;
+        EXPECT_EQ(VAO::handler_count.at(name), 1u);
+        EXPECT_EQ(rec.count("glDeleteVertexArrays"), 0u);
+        EXPECT_TRUE(glIsVertexArray(name));
+    }
+    EXPECT_EQ(rec.count("glDeleteVertexArrays"), 1u);
+    EXPECT_EQ(VAO::handler_count.count(name), 0u);
+    EXPECT_EQ(rec.count("glGenVertexArrays"), 1u) << "copying never creates a GL object";
+}
+
+TEST_F(BuffersTest, SelfAndSameHandleAssignmentChangeNothingButType) {
+    BO a(VERTEX);
+    BO same(a);
+    same.type = ELEMENT;
+    const unsigned int name = a.handler;
+    GLRecorder rec;
+    a = a;
+    a = same;
+    EXPECT_TRUE(rec.calls().empty());
+    EXPECT_EQ(BO::handler_count.at(name), 2u);
+    EXPECT_EQ(a.type, ELEMENT) << "type is copied even when the handles are equal";
+
+    VAO v;
+    VAO w(v);
+    rec.clear();
+    v = v;
+    v = w;
+    EXPECT_TRUE(rec.calls().empty());
+    EXPECT_EQ(VAO::handler_count.at(v.handler), 2u);
+}
+
+TEST_F(BuffersTest, AssigningAnotherBufferDeletesTheOnlyHolderAtOnce) {
+    BO a(VERTEX);
+    BO b(ELEMENT);
+    const unsigned int nameA = a.handler;
+    const unsigned int nameB = b.handler;
+    GLRecorder rec;
+    a = b;
+    ASSERT_EQ(rec.count("glDeleteBuffers"), 1u);
+    EXPECT_FALSE(glIsBuffer(nameA));
+    EXPECT_EQ(BO::handler_count.count(nameA), 0u);
+    EXPECT_EQ(BO::handler_count.at(nameB), 2u);
+    EXPECT_EQ(a.handler, nameB);
+    EXPECT_EQ(a.type, ELEMENT);
+}
+
+TEST_F(BuffersTest, ReleasedBufferReadsZeroAndHandleZeroReleasesNothing) {
+    alignas(BO) unsigned char storage[sizeof(BO)];
+    BO* bo = new (storage) BO(VERTEX);
+    const unsigned int name = bo->handler;
+    bo->~BO();
+    // The storage outlives the destructor, so the field it left can be read.
+    unsigned int after;
+    std::memcpy(&after, storage + offsetof(BO, handler), sizeof after);
+    EXPECT_EQ(after, 0u);
+    EXPECT_EQ(BO::handler_count.count(name), 0u);
+    EXPECT_FALSE(glIsBuffer(name));
+
+    const auto counts = BO::handler_count;
+    GLRecorder rec;
+    {
+        BO zero(VERTEX);
+        BO::handler_count.erase(zero.handler);
+        glDeleteBuffers(1, &zero.handler);
+        zero.handler = 0;
+        rec.clear();
+    }
+    EXPECT_TRUE(rec.calls().empty());
+    EXPECT_EQ(BO::handler_count, counts);
+}
+
+TEST_F(BuffersTest, RecycledNameGetsCountOneNotOneMore) {
+    // Leave a stale count on every free name GL might hand out next.
+    std::vector<unsigned int> stale;
+    for (unsigned int n = 1; n < 4096; ++n)
+        if (VAO::handler_count.count(n) == 0) {
+            VAO::handler_count[n] = 7;
+            stale.push_back(n);
+        }
+    VAO fresh;
+    EXPECT_EQ(VAO::handler_count.at(fresh.handler), 1u);
+    for (unsigned int n : stale)
+        if (n != fresh.handler)
+            VAO::handler_count.erase(n);
+}
+
+TEST_F(BuffersTest, WritesThroughOneHolderAreSeenByAll) {
+    const std::array<float, 4> data{1, 2, 3, 4};
+    BO a(VERTEX, data.data(), sizeof data);
+    UBO u(16, 5);
+    UBO copy(u);
+    const float word = 9.0f;
+    copy.loadSub(&word, 4, 8);
+    EXPECT_EQ(readBufferAs<float>(u.handler, 8, 1)[0], 9.0f);
+    BO b(a);
+    const std::array<float, 2> two{7, 8};
+    b.load(two.data(), sizeof two, GL_STATIC_DRAW);
+    EXPECT_EQ(readBufferAs<float>(a.handler, 0, 2), (std::vector<float>{7, 8}));
+}
+
+TEST_F(BuffersTest, UniformBufferIsAttachedToItsBindingPoint) {
+    UBO u(140, 3);
+    GLint bound = 0;
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 3, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), u.handler);
+    EXPECT_EQ(bufferSize(u.handler), 140);
+    EXPECT_EQ(u.type, UNIFORM);
+}
+
+TEST_F(BuffersTest, SubUploadBeyondTheStoreIsRejectedAndChangesNothing) {
+    const std::array<float, 4> zeros{};
+    UBO u(zeros.data(), sizeof zeros, 4);
+    const std::array<float, 2> two{5, 6};
+    u.loadSub(two.data(), sizeof two, 12);
+    EXPECT_EQ(takeGLError(), static_cast<GLenum>(GL_INVALID_VALUE));
+    EXPECT_EQ(readBufferAs<float>(u.handler, 0, 4), (std::vector<float>{0, 0, 0, 0}));
+}
+
+TEST_F(BuffersTest, ConstructorsLeaveTheirObjectsBound) {
+    VAO v;
+    GLint bound = 0;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), v.handler);
+    BO e(ELEMENT);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), e.handler) << "recorded in the bound vertex array";
+    BO a(VERTEX);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), a.handler);
+}
+
+} // namespace

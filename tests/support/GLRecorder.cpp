@@ -1,0 +1,136 @@
+#include "GLRecorder.h"
+
+#include <epoxy/gl.h>
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <type_traits>
+
+namespace {
+
+GLRecorder* active = nullptr;
+
+template <typename T> double toArg(T value) {
+    if constexpr (std::is_pointer_v<T>)
+        return static_cast<double>(reinterpret_cast<std::uintptr_t>(value));
+    else
+        return static_cast<double>(value);
+}
+
+std::vector<std::uint8_t> bytes(const void* data, std::size_t size) {
+    if (data == nullptr)
+        return {};
+    auto begin = static_cast<const std::uint8_t*>(data);
+    return {begin, begin + size};
+}
+
+// One wrapper per epoxy pointer. The forwarding target comes from GLFW rather
+// than from the saved epoxy pointer: an unresolved epoxy stub would overwrite
+// the slot, and with it the wrapper, on its first call.
+template <auto* Slot, typename Fn = std::remove_pointer_t<decltype(Slot)>> struct Hook;
+
+template <auto* Slot, typename R, typename... A> struct Hook<Slot, R (*)(A...)> {
+    using Fn = R (*)(A...);
+    using Capture = std::vector<std::uint8_t> (*)(A...);
+    static inline Fn real = nullptr;
+    static inline Fn saved = nullptr;
+    static inline const char* name = nullptr;
+    static inline Capture capture = nullptr;
+
+    static R thunk(A... a) {
+        if (active != nullptr)
+            active->record(GLCall{name, {toArg(a)...}, capture ? capture(a...) : std::vector<std::uint8_t>{}});
+        return real(a...);
+    }
+    static void install(const char* glName, Capture cap = nullptr) {
+        name = glName;
+        capture = cap;
+        real = reinterpret_cast<Fn>(glfwGetProcAddress(glName));
+        if (real == nullptr)
+            throw std::runtime_error(std::string("no GL entry point ") + glName);
+        saved = *Slot;
+        *Slot = thunk;
+    }
+    static void restore() { *Slot = saved; }
+};
+
+#define HOOKED_CALLS(X)                                                                            \
+    X(glActiveTexture) X(glAttachShader) X(glBindBuffer) X(glBindBufferBase) X(glBindFramebuffer)  \
+    X(glBindRenderbuffer) X(glBindTexture) X(glBindVertexArray) X(glBlitFramebuffer) X(glClear)    \
+    X(glCompileShader) X(glCreateProgram) X(glCreateShader) X(glDeleteBuffers)                     \
+    X(glDeleteFramebuffers) X(glDeleteProgram) X(glDeleteRenderbuffers) X(glDeleteShader)          \
+    X(glDeleteTextures) X(glDeleteVertexArrays) X(glDisableVertexAttribArray) X(glDrawArrays)      \
+    X(glDrawElements) X(glEnableVertexAttribArray) X(glFramebufferRenderbuffer)                    \
+    X(glFramebufferTexture2D) X(glGenBuffers) X(glGenFramebuffers) X(glGenRenderbuffers)           \
+    X(glGenTextures) X(glGenVertexArrays) X(glGenerateMipmap) X(glGetUniformLocation)              \
+    X(glGetUniformBlockIndex) X(glLinkProgram) X(glPixelStorei) X(glPolygonMode)                   \
+    X(glRenderbufferStorage) X(glShaderSource) X(glTexImage2D) X(glTexParameteri) X(glUniform1f)   \
+    X(glUniform1i) X(glUniformBlockBinding) X(glUseProgram) X(glVertexAttribPointer) X(glViewport)
+
+#define UPLOAD_CALLS(X) X(glBufferData) X(glBufferSubData) X(glUniform3fv) X(glUniformMatrix4fv) X(glDrawBuffers)
+
+// `fn` arrives expanded by epoxy's own macro to the pointer variable epoxy_glXxx.
+#define HOOK_OF(fn) Hook<&fn>
+
+void installAll() {
+#define INSTALL(fn) HOOK_OF(fn)::install(#fn);
+    HOOKED_CALLS(INSTALL)
+#undef INSTALL
+    HOOK_OF(glBufferData)::install("glBufferData", [](GLenum, GLsizeiptr size, const void* data, GLenum) {
+        return bytes(data, static_cast<std::size_t>(size));
+    });
+    HOOK_OF(glBufferSubData)::install("glBufferSubData", [](GLenum, GLintptr, GLsizeiptr size, const void* data) {
+        return bytes(data, static_cast<std::size_t>(size));
+    });
+    HOOK_OF(glUniform3fv)::install("glUniform3fv", [](GLint, GLsizei count, const GLfloat* v) {
+        return bytes(v, sizeof(GLfloat) * 3 * static_cast<std::size_t>(count));
+    });
+    HOOK_OF(glUniformMatrix4fv)::install("glUniformMatrix4fv", [](GLint, GLsizei count, GLboolean, const GLfloat* v) {
+        return bytes(v, sizeof(GLfloat) * 16 * static_cast<std::size_t>(count));
+    });
+    HOOK_OF(glDrawBuffers)::install("glDrawBuffers", [](GLsizei n, const GLenum* list) {
+        return bytes(list, sizeof(GLenum) * static_cast<std::size_t>(n));
+    });
+}
+
+void restoreAll() {
+#define RESTORE(fn) HOOK_OF(fn)::restore();
+    HOOKED_CALLS(RESTORE)
+    UPLOAD_CALLS(RESTORE)
+#undef RESTORE
+}
+
+} // namespace
+
+GLRecorder::GLRecorder() {
+    if (active != nullptr)
+        throw std::logic_error("only one GLRecorder may be alive");
+    installAll();
+    active = this;
+}
+
+GLRecorder::~GLRecorder() {
+    active = nullptr;
+    restoreAll();
+}
+
+std::vector<GLCall> GLRecorder::named(const std::string& name) const {
+    std::vector<GLCall> out;
+    std::copy_if(recorded.begin(), recorded.end(), std::back_inserter(out),
+                 [&](const GLCall& c) { return c.name == name; });
+    return out;
+}
+
+std::size_t GLRecorder::count(const std::string& name) const {
+    return static_cast<std::size_t>(
+        std::count_if(recorded.begin(), recorded.end(), [&](const GLCall& c) { return c.name == name; }));
+}
+
+std::vector<std::string> GLRecorder::sequence(const std::vector<std::string>& only) const {
+    std::vector<std::string> out;
+    for (const GLCall& c : recorded)
+        if (std::find(only.begin(), only.end(), c.name) != only.end())
+            out.push_back(c.name);
+    return out;
+}

@@ -1,0 +1,85 @@
+#include "GLTest.h"
+
+#include "TestPaths.h"
+
+#include <GLFW/glfw3.h>
+#include <stb/stb_image_write.h>
+
+#include <filesystem>
+
+namespace {
+GLFWwindow* window = nullptr;
+}
+
+GLFWwindow* testWindow() { return window; }
+
+GLenum takeGLError() {
+    GLenum first = GL_NO_ERROR;
+    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+        if (first == GL_NO_ERROR)
+            first = e;
+    return first;
+}
+
+void GLTest::SetUp() { takeGLError(); }
+
+void GLTest::TearDown() { EXPECT_EQ(takeGLError(), static_cast<GLenum>(GL_NO_ERROR)) << "GL error left behind"; }
+
+std::vector<std::uint8_t> readBuffer(GLuint buffer, GLintptr offset, GLsizeiptr size) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(size));
+    glGetNamedBufferSubData(buffer, offset, size, out.data());
+    return out;
+}
+
+GLint bufferSize(GLuint buffer) {
+    GLint size = 0;
+    glGetNamedBufferParameteriv(buffer, GL_BUFFER_SIZE, &size);
+    return size;
+}
+
+Image readPixels(int x, int y, int width, int height) {
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    return image;
+}
+
+void savePng(const Image& image, const std::string& path) {
+    const int stride = image.width * 4;
+    // GL rows run bottom-up; PNG rows top-down.
+    stbi_write_png(path.c_str(), image.width, image.height, 4,
+                   image.rgba.data() + static_cast<std::size_t>(image.height - 1) * stride, -stride);
+}
+
+std::string artefactPath(const std::string& fileName) {
+    const std::string dir = binaryPath("artefacts");
+    std::filesystem::create_directories(dir);
+    return dir + "/" + fileName;
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!glfwInit()) {
+        std::fprintf(stderr, "GL tests need a display (run them under xvfb-run)\n");
+        return 1;
+    }
+    // Registered before any static that holds GL objects is built, so those
+    // statics are destroyed while the context still exists.
+    std::atexit(glfwTerminate);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 6);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    window = glfwCreateWindow(800, 600, "deferred tests", nullptr, nullptr);
+    if (window == nullptr) {
+        std::fprintf(stderr, "no GL 4.6 core context (on llvmpipe set MESA_GL_VERSION_OVERRIDE=4.6 "
+                             "MESA_GLSL_VERSION_OVERRIDE=460)\n");
+        return 1;
+    }
+    glfwMakeContextCurrent(window);
+    glEnable(GL_DEPTH_TEST);
+    return RUN_ALL_TESTS();
+}

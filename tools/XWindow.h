@@ -1,0 +1,37 @@
+#pragma once
+// Small X11 helpers for driving the program's window from outside, as a user
+// would: find it, photograph it, move the pointer over it, resize it and
+// close it with a real WM_DELETE_WINDOW request. No window manager needed.
+
+#include <string>
+
+// Xlib's own display type, declared here so that users of these helpers do
+// not inherit Xlib's macros (None, Bool, Status...).
+struct _XDisplay;
+
+namespace xwin {
+
+using Display = ::_XDisplay;
+using Window = unsigned long;
+
+// The display named by $DISPLAY; null when there is none.
+Display* openDisplay();
+void closeDisplay(Display* display);
+
+// Searches the window tree for a window titled `title`, polling until
+// `timeoutSeconds` pass; 0 when none appeared.
+Window waitForWindow(Display* display, const std::string& title, double timeoutSeconds);
+
+// Saves the window's current contents as a PNG; false when it cannot be read.
+bool screenshot(Display* display, Window window, const std::string& pngPath);
+
+// Moves the pointer to (x, y) in the window's coordinates through XTest, so
+// the window receives real motion events.
+void movePointer(Display* display, Window window, int x, int y);
+
+void resize(Display* display, Window window, unsigned int width, unsigned int height);
+
+// Sends the WM_DELETE_WINDOW client message a window manager's close button sends.
+void requestClose(Display* display, Window window);
+
+} // namespace xwin
