@@ -6,7 +6,7 @@ set -eu
 
 packages="cmake make g++ pkg-config
   libglfw3-dev libglm-dev libstb-dev libtinyobjloader-dev libepoxy-dev
-  libx11-dev libxtst-dev libgtest-dev libgmock-dev
+  libx11-dev libxtst-dev libgtest-dev libgmock-dev nlohmann-json3-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0"
 if [ "${1:-}" = "--bench" ]; then
   packages="$packages libbenchmark-dev libassimp-dev valgrind"
