@@ -1,0 +1,167 @@
+#include "Lights.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+constexpr int countOffset = Light::capacity * static_cast<int>(sizeof(LightData));
+
+const char* const notFoundMessage = "Запрашиваемый источник освещения не найден, либо достигнут лимит";
+const char* const notLiveMessage = "Попытка использовать ссылку на пустой или некорректный источник";
+
+} // namespace
+
+// The sun is defined after the pool on purpose: both are built before main in
+// this order and destroyed in the reverse one, and neither touches GL then.
+Light Light::lights[Light::capacity];
+LightData Light::data[Light::capacity];
+unsigned int Light::count = 0;
+
+Sun Sun::instance(glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.4f, 0.4f, 0.4f));
+bool Sun::uploadReq = true;
+
+Light::Light() : Node(nullptr), color(1.0f, 1.0f, 1.0f), radius(10.0f), angle(360.0f), index(-1), uploadReq(false) {}
+
+Light& Light::operator=(const Light& other) {
+    if (this == &other)
+        return *this;
+    index = other.index;
+    uploadReq = other.uploadReq;
+    color = other.color;
+    radius = other.radius;
+    angle = other.angle;
+    Node::operator=(other);
+    return *this;
+}
+
+Light::~Light() = default;
+
+int Light::getUBOsize() { return countOffset + static_cast<int>(sizeof(unsigned int)); }
+
+Light& Light::getNew() {
+    // Free slots hold -1, whose bit pattern is the largest unsigned index.
+    Light& light = findByIndex(0xFFFFFFFFu);
+    light.index = static_cast<int>(count);
+    ++count;
+    light.uploadReq = true;
+    return light;
+}
+
+Light& Light::findByIndex(unsigned int index) {
+    if (count == 0)
+        return lights[0];
+    for (Light& light : lights)
+        if (static_cast<unsigned int>(light.index) == index)
+            return light;
+    throw std::runtime_error(notFoundMessage);
+}
+
+void Light::check_id() const {
+    if (index < 0 || static_cast<unsigned int>(index) >= count)
+        throw std::runtime_error(notLiveMessage);
+}
+
+void Light::destroy() {
+    check_id();
+    --count;
+    if (static_cast<unsigned int>(index) != count) {
+        // Keep the indices dense: the last light moves into the freed record.
+        Light& last = findByIndex(count);
+        last.index = index;
+        last.uploadReq = true;
+    }
+    *this = Light();
+}
+
+void Light::toData() {
+    check_id();
+    LightData& record = data[index];
+    record.position = glm::vec3(result_transform[3]);
+    record.color = color;
+    // Written as a negation so that a NaN on either side counts as a change;
+    // the divisions then run only when the radius really moved.
+    if (!(record.attenuation.x == radius)) {
+        record.attenuation.x = radius;
+        record.attenuation.y = 4.5f / radius;
+        record.attenuation.z = (record.attenuation.y * 4.0f) * record.attenuation.y;
+    }
+    const glm::vec3 axis = glm::normalize(glm::vec3(result_transform * glm::vec4(0.0f, 0.0f, 1.0f, 0.0f)));
+    record.direction = glm::vec4(axis, angle / 2.0f);
+}
+
+glm::vec3& Light::e_color() {
+    uploadReq = true;
+    return color;
+}
+
+float& Light::e_radius() {
+    uploadReq = true;
+    return radius;
+}
+
+float& Light::e_angle() {
+    uploadReq = true;
+    return angle;
+}
+
+void Light::recalcMatrices() {
+    if (changed || parent_changed)
+        uploadReq = true;
+    Node::recalcMatrices();
+}
+
+void Light::upload(UBO& ubo) {
+    // All bits set: a count the pool never reaches, so the first call always
+    // writes the count, even an empty pool's 0.
+    static unsigned int prev_count = 0xFFFFFFFFu;
+
+    if (count != 0) {
+        int lo = capacity;
+        int hi = -1;
+        for (Light& light : lights) {
+            light.recalcMatrices();
+            if (!light.uploadReq)
+                continue;
+            light.toData();
+            lo = std::min(lo, light.index);
+            hi = std::max(hi, light.index);
+            light.uploadReq = false;
+        }
+        // One write for the whole span keeps it to a single call; unchanged
+        // records in between are sent again, which costs less than more calls.
+        if (hi >= 0) {
+            const int stride = static_cast<int>(sizeof(LightData));
+            ubo.loadSub(&data[lo], (hi - lo + 1) * stride, lo * stride);
+        }
+    }
+    if (count != prev_count) {
+        prev_count = count;
+        ubo.loadSub(&count, static_cast<int>(sizeof count), countOffset);
+    }
+}
+
+void Sun::upload(UBO& ubo) {
+    if (!uploadReq)
+        return;
+    ubo.loadSub(&instance, static_cast<int>(sizeof(Sun)), 0);
+    uploadReq = false;
+}
+
+Sun::Sun(const glm::vec3& direction, const glm::vec3& color) : direction(direction), color(color) {}
+
+const glm::vec3& Sun::c_direction() const { return instance.direction; }
+
+const glm::vec3& Sun::c_color() const { return instance.color; }
+
+glm::vec3& Sun::e_direction() {
+    uploadReq = true;
+    return instance.direction;
+}
+
+glm::vec3& Sun::e_color() {
+    uploadReq = true;
+    return instance.color;
+}
