@@ -1,6 +1,9 @@
 #include "Input.h"
 
+#include "Camera.h"
+
 #include <epoxy/gl.h>
+#include <glm/glm.hpp>
 
 bool firstMouse = true;
 float lastX = 0.0f;
@@ -22,6 +25,6 @@ void mouse_callback(GLFWwindow*, double xpos, double ypos) {
     float y = static_cast<float>(lastY - ypos);
     lastX = static_cast<float>(xpos);
     lastY = static_cast<float>(ypos);
-    (void)x;
-    (void)y; // TODO camera
+    glm::vec2 offset(x, y);
+    Camera::current()->rotate(offset);
 }

@@ -1,0 +1,121 @@
+#include "Camera.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+Camera* Camera::p_current = nullptr;
+
+Camera::Camera(glm::vec3 position, glm::vec3 rotation) : Node(nullptr) {
+    this->position = position;
+    // y enters negated, so that a positive angle turns the camera to the right.
+    this->rotation = glm::angleAxis(glm::radians(rotation.x), glm::vec3(1.0f, 0.0f, 0.0f)) *
+                     glm::angleAxis(-glm::radians(rotation.y), glm::vec3(0.0f, 1.0f, 0.0f)) *
+                     glm::angleAxis(glm::radians(rotation.z), glm::vec3(0.0f, 0.0f, 1.0f));
+    changed = true;
+}
+
+Camera::Camera(float aspect, glm::vec3 position, glm::vec3 rotation, float fov) : Camera(position, rotation) {
+    setPerspective(fov, aspect);
+}
+
+Camera::Camera(float width, float height, glm::vec3 position, glm::vec3 rotation) : Camera(position, rotation) {
+    setOrtho(width, height);
+}
+
+Camera::Camera(const Camera& other)
+    : Node(other),
+      view(other.view),
+      projection(other.projection),
+      vp(other.vp_changed ? glm::mat4(1.0f) : other.vp),
+      vp_changed(other.vp_changed),
+      sensitivity(other.sensitivity) {}
+
+Camera& Camera::operator=(const Camera& other) {
+    if (this == &other)
+        return *this;
+    Node::operator=(other);
+    // With the node flags clear the view is not rebuilt before it is read,
+    // so it has to come along.
+    view = other.view;
+    projection = other.projection;
+    vp_changed = other.vp_changed;
+    if (!vp_changed)
+        vp = other.vp;
+    sensitivity = other.sensitivity;
+    return *this;
+}
+
+Camera::~Camera() {
+    if (p_current == this)
+        p_current = nullptr;
+}
+
+glm::mat4& Camera::getView() {
+    recalcMatrices();
+    return view;
+}
+
+glm::mat4& Camera::getVP() {
+    recalcMatrices();
+    return vp;
+}
+
+void Camera::setPerspective(float fov, float aspect) {
+    projection = glm::perspective(glm::radians(fov), aspect, 0.1f, 100.0f);
+    vp_changed = true;
+}
+
+void Camera::setOrtho(float width, float height) {
+    const float a = width / height;
+    projection = glm::ortho(-1.0f, 1.0f, -1.0f / a, 1.0f / a, 0.1f, 100.0f);
+    vp_changed = true;
+}
+
+void Camera::rotate(glm::vec2& offset) {
+    // vec3 * quat rotates by the inverse, giving the camera's own x axis.
+    const glm::vec3 axis = glm::vec3(1.0f, 0.0f, 0.0f) * rotation;
+    const glm::quat pitch = glm::angleAxis(sensitivity * -offset.y, axis);
+    const glm::quat yaw = glm::angleAxis(sensitivity * -offset.x, glm::vec3(0.0f, 1.0f, 0.0f));
+    rotation = (rotation * pitch) * yaw;
+    changed = true;
+    invalidateParent();
+}
+
+void Camera::recalcMatrices() {
+    if (changed || parent_changed) {
+        glm::vec3 p = position;
+        glm::quat q = rotation;
+        if (parent != nullptr) {
+            glm::mat4 m = parent->getTransformMatrix();
+            // A scaled parent must not shrink the camera's offset or skew
+            // its orientation: keep only its rotation and translation.
+            for (int c = 0; c < 3; ++c)
+                m[c] = glm::vec4(glm::normalize(glm::vec3(m[c])), m[c].w);
+            const glm::vec4 placed = m * glm::vec4(p, 1.0f);
+            p = glm::vec3(placed / placed.w);
+            q = glm::quat_cast(m) * q;
+        }
+        view = glm::mat4_cast(glm::conjugate(q)) * glm::translate(glm::mat4(1.0f), -p);
+        vp_changed = true;
+    }
+    Node::recalcMatrices();
+    if (vp_changed) {
+        vp = projection * view;
+        vp_changed = false;
+    }
+}
+
+Camera* Camera::current() {
+    // Built on first use, after the context exists; destroyed at exit before
+    // glfwTerminate runs (main registers that first). It holds no GL object.
+    static Camera default_cam(4.0f / 3.0f, glm::vec3(0.0f), glm::vec3(0.0f, 180.0f, 0.0f), 60.0f);
+    return p_current != nullptr ? p_current : &default_cam;
+}
+
+CameraData* Camera::getData() {
+    static CameraData data;
+    data.projection = projection;
+    data.view = getView();
+    data.position = position;
+    return &data;
+}
