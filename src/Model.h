@@ -59,3 +59,15 @@ protected:
 private:
     void detachChildren();
 };
+
+// The vertices and triangles of a UV sphere around the origin: detail + 1
+// rings from the +z pole to the -z pole, each with detail + 1 vertices (the
+// seam repeats the first), and triangles counter-clockwise seen from outside.
+// Empty when the radius is not a positive finite number or detail is below 1,
+// where the layout has no meaning.
+struct SphereMesh {
+    std::vector<glm::vec3> positions;
+    std::vector<glm::vec3> normals;
+    std::vector<unsigned int> indices;
+};
+SphereMesh sphereMesh(float radius, int detail);
