@@ -1,0 +1,113 @@
+#include "Shader.h"
+
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+std::map<int, int> ShaderProgram::handler_count;
+
+std::string readFile(const char* path) {
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    if (!file.is_open())
+        return std::string();
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+namespace {
+
+// Logs go out raw: the driver's text already ends its lines.
+void printLog(const std::vector<char>& log) {
+    std::fputs(log.data(), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+ShaderProgram::ShaderProgram() : handler(glCreateProgram()) {
+    // A name GL recycles may still have a stale entry: set, never add.
+    handler_count[static_cast<int>(handler)] = 1;
+}
+
+ShaderProgram::ShaderProgram(const ShaderProgram& other) : handler(other.handler) {
+    ++handler_count[static_cast<int>(handler)];
+}
+
+ShaderProgram& ShaderProgram::operator=(const ShaderProgram& other) {
+    if (handler != other.handler) {
+        release();
+        uniformLocations.clear();
+        handler = other.handler;
+        ++handler_count[static_cast<int>(handler)];
+    }
+    return *this;
+}
+
+ShaderProgram::~ShaderProgram() { release(); }
+
+void ShaderProgram::release() {
+    auto it = handler_count.find(static_cast<int>(handler));
+    if (it != handler_count.end() && --it->second == 0) {
+        glDeleteProgram(handler);
+        handler_count.erase(it);
+    }
+}
+
+void ShaderProgram::use() { glUseProgram(handler); }
+
+void ShaderProgram::load(unsigned int shaderType, const char* path) {
+    GLuint shader = glCreateShader(shaderType);
+    std::string source = readFile(path);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    if (length > 0) {
+        std::vector<char> log(static_cast<std::size_t>(length) + 1, '\0');
+        glGetShaderInfoLog(shader, length, nullptr, log.data());
+        printLog(log);
+    }
+
+    // Attached even when it failed to compile; deleting it now only flags it,
+    // so it lives exactly as long as the program holds it.
+    glAttachShader(handler, shader);
+    glDeleteShader(shader);
+}
+
+void ShaderProgram::link() {
+    glLinkProgram(handler);
+    GLint length = 0;
+    glGetProgramiv(handler, GL_INFO_LOG_LENGTH, &length);
+    if (length > 0) {
+        std::vector<char> log(static_cast<std::size_t>(length) + 1, '\0');
+        glGetProgramInfoLog(handler, length, nullptr, log.data());
+        printLog(log);
+    }
+    use();
+}
+
+unsigned int ShaderProgram::getUniformLoc(const char* name) {
+    // Keyed by text, not address: a caller that builds names in one reused
+    // buffer must not be answered with the location of the previous name.
+    auto it = uniformLocations.find(name);
+    if (it != uniformLocations.end())
+        return it->second;
+    auto location = static_cast<unsigned int>(glGetUniformLocation(handler, name));
+    uniformLocations.emplace(name, location);
+    return location;
+}
+
+void ShaderProgram::bindUniformBlock(const char* name, int binding) {
+    glUniformBlockBinding(handler, glGetUniformBlockIndex(handler, name), static_cast<GLuint>(binding));
+}
+
+void ShaderProgram::bindTextures(const char** names, int count) {
+    for (int i = 0; i < count; ++i)
+        glUniform1i(static_cast<GLint>(getUniformLoc(names[i])), i);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// GLSL programs built from source files read at run time.
+//
+// Copies share the GL program: `handler_count` counts the live wrappers of
+// each program name and the last one deletes it. Every object keeps its own
+// cache of uniform locations, keyed by the name's text; a copy starts with an
+// empty one and asks GL again.
+
+#include <map>
+#include <string>
+
+// The whole file, or "" when it cannot be opened.
+std::string readFile(const char* path);
+
+class ShaderProgram {
+public:
+    static std::map<int, int> handler_count;
+
+    ShaderProgram(); // glCreateProgram
+    ShaderProgram(const ShaderProgram& other);
+    ShaderProgram& operator=(const ShaderProgram& other);
+    ~ShaderProgram();
+
+    void use(); // glUseProgram(handler)
+    // Compiles one stage from a file and attaches it, whether or not it
+    // compiled; the compiler's log goes to standard output as it comes.
+    void load(unsigned int shaderType, const char* path);
+    // Links, prints the link log, and leaves the program current in any case.
+    void link();
+    // Cached glGetUniformLocation; an inactive name caches -1 (all bits set),
+    // which glUniform* ignores.
+    unsigned int getUniformLoc(const char* name);
+    void bindUniformBlock(const char* name, int binding);
+    // Points names[i] at texture unit i in the CURRENT program, which need not
+    // be this one: call it while this program is current (right after link()).
+    void bindTextures(const char** names, int count);
+
+    unsigned int handler;
+
+private:
+    void release();
+
+    // std::less<> lets a `const char*` be looked up without building a string.
+    std::map<std::string, unsigned int, std::less<>> uniformLocations;
+};

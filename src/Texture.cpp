@@ -1,0 +1,137 @@
+#include "Texture.h"
+
+#include <epoxy/gl.h>
+#include <stb/stb_image.h>
+
+std::map<int, int> Texture::handler_count;
+std::map<std::string, int> Texture::filename_handler;
+
+namespace {
+
+// Decoded rows are tightly packed, so a 3-channel (or 1- and 2-channel)
+// image whose row is not a multiple of four bytes would be read skewed at
+// GL's default unpack alignment of 4. The previous alignment is put back.
+void uploadImage(int width, int height, int channels, const unsigned char* pixels) {
+    GLint previousAlignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+
+    switch (channels) {
+    case 1: {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+        const GLint grey[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, grey);
+        break;
+    }
+    case 2: {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, width, height, 0, GL_RG, GL_UNSIGNED_BYTE, pixels);
+        const GLint greyAlpha[4] = {GL_RED, GL_RED, GL_RED, GL_GREEN};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, greyAlpha);
+        break;
+    }
+    case 3:
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+        break;
+    default:
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        break;
+    }
+
+    glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
+}
+
+} // namespace
+
+Texture::Texture(unsigned int type, const std::string& path) : type(type) {
+    auto cached = filename_handler.find(path);
+    if (cached != filename_handler.end()) {
+        handler = static_cast<unsigned int>(cached->second);
+        ++handler_count[cached->second];
+        return;
+    }
+
+    int width = 0, height = 0, channels = 0;
+    unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 0);
+
+    auto fallback = filename_handler.find("");
+    if (pixels == nullptr && fallback != filename_handler.end()) {
+        // The failing path stays unentered, so a later request tries it again.
+        handler = static_cast<unsigned int>(fallback->second);
+        ++handler_count[fallback->second];
+        return;
+    }
+
+    glActiveTexture(GL_TEXTURE0 + type);
+    glGenTextures(1, &handler);
+    glBindTexture(GL_TEXTURE_2D, handler);
+    const int name = static_cast<int>(handler);
+    filename_handler[path] = name;
+    handler_count[name] = 1;
+
+    if (pixels != nullptr) {
+        uploadImage(width, height, channels, pixels);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        stbi_image_free(pixels);
+    } else {
+        // A single level is complete under the default filters only because
+        // there is nothing to minify; the fallback stays bound on purpose.
+        const unsigned char white[3] = {255, 255, 255};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, white);
+        filename_handler[""] = name;
+    }
+}
+
+Texture::Texture(unsigned int width, unsigned int height, unsigned int attachment, unsigned int type,
+                 int internalFormat, int format, unsigned int dataType)
+    : type(type) {
+    glGenTextures(1, &handler);
+    glBindTexture(GL_TEXTURE_2D, handler);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                 static_cast<GLenum>(format), dataType, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, handler, 0);
+    handler_count[static_cast<int>(handler)] = 1;
+}
+
+Texture::Texture(const Texture& other) : handler(other.handler), type(other.type) {
+    ++handler_count[static_cast<int>(handler)];
+}
+
+Texture& Texture::operator=(const Texture& other) {
+    if (handler != other.handler) {
+        release();
+        handler = other.handler;
+        ++handler_count[static_cast<int>(handler)];
+    }
+    type = other.type;
+    return *this;
+}
+
+Texture::~Texture() { release(); }
+
+void Texture::release() {
+    auto it = handler_count.find(static_cast<int>(handler));
+    if (it == handler_count.end() || --it->second != 0)
+        return;
+    glDeleteTextures(1, &handler);
+    handler_count.erase(it);
+    // The fallback is entered twice ("" and the path that made it).
+    for (auto entry = filename_handler.begin(); entry != filename_handler.end();) {
+        if (entry->second == static_cast<int>(handler))
+            entry = filename_handler.erase(entry);
+        else
+            ++entry;
+    }
+}
+
+void Texture::use() {
+    glActiveTexture(GL_TEXTURE0 + type);
+    glBindTexture(GL_TEXTURE_2D, handler);
+}
+
+void Texture::disable(unsigned int type) {
+    glActiveTexture(GL_TEXTURE0 + type);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// 2D textures: images decoded from files, shared by file name, and empty
+// render targets attached to a framebuffer.
+//
+// Copies share the GL texture: `handler_count` counts the live wrappers of
+// each texture name and the last one deletes the texture, erasing every
+// `filename_handler` entry that names it. A file is decoded once while its
+// texture lives. Every file that cannot be decoded shares one 1x1 white
+// texture; while it lives it is entered under "" and under the path whose
+// failure created it (later failing paths are not entered, so they are
+// retried on each request).
+
+#include <map>
+#include <string>
+
+class Texture {
+public:
+    static std::map<int, int> handler_count;
+    static std::map<std::string, int> filename_handler;
+
+    // File texture bound on unit GL_TEXTURE0 + `type`. A fresh one leaves
+    // that unit active; a decoded image is unbound from it again, the
+    // fallback stays bound. 1- and 2-channel images become R8 / RG8 with a
+    // swizzle that samples as grey (r, r, r, 1) and grey-alpha (r, r, r, g).
+    Texture(unsigned int type, const std::string& path);
+    // Render target: empty level-0 storage with nearest filtering, attached at
+    // `attachment` of the framebuffer bound to GL_FRAMEBUFFER. Leaves the
+    // texture bound on whichever unit is active. Never entered by name.
+    Texture(unsigned int width, unsigned int height, unsigned int attachment, unsigned int type,
+            int internalFormat, int format, unsigned int dataType);
+    Texture(const Texture& other);
+    Texture& operator=(const Texture& other); // `type` is copied even for the same handle
+    ~Texture();
+
+    // glActiveTexture(GL_TEXTURE0 + type), then binds; the unit stays active.
+    void use();
+    static void disable(unsigned int type);
+    unsigned int getType() const { return type; }
+    void setType(unsigned int newType) { type = newType; }
+
+    unsigned int handler;
+    unsigned int type;
+
+private:
+    void release();
+};
