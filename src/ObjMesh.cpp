@@ -1,0 +1,292 @@
+#include "ObjMesh.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <istream>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+// The eight values of a corner as float bit patterns, -0.0 mapped to +0.0 so
+// that the two zeros meet as one vertex. Comparing bits rather than floats
+// keeps NaN coordinates from making every such corner a vertex of its own.
+using VertexKey = std::array<std::uint32_t, 8>;
+
+std::uint32_t keyBits(float f) {
+    std::uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b == 0x80000000u ? 0u : b;
+}
+
+std::uint64_t hashKey(const VertexKey& k) {
+    std::uint64_t h = 0;
+    for (std::size_t i = 0; i < k.size(); i += 2) {
+        h ^= (std::uint64_t(k[i]) << 32) | k[i + 1];
+        h *= 0x9e3779b97f4a7c15ull;
+        h ^= h >> 32;
+    }
+    return h * 0xd6e8feb86659fd93ull;
+}
+
+// One face corner, read and keyed.
+struct Corner {
+    glm::vec3 position, normal;
+    glm::vec2 texCoord; // as in the file
+    VertexKey key;
+    std::uint64_t hash; // hashKey(key)
+};
+
+VertexKey keyOf(const glm::vec3& p, const glm::vec3& n, const glm::vec2& t) {
+    return VertexKey{keyBits(p.x), keyBits(p.y), keyBits(p.z), keyBits(n.x),
+                     keyBits(n.y), keyBits(n.z), keyBits(t.x), keyBits(t.y)};
+}
+
+// The unique vertices of a mesh: an open-addressing table of vertex numbers
+// over the mesh's own attribute arrays. A slot is eight bytes and a probe
+// compares a 32-bit tag of the hash before it touches a vertex; keeping no
+// copy of the keys saves a third of the memory, which on large meshes costs
+// more in page faults than the comparisons do.
+class VertexSet {
+public:
+    VertexSet(ObjMesh& mesh, std::size_t expected) : mesh(mesh) {
+        shift = 60;
+        while ((std::size_t(1) << (64 - shift)) < expected * 2) --shift;
+        slots.assign(std::size_t(1) << (64 - shift), Slot{empty, 0});
+        fileV.reserve(expected);
+        mesh.positions.reserve(expected);
+        mesh.normals.reserve(expected);
+        mesh.texCoords.reserve(expected);
+    }
+
+    void prefetch(std::uint64_t h) const { __builtin_prefetch(&slots[std::size_t(h >> shift)]); }
+
+    // The vertex number of `c`, which is appended if it is new.
+    std::uint32_t insert(const Corner& c) {
+        const auto tag = std::uint32_t(c.hash);
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = std::size_t(c.hash >> shift);; i = (i + 1) & mask) {
+            Slot& s = slots[i];
+            if (s.vertex == empty) {
+                const auto vertex = std::uint32_t(fileV.size());
+                s = Slot{vertex, tag};
+                mesh.positions.push_back(c.position);
+                mesh.normals.push_back(c.normal);
+                mesh.texCoords.emplace_back(c.texCoord.x, 1.0f - c.texCoord.y);
+                fileV.push_back(c.texCoord.y);
+                if (fileV.size() * 2 > slots.size()) grow();
+                return vertex;
+            }
+            if (s.tag == tag && key(s.vertex) == c.key) return s.vertex;
+        }
+    }
+
+private:
+    static constexpr std::uint32_t empty = std::numeric_limits<std::uint32_t>::max();
+    struct Slot {
+        std::uint32_t vertex;
+        std::uint32_t tag;
+    };
+
+    // The flipped v cannot be turned back into the file's v exactly, so
+    // that is kept on the side.
+    VertexKey key(std::uint32_t v) const {
+        return keyOf(mesh.positions[v], mesh.normals[v], glm::vec2(mesh.texCoords[v].x, fileV[v]));
+    }
+
+    void grow() {
+        std::vector<Slot> old(slots.size() * 2, Slot{empty, 0});
+        old.swap(slots);
+        --shift;
+        const std::size_t mask = slots.size() - 1;
+        for (const Slot& s : old) {
+            if (s.vertex == empty) continue;
+            std::size_t i = std::size_t(hashKey(key(s.vertex)) >> shift);
+            while (slots[i].vertex != empty) i = (i + 1) & mask;
+            slots[i] = s;
+        }
+    }
+
+    ObjMesh& mesh;
+    // The slot of a hash is its top bits: a multiply mixes them best.
+    unsigned shift;
+    std::vector<Slot> slots;
+    std::vector<float> fileV;
+};
+
+[[noreturn]] void fail(const std::string& name, const std::string& what) {
+    throw std::runtime_error(name + ": " + what);
+}
+
+// Checks one corner's reference into an attribute array of `count` elements.
+// The parser leaves -1 for an absent index, and negative OBJ indices that
+// reach before the first element arrive as other negative numbers.
+bool checkIndex(int index, std::size_t count, bool optional, const char* what, const std::string& name,
+                const std::string& where) {
+    if (index == -1 && optional) return false;
+    if (index < 0) fail(name, where + " refers to a " + what + " before the first");
+    if (std::size_t(index) >= count)
+        fail(name, where + " uses " + what + " " + std::to_string(index + 1) + " of " + std::to_string(count));
+    return true;
+}
+
+std::string faceName(const tinyobj::shape_t& shape, std::size_t shapeNo, std::size_t face) {
+    std::string s = "face " + std::to_string(face + 1) + " of shape ";
+    return shape.name.empty() ? s + std::to_string(shapeNo + 1) : s + "'" + shape.name + "'";
+}
+
+glm::vec3 faceNormal(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {
+    // Double precision so that thin but valid triangles keep a direction.
+    const glm::dvec3 n = glm::cross(glm::dvec3(b) - glm::dvec3(a), glm::dvec3(c) - glm::dvec3(a));
+    const double len = glm::length(n);
+    if (!(len > 0.0) || !std::isfinite(len)) return glm::vec3(0.0f);
+    return glm::vec3(n / len);
+}
+
+// Corners are handled a batch of triangles at a time: their keys are formed
+// and their table slots prefetched first, so that the cache misses of a
+// large table overlap instead of queueing one behind the other.
+class Builder {
+public:
+    // `expectedVertices` only sizes the first allocations.
+    Builder(const tinyobj::attrib_t& attrib, std::size_t materialCount, const std::string& name,
+            std::size_t expectedVertices)
+        : attrib(attrib), materialCount(materialCount), name(name),
+          positionCount(attrib.vertices.size() / 3), normalCount(attrib.normals.size() / 3),
+          texCoordCount(attrib.texcoords.size() / 2), vertices(out, expectedVertices) {}
+
+    void addShape(const tinyobj::shape_t& shape, std::size_t shapeNo) {
+        const tinyobj::mesh_t& mesh = shape.mesh;
+        const std::size_t faces = mesh.material_ids.size();
+        if (mesh.indices.size() != faces * 3 || mesh.num_face_vertices.size() != faces)
+            fail(name, "shape " + std::to_string(shapeNo + 1) + " is not made of triangles");
+        if (faces == 0) return;
+        if (out.indices.size() + mesh.indices.size() > std::numeric_limits<std::uint32_t>::max())
+            fail(name, "more than 4294967295 face corners");
+
+        first = std::uint32_t(out.indices.size());
+        current = material(mesh.material_ids[0]);
+        for (std::size_t f = 0; f < faces; f += batchFaces) {
+            const std::size_t n = std::min(batchFaces, faces - f);
+            for (std::size_t i = 0; i < n; ++i) readTriangle(&mesh.indices[(f + i) * 3], &batch[i * 3], shape, shapeNo, f + i);
+            for (std::size_t i = 0; i < n * 3; ++i) vertices.prefetch(batch[i].hash);
+            for (std::size_t i = 0; i < n; ++i) {
+                const int m = material(mesh.material_ids[f + i]);
+                if (m != current) closeRange(m);
+                for (std::size_t c = 0; c < 3; ++c) out.indices.push_back(vertices.insert(batch[i * 3 + c]));
+            }
+        }
+        closeRange(current);
+    }
+
+    ObjMesh out;
+
+private:
+    static constexpr std::size_t batchFaces = 16;
+
+    // Ids outside the list (no MTL file, an unknown name) mean the default material.
+    int material(int id) const { return id >= 0 && std::size_t(id) < materialCount ? id : -1; }
+
+    void closeRange(int next) {
+        const auto here = std::uint32_t(out.indices.size());
+        out.ranges.push_back(MeshRange{first, here - first, current});
+        first = here;
+        current = next;
+    }
+
+    void readTriangle(const tinyobj::index_t* index, Corner* corner, const tinyobj::shape_t& shape,
+                      std::size_t shapeNo, std::size_t face) const {
+        bool allNormals = true;
+        for (int i = 0; i < 3; ++i) {
+            const tinyobj::index_t& c = index[i];
+            if (c.vertex_index < 0 || std::size_t(c.vertex_index) >= positionCount || c.normal_index < -1 ||
+                (c.normal_index >= 0 && std::size_t(c.normal_index) >= normalCount) || c.texcoord_index < -1 ||
+                (c.texcoord_index >= 0 && std::size_t(c.texcoord_index) >= texCoordCount)) {
+                const std::string where = faceName(shape, shapeNo, face);
+                checkIndex(c.vertex_index, positionCount, false, "position", name, where);
+                checkIndex(c.normal_index, normalCount, true, "normal", name, where);
+                checkIndex(c.texcoord_index, texCoordCount, true, "texture coordinate", name, where);
+            }
+            const float* p = &attrib.vertices[std::size_t(c.vertex_index) * 3];
+            corner[i].position = glm::vec3(p[0], p[1], p[2]);
+            if (c.normal_index >= 0) {
+                const float* n = &attrib.normals[std::size_t(c.normal_index) * 3];
+                corner[i].normal = glm::vec3(n[0], n[1], n[2]);
+            } else {
+                allNormals = false;
+            }
+            corner[i].texCoord = glm::vec2(0.0f);
+            if (c.texcoord_index >= 0) {
+                const float* t = &attrib.texcoords[std::size_t(c.texcoord_index) * 2];
+                corner[i].texCoord = glm::vec2(t[0], t[1]);
+            }
+        }
+        if (!allNormals) {
+            const glm::vec3 n = faceNormal(corner[0].position, corner[1].position, corner[2].position);
+            for (int i = 0; i < 3; ++i)
+                if (index[i].normal_index < 0) corner[i].normal = n;
+        }
+        for (int i = 0; i < 3; ++i) {
+            Corner& c = corner[i];
+            c.key = keyOf(c.position, c.normal, c.texCoord);
+            c.hash = hashKey(c.key);
+        }
+    }
+
+    const tinyobj::attrib_t& attrib;
+    const std::size_t materialCount;
+    const std::string& name;
+    const std::size_t positionCount, normalCount, texCoordCount;
+    VertexSet vertices;
+    Corner batch[batchFaces * 3];
+    std::uint32_t first = 0; // of the open range
+    int current = -1;        // material of the open range
+};
+
+ObjMesh build(const tinyobj::attrib_t& attrib, const std::vector<tinyobj::shape_t>& shapes,
+              std::vector<tinyobj::material_t>& materials, const std::string& name) {
+    // Smooth meshes have about as many vertices as positions; a corner that
+    // takes its face's normal is usually a vertex of its own.
+    std::size_t corners = 0, withoutNormal = 0;
+    for (const tinyobj::shape_t& s : shapes) {
+        corners += s.mesh.indices.size();
+        for (const tinyobj::index_t& c : s.mesh.indices) withoutNormal += c.normal_index < 0;
+    }
+    Builder b(attrib, materials.size(), name, std::min(corners, attrib.vertices.size() / 3 + withoutNormal));
+    b.out.indices.reserve(std::min<std::size_t>(corners, std::numeric_limits<std::uint32_t>::max()));
+    for (std::size_t i = 0; i < shapes.size(); ++i) b.addShape(shapes[i], i);
+    b.out.materials = std::move(materials);
+    return std::move(b.out);
+}
+
+// The parser's own error text, unchanged; it is empty only if the parser
+// failed without saying why.
+[[noreturn]] void parserFailed(const std::string& err, const std::string& name) {
+    throw std::runtime_error(err.empty() ? name + ": the OBJ parser rejected the file" : err);
+}
+
+} // namespace
+
+ObjMesh parseOBJ(const char* objPath, const char* materialDir) {
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<tinyobj::material_t> materials;
+    std::string warn, err;
+    if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, objPath, materialDir, true))
+        parserFailed(err, objPath);
+    return build(attrib, shapes, materials, objPath);
+}
+
+ObjMesh parseOBJ(std::istream& obj, tinyobj::MaterialReader* materialReader, const std::string& name) {
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<tinyobj::material_t> materials;
+    std::string warn, err;
+    if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &obj, materialReader, true))
+        parserFailed(err, name);
+    return build(attrib, shapes, materials, name);
+}
+
+float specularP(float shininess) { return shininess > 0.0f ? 1000.0f / shininess : 1000.0f; }
