@@ -1,9 +1,16 @@
 #pragma once
-// Scene-graph nodes and the drawable model built on them.
+// Scene-graph nodes, the drawable model built on them, and the sphere
+// generator.
+
+#include "Buffers.h"
+#include "Shader.h"
+#include "Texture.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // A place in the scene: a local transform and a non-owning link to a parent.
@@ -71,3 +78,80 @@ struct SphereMesh {
     std::vector<unsigned int> indices;
 };
 SphereMesh sphereMesh(float radius, int detail);
+
+// The material block at uniform binding point 1 (std140): each vec3 starts a
+// 16-byte slot, and `p` fills the last word of the third. The padding words
+// are named and zeroed so that the 48 uploaded bytes are all defined.
+struct alignas(16) Material {
+    glm::vec3 ka{0.2f};
+    float unused0 = 0.0f;
+    glm::vec3 kd{0.2f};
+    float unused1 = 0.0f;
+    glm::vec3 ks{0.2f};
+    float p = 1.0f;
+};
+static_assert(sizeof(Material) == 48, "the material block is 48 bytes");
+static_assert(offsetof(Material, ka) == 0, "std140 offset of ka");
+static_assert(offsetof(Material, kd) == 16, "std140 offset of kd");
+static_assert(offsetof(Material, ks) == 32, "std140 offset of ks");
+static_assert(offsetof(Material, p) == 44, "std140 offset of p");
+
+// A drawable node: one vertex array over three tightly packed attribute
+// buffers (0 position, 1 texture coordinate, 2 normal), an index buffer, the
+// range of it to draw, three material textures and the material block.
+//
+// Copies share the vertex array, the buffers and the textures through their
+// handle counts; the last holder of each deletes it. Like Node it has no move
+// operations, so a relocated model is copied and the old one destroyed.
+class Model : public Node {
+public:
+    // Creates the GL objects but uploads nothing. Leaves `vao` bound.
+    explicit Model(Node* parent = nullptr);
+    Model(const Model& other) = default;
+    Model& operator=(const Model& other) = default;
+    ~Model() override;
+
+    // Each load binds `vao` and the buffer and leaves both bound; the
+    // attribute setup is recorded in `vao`, so every copy draws with it.
+    void load_verteces(const glm::vec3* verteces, unsigned int count);
+    void load_indices(const unsigned int* indices, unsigned int count);
+    void load_texCoords(const glm::vec2* texCoords, unsigned int count);
+    void load_normals(const glm::vec3* normals, unsigned int count);
+    // The offset is in bytes into the index buffer, not an index.
+    void set_index_range(std::uint64_t first_byteOffset, std::uint64_t count);
+    // Routes a texture of type 0, 1 or 2 to its slot; ignores any other.
+    void set_texture(Texture& texture);
+
+    // Indexed when indices are loaded, else over the positions, else
+    // nothing; with the current program and textures. Leaves `vao` bound.
+    void render();
+    // Sets "model" to the world matrix, binds the three textures on their
+    // units, refills the material block in `ubo` and draws. The caller has
+    // made `program` current.
+    void render(ShaderProgram& program, UBO& ubo);
+
+    Material material;
+    VAO vao;
+    BO vertex_vbo{VERTEX};
+    BO index_vbo{ELEMENT};
+    BO normals_vbo{VERTEX};
+    BO texCoords_vbo{VERTEX};
+    std::uint32_t verteces_count = 0;
+    std::uint64_t first_index_byteOffset = 0;
+    std::uint64_t indices_count = 0;
+    // Slots never set hold the shared white fallback on unit 3, so they
+    // leave units 0 to 2 as they were.
+    Texture texture_diffuse{3, ""};
+    Texture texture_ambient{3, ""};
+    Texture texture_specular{3, ""};
+};
+
+// Attribute setup for the array buffer bound at the time of the call.
+void vertex_attrib_config();
+void texCoords_attrib_config();
+void normals_attrib_config();
+
+// A UV sphere model under `parent` with positions, normals and indices but no
+// texture coordinates. A radius that is not a positive finite number or a
+// detail below 2 gives no sphere, so nothing is loaded and it draws nothing.
+Model genShpere(float radius, int detail, Node* parent);

@@ -1,0 +1,59 @@
+#pragma once
+// A group of scene-graph objects owned by value.
+
+#include "Buffers.h"
+#include "Camera.h"
+#include "Model.h"
+#include "Shader.h"
+
+#include <cstddef>
+#include <vector>
+
+// Owns its root, plain grouping nodes, models and cameras. Elements usually
+// hang from the root or from one another; a copy re-points every such parent
+// to the object at the same place in the copy, while parents outside the
+// scene are kept (they then list the copy as a further child).
+//
+// Pointers to elements are valid only until their vector next grows.
+class Scene {
+public:
+    Scene() = default;
+    Scene(const Scene& other);
+    Scene& operator=(const Scene& other);
+    // Members go in reverse order, cameras first and the root last, so with
+    // the usual structure children leave before their parents.
+    ~Scene() = default;
+
+    // Draws the models in order; sets no state before or after.
+    void render(ShaderProgram& program, UBO& ubo);
+
+    // After a copy from `source`: moves parents that lie in `source` to their
+    // counterparts here, for nodes, then models, then cameras.
+    void rebuld_tree(const Scene& source);
+
+    template <typename T> void rebuild_Nodes_vector(std::vector<T>& elements, const Scene& source) {
+        for (T& element : elements) {
+            Node& node = element;
+            if (node.getParent() == &source.root)
+                node.setParent(&root);
+            else if (!move_pointer(node, source.nodes, nodes) && !move_pointer(node, source.models, models))
+                move_pointer(node, source.cameras, cameras);
+        }
+    }
+
+    // Re-parents `node` to to[i] when its parent is from[i].
+    template <typename T> bool move_pointer(Node& node, const std::vector<T>& from, std::vector<T>& to) {
+        const Node* parent = node.getParent();
+        for (std::size_t i = 0; i < from.size(); ++i)
+            if (parent == static_cast<const Node*>(&from[i])) {
+                node.setParent(&to[i]);
+                return true;
+            }
+        return false;
+    }
+
+    Node root;
+    std::vector<Node> nodes;
+    std::vector<Model> models;
+    std::vector<Camera> cameras;
+};

@@ -1,0 +1,384 @@
+#include "Model.h"
+
+#include "GLRecorder.h"
+#include "GLTest.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string writeSource(const std::string& name, const char* text) {
+    const std::string path = artefactPath(name);
+    std::ofstream(path) << text;
+    return path;
+}
+
+// Draws every fragment in the material's kd, placed by "model".
+ShaderProgram flatProgram() {
+    static const std::string vert = writeSource("model-test.vert", R"(#version 460 core
+layout(location = 0) in vec3 position;
+uniform mat4 model;
+void main() { gl_Position = model * vec4(position, 1.0); }
+)");
+    static const std::string frag = writeSource("model-test.frag", R"(#version 460 core
+layout(std140, binding = 1) uniform Material { vec3 ka; vec3 kd; vec3 ks; float p; };
+out vec4 color;
+void main() { color = vec4(kd, 1.0); }
+)");
+    ShaderProgram program;
+    program.load(GL_VERTEX_SHADER, vert.c_str());
+    program.load(GL_FRAGMENT_SHADER, frag.c_str());
+    program.link();
+    return program;
+}
+
+// An offscreen colour target, bound for drawing while alive.
+class Target {
+public:
+    static constexpr int size = 32;
+    Target() {
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glCreateRenderbuffers(1, &rbo);
+        glNamedRenderbufferStorage(rbo, GL_RGBA8, size, size);
+        glCreateFramebuffers(1, &fbo);
+        glNamedFramebufferRenderbuffer(fbo, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, size, size);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    ~Target() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteRenderbuffers(1, &rbo);
+    }
+    // Red channel at a point given in normalised device coordinates.
+    int redAt(float x, float y) const {
+        const Image img = readPixels(0, 0, size, size);
+        const int px = static_cast<int>((x + 1) / 2 * size);
+        const int py = static_cast<int>((y + 1) / 2 * size);
+        return img.at(px, py)[0];
+    }
+
+private:
+    GLuint fbo = 0;
+    GLuint rbo = 0;
+    GLint viewport[4] = {};
+};
+
+const std::vector<glm::vec3> quad = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+const std::vector<unsigned int> quadIndices = {0, 1, 2, 2, 3, 0};
+
+void loadQuad(Model& m) {
+    m.load_verteces(quad.data(), static_cast<unsigned int>(quad.size()));
+    m.load_indices(quadIndices.data(), static_cast<unsigned int>(quadIndices.size()));
+}
+
+std::vector<GLCall> draws(const GLRecorder& rec) {
+    std::vector<GLCall> out;
+    for (const GLCall& c : rec.calls())
+        if (c.name == "glDrawArrays" || c.name == "glDrawElements")
+            out.push_back(c);
+    return out;
+}
+
+using ModelTest = GLTest;
+
+TEST_F(ModelTest, DrawModeFollowsWhatIsLoaded) {
+    Model m;
+    GLRecorder rec;
+    m.render();
+    EXPECT_TRUE(draws(rec).empty()) << "nothing loaded draws nothing";
+
+    const std::vector<glm::vec3> three = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    m.load_verteces(three.data(), 3);
+    const std::vector<glm::vec3> normals(3, glm::vec3(0, 0, 1));
+    const std::vector<glm::vec2> uvs(5, glm::vec2(0.5f));
+    m.load_normals(normals.data(), 3);
+    m.load_texCoords(uvs.data(), 5);
+    rec.clear();
+    m.render();
+    ASSERT_EQ(draws(rec).size(), 1u);
+    const GLCall arrays = draws(rec)[0];
+    EXPECT_EQ(arrays.name, "glDrawArrays");
+    EXPECT_EQ(arrays.i(0), GL_TRIANGLES);
+    EXPECT_EQ(arrays.i(1), 0);
+    EXPECT_EQ(arrays.i(2), 3) << "normals and texture coordinates do not change the count";
+
+    loadQuad(m);
+    rec.clear();
+    m.render();
+    ASSERT_EQ(draws(rec).size(), 1u);
+    const GLCall elements = draws(rec)[0];
+    EXPECT_EQ(elements.name, "glDrawElements");
+    EXPECT_EQ(elements.i(0), GL_TRIANGLES);
+    EXPECT_EQ(elements.i(1), 6);
+    EXPECT_EQ(elements.i(2), GL_UNSIGNED_INT);
+    EXPECT_EQ(elements.i(3), 0) << "byte offset";
+
+    m.set_index_range(12, 3);
+    loadQuad(m);
+    rec.clear();
+    m.render();
+    ASSERT_EQ(draws(rec).size(), 1u);
+    EXPECT_EQ(draws(rec)[0].i(3), 12) << "a reload keeps the offset";
+    EXPECT_EQ(draws(rec)[0].i(1), 6) << "and takes the new count";
+}
+
+TEST_F(ModelTest, BuffersAndAttributesLandInTheVertexArray) {
+    Model m;
+    const std::vector<glm::vec2> uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const std::vector<glm::vec3> normals(4, glm::vec3(0, 0, 1));
+    loadQuad(m);
+    m.load_texCoords(uvs.data(), 4);
+    m.load_normals(normals.data(), 4);
+    EXPECT_EQ(m.verteces_count, 4u);
+    EXPECT_EQ(m.indices_count, 6u);
+
+    EXPECT_EQ(readBufferAs<glm::vec3>(m.vertex_vbo.handler, 0, 4), quad);
+    EXPECT_EQ(readBufferAs<unsigned int>(m.index_vbo.handler, 0, 6), quadIndices);
+    EXPECT_EQ(readBufferAs<glm::vec2>(m.texCoords_vbo.handler, 0, 4), uvs);
+    EXPECT_EQ(readBufferAs<glm::vec3>(m.normals_vbo.handler, 0, 4), normals);
+
+    GLint elementBuffer = 0;
+    glGetVertexArrayiv(m.vao.handler, GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+    EXPECT_EQ(static_cast<unsigned int>(elementBuffer), m.index_vbo.handler);
+
+    struct Row {
+        GLuint location;
+        unsigned int buffer;
+        GLint components;
+    };
+    const Row rows[] = {{0, m.vertex_vbo.handler, 3}, {1, m.texCoords_vbo.handler, 2}, {2, m.normals_vbo.handler, 3}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.location);
+        GLint enabled = 0, size = 0, type = 0, normalized = 1, stride = -1, buffer = 0;
+        glGetVertexArrayIndexediv(m.vao.handler, r.location, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        glGetVertexArrayIndexediv(m.vao.handler, r.location, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
+        glGetVertexArrayIndexediv(m.vao.handler, r.location, GL_VERTEX_ATTRIB_ARRAY_TYPE, &type);
+        glGetVertexArrayIndexediv(m.vao.handler, r.location, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &normalized);
+        glGetVertexArrayIndexediv(m.vao.handler, r.location, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
+        m.vao.use();
+        glGetVertexAttribiv(r.location, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+        EXPECT_EQ(enabled, GL_TRUE);
+        EXPECT_EQ(size, r.components);
+        EXPECT_EQ(type, GL_FLOAT);
+        EXPECT_EQ(normalized, GL_FALSE);
+        EXPECT_EQ(stride, 0);
+        EXPECT_EQ(static_cast<unsigned int>(buffer), r.buffer);
+    }
+}
+
+TEST_F(ModelTest, IndexRangeSelectsWhichTrianglesAreDrawn) {
+    // Two quads, left and right half of the screen; the range picks the right.
+    const std::vector<glm::vec3> halves = {{-1, -1, 0}, {0, -1, 0}, {0, 1, 0}, {-1, 1, 0},
+                                           {0, -1, 0},  {1, -1, 0}, {1, 1, 0}, {0, 1, 0}};
+    const std::vector<unsigned int> indices = {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4};
+    Model m;
+    m.load_verteces(halves.data(), 8);
+    m.load_indices(indices.data(), 12);
+    m.set_index_range(24, 6);
+    m.material.kd = glm::vec3(1.0f);
+    ShaderProgram program = flatProgram();
+    UBO material(48, 1);
+    Target target;
+    GLRecorder rec;
+    m.render(program, material);
+    ASSERT_EQ(rec.count("glDrawElements"), 1u);
+    EXPECT_EQ(rec.named("glDrawElements")[0].i(1), 6);
+    EXPECT_EQ(rec.named("glDrawElements")[0].i(3), 24);
+    EXPECT_EQ(target.redAt(-0.5f, 0.0f), 0) << "the first six indices are skipped";
+    EXPECT_EQ(target.redAt(0.5f, 0.0f), 255) << "the seventh index on is drawn";
+}
+
+TEST_F(ModelTest, FullDrawSetsMatrixTexturesAndMaterialThenDraws) {
+    Node parent;
+    parent.e_position() = {0.25f, 0.0f, 0.0f};
+    Model m(&parent);
+    loadQuad(m);
+    m.e_scale() = glm::vec3(0.5f);
+    m.material.kd = {1.0f, 0.5f, 0.25f};
+    m.material.p = 7.0f;
+    ShaderProgram program = flatProgram();
+    UBO material(48, 1);
+    Target target;
+
+    GLRecorder rec;
+    m.render(program, material);
+
+    EXPECT_EQ(rec.sequence({"glUniformMatrix4fv", "glActiveTexture", "glBufferData", "glDrawElements"}),
+              (std::vector<std::string>{"glUniformMatrix4fv", "glActiveTexture", "glActiveTexture", "glActiveTexture",
+                                        "glBufferData", "glDrawElements"}));
+    const GLCall matrix = rec.named("glUniformMatrix4fv").at(0);
+    EXPECT_EQ(matrix.i(0), glGetUniformLocation(program.handler, "model"));
+    EXPECT_EQ(matrix.i(1), 1);
+    EXPECT_EQ(matrix.i(2), GL_FALSE);
+    const glm::mat4 world = glm::scale(glm::translate(glm::mat4(1.0f), {0.25f, 0.0f, 0.0f}), glm::vec3(0.5f));
+    const std::vector<float> sent = matrix.dataAs<float>();
+    ASSERT_EQ(sent.size(), 16u);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_FLOAT_EQ(sent[k], world[k / 4][k % 4]) << k;
+
+    // Never-set slots hold the fallback and bind on unit 3 only.
+    for (const GLCall& c : rec.named("glActiveTexture"))
+        EXPECT_EQ(c.i(0), GL_TEXTURE3);
+    for (const GLCall& c : rec.named("glBindTexture"))
+        EXPECT_EQ(c.i(1), static_cast<long long>(m.texture_diffuse.handler));
+
+    const GLCall upload = rec.named("glBufferData").at(0);
+    EXPECT_EQ(upload.i(0), GL_UNIFORM_BUFFER);
+    EXPECT_EQ(upload.i(1), 48);
+    EXPECT_EQ(upload.i(3), GL_STATIC_DRAW);
+    const std::vector<float> block = {0.2f, 0.2f, 0.2f, 0.0f, 1.0f, 0.5f, 0.25f, 0.0f, 0.2f, 0.2f, 0.2f, 7.0f};
+    EXPECT_EQ(upload.dataAs<float>(), block);
+    EXPECT_EQ(readBufferAs<float>(material.handler, 0, 12), block);
+
+    // The quad scaled by half and moved right covers x in [-0.25, 0.75].
+    EXPECT_EQ(target.redAt(0.5f, 0.0f), 255);
+    EXPECT_EQ(target.redAt(-0.5f, 0.0f), 0);
+}
+
+std::string writeTexturePng() {
+    static const std::string path = [] {
+        const std::string p = artefactPath("model-test-texture.png");
+        const std::array<unsigned char, 12> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
+        stbi_write_png(p.c_str(), 2, 2, 3, rgb.data(), 6);
+        return p;
+    }();
+    return path;
+}
+
+TEST_F(ModelTest, SetTextureRoutesByTypeAndIgnoresOtherCodes) {
+    const std::string png = writeTexturePng();
+    Model m;
+    const unsigned int fallback = m.texture_diffuse.handler;
+    struct Case {
+        unsigned int type;
+        Texture Model::*slot; // null: no slot takes it
+    };
+    const Case cases[] = {{3, nullptr}, {4, nullptr}, {31, nullptr},
+                          {0, &Model::texture_diffuse}, {1, &Model::texture_ambient}, {2, &Model::texture_specular}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Texture t(c.type, png);
+        ASSERT_NE(t.handler, fallback);
+        Model before(m);
+        m.set_texture(t);
+        for (Texture Model::*slot : {&Model::texture_diffuse, &Model::texture_ambient, &Model::texture_specular}) {
+            if (slot == c.slot) {
+                EXPECT_EQ((m.*slot).handler, t.handler);
+                EXPECT_EQ((m.*slot).getType(), c.type);
+            } else {
+                EXPECT_EQ((m.*slot).handler, (before.*slot).handler);
+                EXPECT_EQ((m.*slot).getType(), (before.*slot).getType());
+            }
+        }
+    }
+
+    // Once set, a slot binds on its own unit in the full draw.
+    ShaderProgram program = flatProgram();
+    UBO material(48, 1);
+    GLRecorder rec;
+    m.render(program, material);
+    std::vector<long long> units;
+    for (const GLCall& c : rec.named("glActiveTexture"))
+        units.push_back(c.i(0));
+    EXPECT_EQ(units, (std::vector<long long>{GL_TEXTURE0, GL_TEXTURE1, GL_TEXTURE2}));
+}
+
+TEST_F(ModelTest, CopyDrawsAfterTheSourceIsGone) {
+    auto source = std::make_unique<Model>();
+    loadQuad(*source);
+    source->material.kd = glm::vec3(1.0f);
+    Model copy(*source);
+    Model assigned;
+    assigned = *source;
+    const unsigned int vao = source->vao.handler;
+    const unsigned int vertices = source->vertex_vbo.handler;
+    EXPECT_EQ(copy.vao.handler, vao);
+    EXPECT_EQ(assigned.vao.handler, vao);
+    EXPECT_EQ(assigned.index_vbo.handler, source->index_vbo.handler);
+    EXPECT_EQ(assigned.indices_count, 6u);
+    source.reset();
+
+    EXPECT_TRUE(glIsVertexArray(vao));
+    EXPECT_TRUE(glIsBuffer(vertices));
+    ShaderProgram program = flatProgram();
+    UBO material(48, 1);
+    for (Model* m : {&copy, &assigned}) {
+        Target target;
+        m->render(program, material);
+        EXPECT_EQ(target.redAt(0.0f, 0.0f), 255);
+        EXPECT_EQ(target.redAt(-0.9f, 0.9f), 255);
+    }
+}
+
+TEST_F(ModelTest, GeneratedSphereIsUploadedAndIndexed) {
+    Node root;
+    Model sphere = genShpere(1.0f, 16, &root);
+    EXPECT_NE(std::find(root.getChildren().begin(), root.getChildren().end(), &sphere), root.getChildren().end());
+    EXPECT_EQ(root.getChildren().size(), 1u);
+    EXPECT_EQ(sphere.getParent(), &root);
+
+    const SphereMesh mesh = sphereMesh(1.0f, 16);
+    EXPECT_EQ(sphere.verteces_count, 289u);
+    EXPECT_EQ(sphere.indices_count, 1440u);
+    EXPECT_EQ(sphere.first_index_byteOffset, 0u);
+    EXPECT_EQ(readBufferAs<glm::vec3>(sphere.vertex_vbo.handler, 0, 289), mesh.positions);
+    EXPECT_EQ(readBufferAs<glm::vec3>(sphere.normals_vbo.handler, 0, 289), mesh.normals);
+    EXPECT_EQ(readBufferAs<unsigned int>(sphere.index_vbo.handler, 0, 1440), mesh.indices);
+    GLint texCoords = GL_TRUE;
+    glGetVertexArrayIndexediv(sphere.vao.handler, 1, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &texCoords);
+    EXPECT_EQ(texCoords, GL_FALSE);
+
+    // Drawn small in the middle of the target: the centre is covered, a
+    // corner is not.
+    sphere.e_scale() = glm::vec3(0.5f);
+    sphere.material.kd = glm::vec3(1.0f);
+    ShaderProgram program = flatProgram();
+    UBO material(48, 1);
+    Target target;
+    sphere.render(program, material);
+    EXPECT_EQ(target.redAt(0.0f, 0.0f), 255);
+    EXPECT_EQ(target.redAt(0.45f, 0.0f), 255);
+    EXPECT_EQ(target.redAt(0.9f, 0.9f), 0);
+}
+
+TEST_F(ModelTest, DegenerateSphereLoadsAndDrawsNothing) {
+    struct Case {
+        const char* name;
+        float radius;
+        int detail;
+    };
+    const Case cases[] = {
+        {"detail 1", 1.0f, 1},
+        {"detail 0", 1.0f, 0},
+        {"zero radius", 0.0f, 16},
+        {"NaN radius", std::numeric_limits<float>::quiet_NaN(), 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node root;
+        GLRecorder rec;
+        Model sphere = genShpere(c.radius, c.detail, &root);
+        EXPECT_EQ(sphere.getParent(), &root);
+        EXPECT_EQ(sphere.verteces_count, 0u);
+        EXPECT_EQ(sphere.indices_count, 0u);
+        EXPECT_EQ(rec.count("glBufferData"), 0u);
+        sphere.render();
+        EXPECT_TRUE(draws(rec).empty());
+    }
+}
+
+} // namespace
