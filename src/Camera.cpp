@@ -106,8 +106,8 @@ void Camera::recalcMatrices() {
 }
 
 Camera* Camera::current() {
-    // Built on first use, after the context exists; destroyed at exit before
-    // glfwTerminate runs (main registers that first). It holds no GL object.
+    // Built on first use and destroyed at exit. It holds no GL object, so
+    // when that happens relative to glfwTerminate does not matter.
     static Camera default_cam(4.0f / 3.0f, glm::vec3(0.0f), glm::vec3(0.0f, 180.0f, 0.0f), 60.0f);
     return p_current != nullptr ? p_current : &default_cam;
 }
