@@ -72,11 +72,11 @@ void Camera::setOrtho(float width, float height) {
 }
 
 void Camera::rotate(glm::vec2& offset) {
-    // vec3 * quat rotates by the inverse, giving the camera's own x axis.
-    const glm::vec3 axis = glm::vec3(1.0f, 0.0f, 0.0f) * rotation;
-    const glm::quat pitch = glm::angleAxis(sensitivity * -offset.y, axis);
+    // Pitch about the camera's own x axis, yaw about the up axis of the space
+    // the camera lives in: the horizon stays level however far it has turned.
+    const glm::quat pitch = glm::angleAxis(sensitivity * offset.y, glm::vec3(1.0f, 0.0f, 0.0f));
     const glm::quat yaw = glm::angleAxis(sensitivity * -offset.x, glm::vec3(0.0f, 1.0f, 0.0f));
-    rotation = (rotation * pitch) * yaw;
+    rotation = yaw * rotation * pitch;
     changed = true;
     invalidateParent();
 }

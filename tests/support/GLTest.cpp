@@ -2,7 +2,6 @@
 
 #include "TestPaths.h"
 
-#include <GLFW/glfw3.h>
 #include <stb/stb_image_write.h>
 
 #include <filesystem>
@@ -12,6 +11,8 @@ GLFWwindow* window = nullptr;
 }
 
 GLFWwindow* testWindow() { return window; }
+
+void setTestWindow(GLFWwindow* w) { window = w; }
 
 GLenum takeGLError() {
     GLenum first = GL_NO_ERROR;
@@ -58,28 +59,4 @@ std::string artefactPath(const std::string& fileName) {
     const std::string dir = binaryPath("artefacts");
     std::filesystem::create_directories(dir);
     return dir + "/" + fileName;
-}
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!glfwInit()) {
-        std::fprintf(stderr, "GL tests need a display (run them under xvfb-run)\n");
-        return 1;
-    }
-    // Registered before any static that holds GL objects is built, so those
-    // statics are destroyed while the context still exists.
-    std::atexit(glfwTerminate);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 6);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    window = glfwCreateWindow(800, 600, "deferred tests", nullptr, nullptr);
-    if (window == nullptr) {
-        std::fprintf(stderr, "no GL 4.6 core context (on llvmpipe set MESA_GL_VERSION_OVERRIDE=4.6 "
-                             "MESA_GLSL_VERSION_OVERRIDE=460)\n");
-        return 1;
-    }
-    glfwMakeContextCurrent(window);
-    glEnable(GL_DEPTH_TEST);
-    return RUN_ALL_TESTS();
 }

@@ -14,6 +14,7 @@ struct GLFWwindow;
 
 // The window of the test binary; current for the whole run.
 GLFWwindow* testWindow();
+void setTestWindow(GLFWwindow* window);
 
 class GLTest : public ::testing::Test {
 protected:

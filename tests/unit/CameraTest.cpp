@@ -84,6 +84,19 @@ TEST(CameraTest, RotateTurnsByTheSensitivityTimesTheOffset) {
     expectVecNear(viewingDirection(slow), {-s, 0.0f, c});
 }
 
+TEST(CameraTest, PitchAfterAQuarterTurnTiltsWithoutRolling) {
+    Camera cam = makeDefaultLike();
+    glm::vec2 quarterTurn{glm::half_pi<float>() / cam.getSensitivity(), 0.0f};
+    cam.rotate(quarterTurn);
+    expectVecNear(viewingDirection(cam), {-1.0f, 0.0f, 0.0f});
+    glm::vec2 up{0.0f, 100.0f};
+    cam.rotate(up);
+    expectVecNear(viewingDirection(cam), {-std::cos(0.5f), std::sin(0.5f), 0.0f});
+    // The camera's right-hand axis stays horizontal: no roll.
+    const glm::vec3 right = glm::vec3(glm::inverse(cam.getView()) * glm::vec4(1, 0, 0, 0));
+    EXPECT_NEAR(right.y, 0.0f, 1e-6f);
+}
+
 TEST(CameraTest, RotateFlagsTheDescendants) {
     Camera cam = makeDefaultLike();
     Node attached(&cam);
