@@ -108,6 +108,8 @@ struct RangeCase {
     std::vector<MeshRange> ranges;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+
 class ObjMeshRanges : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(ObjMeshRanges, CutsOneRangePerMaterialRunWithinAShape) {
@@ -304,6 +306,8 @@ struct ErrorCase {
     std::string obj;
     std::string fault; // expected after "<file>: "
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class ObjMeshErrors : public ::testing::TestWithParam<ErrorCase> {};
 
