@@ -1,0 +1,139 @@
+#version 460 core
+// Lighting pass: Blinn-Phong over the G-buffer with up to 300 point/spot
+// lights and the sun. The whole equation sits above the entry-point marker
+// so that it has a single source; below it only the G-buffer plumbing.
+//
+//   colour = ambient * sun.color
+//          + sun:    diffuse * N.L * sun.color + specular * (N.H)^e * sun.color
+//          + light i < count, when the fragment is within its radius and cone:
+//                    (diffuse * N.L + specular * (N.H)^e) * color * falloff
+//
+//   e = clamp(1000 / p, 1, 1000), p being Material.p = 1000 / Ns.
+//   falloff = 1 / (1 + a.y d + a.z d^2) * (1 - (d / r)^4)^2, r = a.x: the
+//   window brings the light smoothly to 0 at its radius, so the cut-off
+//   leaves no ring. A radius of 0 (or below) lights nothing.
+//   Cone: direction.xyz is the axis, direction.w the half-angle in degrees.
+//   180 or more lights all around. Otherwise nothing reaches a fragment
+//   whose direction from the light is further than the half-angle from the
+//   axis; inside, a smoothstep edge of 1 degree (half the cone below 2
+//   degrees) softens the border. A half-angle of 0 or less lights nothing.
+//   The sun's direction points from the surface towards the sun and is
+//   normalised here; a zero direction gives only the ambient term.
+//   The sum is written as is: no tone mapping, no gamma.
+
+struct LightData {
+    vec3 position;
+    vec3 color;
+    vec3 attenuation; // x = radius, y = linear, z = quadratic coefficient
+    vec4 direction;   // xyz = axis, w = half-angle in degrees
+};
+
+const int MAX_LIGHTS = 300;
+
+layout(std140, binding = 2) uniform Lights {
+    LightData lights[MAX_LIGHTS];
+    int count; // byte 19200
+} light_block;
+
+layout(std140, binding = 3) uniform Sun {
+    vec3 direction; // towards the sun, not necessarily unit length
+    vec3 color;
+} sun;
+
+const float CONE_EDGE_DEGREES = 1.0;
+
+float specularExponent(float p) {
+    return clamp(1000.0 / max(p, 1e-3), 1.0, 1000.0);
+}
+
+// Light arriving along unit L with the given colour, seen along unit V.
+vec3 blinnPhong(vec3 N, vec3 L, vec3 V, vec3 radiance, vec3 diffuse, float specular, float exponent) {
+    float NdotL = dot(N, L);
+    if (NdotL <= 0.0)
+        return vec3(0.0);
+    vec3 lit = diffuse * NdotL;
+    vec3 halfway = L + V;
+    float halfwayLength = length(halfway);
+    if (specular > 0.0 && halfwayLength > 0.0) {
+        float NdotH = dot(N, halfway / halfwayLength);
+        if (NdotH > 0.0)
+            lit += vec3(specular * pow(NdotH, exponent));
+    }
+    return lit * radiance;
+}
+
+// 1 inside the cone, 0 outside, a smoothstep across its last degree.
+float coneFactor(vec4 direction, vec3 fromLight) {
+    float halfAngle = direction.w;
+    if (halfAngle >= 180.0)
+        return 1.0;
+    if (!(halfAngle > 0.0))
+        return 0.0;
+    float inner = max(halfAngle - CONE_EDGE_DEGREES, 0.5 * halfAngle);
+    float cosAxis = dot(fromLight, normalize(direction.xyz));
+    return smoothstep(cos(radians(halfAngle)), cos(radians(inner)), cosAxis);
+}
+
+vec3 pointLight(LightData light, vec3 P, vec3 N, vec3 V, vec3 diffuse, float specular, float exponent) {
+    float radius = light.attenuation.x;
+    vec3 toLight = light.position - P;
+    float d = length(toLight);
+    // Written so that a NaN radius also lights nothing.
+    if (!(d < radius) || d <= 0.0)
+        return vec3(0.0);
+    vec3 L = toLight / d;
+    float cone = coneFactor(light.direction, -L);
+    if (cone <= 0.0)
+        return vec3(0.0);
+    float q = d / radius;
+    float window = clamp(1.0 - q * q * q * q, 0.0, 1.0);
+    float falloff = window * window / (1.0 + light.attenuation.y * d + light.attenuation.z * d * d);
+    return blinnPhong(N, L, V, light.color * (falloff * cone), diffuse, specular, exponent);
+}
+
+vec3 sunLight(vec3 N, vec3 V, vec3 diffuse, float specular, float exponent) {
+    float len = length(sun.direction);
+    if (!(len > 0.0))
+        return vec3(0.0);
+    return blinnPhong(N, sun.direction / len, V, sun.color, diffuse, specular, exponent);
+}
+
+// P world position, N world unit normal, p = Material.p, eye in world space.
+vec3 shade(vec3 P, vec3 N, vec3 diffuse, float p, vec3 ambient, float specular, vec3 eye) {
+    vec3 toEye = eye - P;
+    float eyeDistance = length(toEye);
+    vec3 V = eyeDistance > 0.0 ? toEye / eyeDistance : N;
+    float exponent = specularExponent(p);
+
+    vec3 colour = ambient * sun.color + sunLight(N, V, diffuse, specular, exponent);
+    int n = clamp(light_block.count, 0, MAX_LIGHTS);
+    for (int i = 0; i < n; ++i)
+        colour += pointLight(light_block.lights[i], P, N, V, diffuse, specular, exponent);
+    return colour;
+}
+
+// ---- G-buffer entry point
+
+uniform sampler2D gPosition;
+uniform sampler2D gNormal;
+uniform sampler2D gDiffuseP;
+uniform sampler2D gAmbientSpecular;
+
+in vec2 uv;
+flat in vec3 eye;
+
+layout(location = 0) out vec4 fragColor;
+
+void main() {
+    vec3 N = texture(gNormal, uv).xyz;
+    // Cleared texels hold a zero normal: no geometry, nothing to light.
+    if (dot(N, N) < 0.25) {
+        fragColor = vec4(0.0, 0.0, 0.0, 1.0);
+        return;
+    }
+    vec4 diffuseP = texture(gDiffuseP, uv);
+    vec4 ambientSpecular = texture(gAmbientSpecular, uv);
+    vec3 colour = shade(texture(gPosition, uv).xyz, normalize(N), diffuseP.rgb, diffuseP.a,
+                        ambientSpecular.rgb, ambientSpecular.a, eye);
+    fragColor = vec4(colour, 1.0);
+}
