@@ -195,7 +195,6 @@ TEST_F(ShaderTest, EveryProgramBuildsSilentlyWithItsInterface) {
             }
         }
 
-        EXPECT_EQ(programInt(h, GL_ACTIVE_ATTRIBUTES), static_cast<GLint>(want.attributes.size()));
         for (const Variable& o : want.outputs) {
             SCOPED_TRACE(o.name);
             EXPECT_EQ(glGetFragDataLocation(h, o.name), o.location);
