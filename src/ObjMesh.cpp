@@ -120,16 +120,16 @@ private:
     throw std::runtime_error(name + ": " + what);
 }
 
-// Checks one corner's reference into an attribute array of `count` elements.
-// The parser leaves -1 for an absent index, and negative OBJ indices that
-// reach before the first element arrive as other negative numbers.
-bool checkIndex(int index, std::size_t count, bool optional, const char* what, const std::string& name,
+// Throws if one corner's reference into an attribute array of `count`
+// elements is bad. The parser leaves -1 for an absent index and resolves
+// negative OBJ indices itself, so one that reaches before the first element
+// arrives as another negative number (or, exactly one before, as "absent").
+void checkIndex(int index, std::size_t count, bool optional, const char* what, const std::string& name,
                 const std::string& where) {
-    if (index == -1 && optional) return false;
+    if (index == -1 && optional) return;
     if (index < 0) fail(name, where + " refers to a " + what + " before the first");
     if (std::size_t(index) >= count)
         fail(name, where + " uses " + what + " " + std::to_string(index + 1) + " of " + std::to_string(count));
-    return true;
 }
 
 std::string faceName(const tinyobj::shape_t& shape, std::size_t shapeNo, std::size_t face) {
@@ -163,8 +163,6 @@ public:
         if (mesh.indices.size() != faces * 3 || mesh.num_face_vertices.size() != faces)
             fail(name, "shape " + std::to_string(shapeNo + 1) + " is not made of triangles");
         if (faces == 0) return;
-        if (out.indices.size() + mesh.indices.size() > std::numeric_limits<std::uint32_t>::max())
-            fail(name, "more than 4294967295 face corners");
 
         first = std::uint32_t(out.indices.size());
         current = material(mesh.material_ids[0]);
@@ -254,8 +252,10 @@ ObjMesh build(const tinyobj::attrib_t& attrib, const std::vector<tinyobj::shape_
         corners += s.mesh.indices.size();
         for (const tinyobj::index_t& c : s.mesh.indices) withoutNormal += c.normal_index < 0;
     }
+    // Vertex numbers and range offsets are 32-bit, and so are the GL indices.
+    if (corners > std::numeric_limits<std::uint32_t>::max()) fail(name, "more than 4294967295 face corners");
     Builder b(attrib, materials.size(), name, std::min(corners, attrib.vertices.size() / 3 + withoutNormal));
-    b.out.indices.reserve(std::min<std::size_t>(corners, std::numeric_limits<std::uint32_t>::max()));
+    b.out.indices.reserve(corners);
     for (std::size_t i = 0; i < shapes.size(); ++i) b.addShape(shapes[i], i);
     b.out.materials = std::move(materials);
     return std::move(b.out);
