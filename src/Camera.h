@@ -56,6 +56,8 @@ public:
     // The camera last made current, or a built-in one looking along +z
     // (aspect 4/3, 60 degrees) that lives until process exit.
     static Camera* current();
+    // True while no camera was made current: current() answers the built-in one.
+    static bool defaultIsCurrent() { return p_current == nullptr; }
     // Fills one block shared by all cameras; the next call overwrites it.
     CameraData* getData();
 

@@ -1,5 +1,11 @@
 #include "Scene.h"
 
+#include "ObjMesh.h"
+#include "Texture.h"
+
+#include <cstdint>
+#include <string>
+
 Scene::Scene(const Scene& other)
     : root(other.root), nodes(other.nodes), models(other.models), cameras(other.cameras) {
     rebuld_tree(other);
@@ -25,4 +31,54 @@ void Scene::rebuld_tree(const Scene& source) {
     rebuild_Nodes_vector(nodes, source);
     rebuild_Nodes_vector(models, source);
     rebuild_Nodes_vector(cameras, source);
+}
+
+// ---- OBJ import: the GPU half
+
+namespace {
+
+// A face without a material gets the Model's own default colours; a slot
+// without a map still gets a file texture, from the bare directory, which
+// cannot be decoded and so shares the white fallback on its own unit.
+void applyMaterial(Model& model, const tinyobj::material_t* source, const std::string& textureDir) {
+    static const tinyobj::material_t none{};
+    const tinyobj::material_t& m = source != nullptr ? *source : none;
+    Texture diffuse(0, textureDir + m.diffuse_texname);
+    model.set_texture(diffuse);
+    Texture ambient(1, textureDir + m.ambient_texname);
+    model.set_texture(ambient);
+    Texture specular(2, textureDir + m.specular_texname);
+    model.set_texture(specular);
+    if (source == nullptr)
+        return;
+    model.material.ka = glm::vec3(m.ambient[0], m.ambient[1], m.ambient[2]);
+    model.material.kd = glm::vec3(m.diffuse[0], m.diffuse[1], m.diffuse[2]);
+    model.material.ks = glm::vec3(m.specular[0], m.specular[1], m.specular[2]);
+    model.material.p = specularP(m.shininess);
+}
+
+} // namespace
+
+Scene loadOBJtoScene(const char* objPath, const char* materialDir, const char* textureDir) {
+    const ObjMesh mesh = parseOBJ(objPath, materialDir);
+
+    Scene scene;
+    // Every Model of the file is a copy of this one and shares its buffers.
+    Model prototype(nullptr);
+    prototype.setParent(&scene.root);
+    prototype.load_verteces(const_cast<glm::vec3*>(mesh.positions.data()), static_cast<unsigned int>(mesh.positions.size()));
+    prototype.load_normals(const_cast<glm::vec3*>(mesh.normals.data()), static_cast<unsigned int>(mesh.normals.size()));
+    prototype.load_texCoords(const_cast<glm::vec2*>(mesh.texCoords.data()), static_cast<unsigned int>(mesh.texCoords.size()));
+    prototype.load_indices(const_cast<unsigned int*>(mesh.indices.data()), static_cast<unsigned int>(mesh.indices.size()));
+
+    // Reserved up front: growth would copy every Model and re-link it.
+    scene.models.reserve(mesh.ranges.size());
+    for (const MeshRange& range : mesh.ranges) {
+        scene.models.push_back(prototype);
+        Model& model = scene.models.back();
+        model.set_index_range(std::uint64_t{range.firstIndex} * sizeof(std::uint32_t), range.indexCount);
+        applyMaterial(model, range.material >= 0 ? &mesh.materials[static_cast<std::size_t>(range.material)] : nullptr,
+                      textureDir);
+    }
+    return scene;
 }

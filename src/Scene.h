@@ -57,3 +57,13 @@ public:
     std::vector<Model> models;
     std::vector<Camera> cameras;
 };
+
+// Imports a Wavefront OBJ file and its MTL library as one shared mesh: every
+// Model of the result is a child of the root, uses the same vertex and index
+// buffers, and draws one run of faces with one material. `materialDir` is
+// prefixed to the MTL name the file gives and `textureDir` to the texture
+// names, both unchanged (end them with "/"). Needs a current GL context.
+// Throws std::runtime_error for a file that cannot be read or is malformed;
+// a missing MTL file or texture is not an error (default colours, the white
+// fallback texture).
+Scene loadOBJtoScene(const char* objPath, const char* materialDir, const char* textureDir);
