@@ -4,6 +4,8 @@
 #include "Texture.h"
 
 #include <cstdint>
+#include <limits>
+#include <stdexcept>
 #include <string>
 
 Scene::Scene(const Scene& other)
@@ -61,6 +63,11 @@ void applyMaterial(Model& model, const tinyobj::material_t* source, const std::s
 
 Scene loadOBJtoScene(const char* objPath, const char* materialDir, const char* textureDir) {
     const ObjMesh mesh = parseOBJ(objPath, materialDir);
+    // Buffer uploads take their size in bytes as an int.
+    constexpr std::size_t maxBytes = static_cast<std::size_t>(std::numeric_limits<int>::max());
+    if (mesh.positions.size() > maxBytes / sizeof(glm::vec3) || mesh.indices.size() > maxBytes / sizeof(std::uint32_t))
+        throw std::runtime_error(std::string(objPath) + ": too large to upload (" + std::to_string(mesh.positions.size()) +
+                                 " vertices, " + std::to_string(mesh.indices.size()) + " indices)");
 
     Scene scene;
     // Every Model of the file is a copy of this one and shares its buffers.
