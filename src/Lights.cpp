@@ -149,9 +149,9 @@ void Light::upload(UBO& ubo) {
 
 void Light::render(ShaderProgram& program, UBO& ubo) {
     // These hold GL objects. They are built on the first call, inside the
-    // frame loop, after main registered glfwTerminate with atexit; statics
-    // are destroyed in the reverse order of registration, so both go while
-    // the context still exists. An import that throws leaves `bulb` unbuilt
+    // frame loop, after main registered glfwTerminate with atexit. Exit runs
+    // static destructors and atexit handlers in the reverse order of their
+    // construction and registration, so both go while the context exists. An import that throws leaves `bulb` unbuilt
     // and the next call tries again.
     static Scene bulb =
         loadOBJtoScene("../resources/models/bulb.obj", "../resources/models/", "../resources/textures/");
