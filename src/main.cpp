@@ -1,19 +1,34 @@
 // Entry point: the window, its GL context and the frame loop.
 
 #include "Input.h"
+#include "Renderer.h"
 
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 namespace {
 
 // GL entry points come from libepoxy, which resolves them on first use; what
 // has to be checked at start-up is that the context really is desktop GL 4.6.
-bool glEntryPointsUsable() {
-    return epoxy_is_desktop_gl() && epoxy_gl_version() >= 46;
+bool glEntryPointsUsable() { return epoxy_is_desktop_gl() && epoxy_gl_version() >= 46; }
+
+void run(GLFWwindow* window) {
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(window, &width, &height);
+    Renderer renderer(width, height);
+    while (!glfwWindowShouldClose(window)) {
+        glfwGetFramebufferSize(window, &width, &height);
+        renderer.setFramebufferSize(width, height);
+        renderer.frame();
+        glfwSwapBuffers(window);
+        glfwPollEvents();
+    }
+    glDisableVertexAttribArray(0);
 }
 
 } // namespace
@@ -23,8 +38,8 @@ int main() {
         std::printf("GLFW init error\n");
         return -1;
     }
-    // Registered first, so it runs after every function-local static that
-    // holds GL objects has been destroyed: those still see a live context.
+    // Registered before any static that holds GL objects is built, so those
+    // statics are destroyed first, while the context still exists.
     std::atexit(glfwTerminate);
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
@@ -45,11 +60,13 @@ int main() {
     }
     glEnable(GL_DEPTH_TEST);
 
-    while (!glfwWindowShouldClose(window)) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glfwSwapBuffers(window);
-        glfwPollEvents();
+    // A scene that cannot be imported, or a full light pool, ends the program
+    // here: the renderer's objects are released while the context is current.
+    try {
+        run(window);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "deferred: %s\n", e.what());
+        return 1;
     }
-    glDisableVertexAttribArray(0);
     return 0;
 }

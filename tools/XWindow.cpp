@@ -97,6 +97,11 @@ void movePointer(Display* display, Window window, int x, int y) {
     XFlush(display);
 }
 
+void movePointerOnScreen(Display* display, int x, int y) {
+    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+    XFlush(display);
+}
+
 void resize(Display* display, Window window, unsigned int width, unsigned int height) {
     XResizeWindow(display, window, width, height);
     XFlush(display);

@@ -28,6 +28,9 @@ bool screenshot(Display* display, Window window, const std::string& pngPath);
 // Moves the pointer to (x, y) in the window's coordinates through XTest, so
 // the window receives real motion events.
 void movePointer(Display* display, Window window, int x, int y);
+// The same in screen coordinates, e.g. to keep the pointer off a window
+// that is about to appear.
+void movePointerOnScreen(Display* display, int x, int y);
 
 void resize(Display* display, Window window, unsigned int width, unsigned int height);
 

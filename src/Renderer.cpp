@@ -1,0 +1,186 @@
+#include "Renderer.h"
+
+#include "Camera.h"
+#include "Lights.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const char* const geometrySamplers[] = {"tex_diffuse", "tex_ambient", "tex_specular"};
+const char* const lightingSamplers[] = {"gPosition", "gNormal", "gDiffuseP", "gAmbientSpecular"};
+
+// std140 rounds a block's size up to a multiple of 16 bytes (GL reports 144
+// for the 140-byte camera block), and a buffer smaller than the block it
+// backs leaves the tail reads undefined.
+constexpr int blockBufferSize(int bytes) { return (bytes + 15) / 16 * 16; }
+
+constexpr int cameraBlockBytes = 140;
+constexpr int materialBlockBytes = 48;
+constexpr int sunBlockBytes = 32;
+
+// Leaves the program in use, as link() does.
+ShaderProgram makeProgram(const char* vertexPath, const char* fragmentPath) {
+    ShaderProgram program;
+    program.load(GL_VERTEX_SHADER, vertexPath);
+    program.load(GL_FRAGMENT_SHADER, fragmentPath);
+    program.link();
+    return program;
+}
+
+ShaderProgram makeGeometryProgram() {
+    ShaderProgram program = makeProgram("shaders/gshader.vert", "shaders/gshader.frag");
+    program.bindTextures(const_cast<const char**>(geometrySamplers), 3);
+    return program;
+}
+
+ShaderProgram makeLightingProgram() {
+    ShaderProgram program = makeProgram("shaders/quad.vert", "shaders/lighting.frag");
+    program.bindTextures(const_cast<const char**>(lightingSamplers), 4);
+    return program;
+}
+
+void placeDemoLights() {
+    Light& red = Light::getNew();
+    red.e_color() = glm::vec3(1, 0, 0);
+    red.e_position() = glm::vec3(0.3f, 0.1f, 0.5f);
+    red.e_angle() = 70;
+
+    Light& blue = Light::getNew();
+    blue.e_color() = glm::vec3(0, 0, 1);
+    blue.e_position() = glm::vec3(-0.3f, -0.1f, 0.5f);
+}
+
+// The demo scene at a hundredth of its modelled size, one unit in front of
+// the default camera, with the first model's colours fixed by the program;
+// then the clear colour and the two lights of the demo.
+Scene loadDemoScene() {
+    Scene scene = loadOBJtoScene("../resources/models/blob.obj", "../resources/models/", "../resources/textures/");
+    scene.root.e_scale() = glm::vec3(0.01f);
+    scene.root.e_position().z = 1.0f;
+    if (!scene.models.empty()) {
+        scene.models[0].material.kd = glm::vec3(0.5f);
+        scene.models[0].material.ka = glm::vec3(0.2f);
+    }
+    glClearColor(0, 0, 0, 1);
+    placeDemoLights();
+    // Trilinear minification for whichever texture the import left bound on
+    // the active unit; the G-buffer created next binds its own textures.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    return scene;
+}
+
+// Two triangles covering clip space, counter-clockwise.
+Model makeFullScreenQuad() {
+    const glm::vec3 corners[] = {{-1, 1, 0}, {-1, -1, 0}, {1, 1, 0}, {1, -1, 0}};
+    const unsigned int indices[] = {0, 1, 2, 2, 1, 3};
+    Model quad(nullptr);
+    quad.load_verteces(const_cast<glm::vec3*>(corners), 4);
+    quad.load_indices(const_cast<unsigned int*>(indices), 6);
+    return quad;
+}
+
+// The pool and the sun send only what changed since their last upload, which
+// may have gone to an earlier buffer: a new buffer starts as a copy of them.
+UBO mirrorOfLightBlock() {
+    std::vector<unsigned char> block(static_cast<std::size_t>(blockBufferSize(Light::getUBOsize())));
+    std::memcpy(block.data(), Light::data, sizeof Light::data);
+    std::memcpy(block.data() + sizeof Light::data, &Light::count, sizeof Light::count);
+    return UBO(block.data(), static_cast<int>(block.size()), 2);
+}
+
+UBO mirrorOfSunBlock() { return UBO(&Sun::get(), sunBlockBytes, 3); }
+
+unsigned int colourAttachments[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
+                                    GL_COLOR_ATTACHMENT3};
+
+} // namespace
+
+GBuffer::GBuffer(int width, int height)
+    : width(width),
+      height(height),
+      framebuffer(colourAttachments, 4),
+      // Each target attaches itself to the framebuffer bound just above.
+      position(width, height, GL_COLOR_ATTACHMENT0, 0, GL_RGB32F, GL_RGB, GL_FLOAT),
+      normal(width, height, GL_COLOR_ATTACHMENT1, 1, GL_RGB16F, GL_RGB, GL_FLOAT),
+      diffuseP(width, height, GL_COLOR_ATTACHMENT2, 2, GL_RGBA16F, GL_RGBA, GL_FLOAT),
+      ambientSpecular(width, height, GL_COLOR_ATTACHMENT3, 3, GL_RGBA, GL_RGBA, GL_FLOAT),
+      depth(width, height, GL_DEPTH_COMPONENT) {
+    framebuffer.assignRenderBuffer(depth.getHandler(), GL_DEPTH_ATTACHMENT);
+    FBO::useDefault(GL_FRAMEBUFFER);
+}
+
+Renderer::Renderer(int framebufferWidth, int framebufferHeight)
+    : geometryProgram(makeGeometryProgram()),
+      scene(loadDemoScene()),
+      cameraBuffer(blockBufferSize(cameraBlockBytes), 0),
+      materialBuffer(blockBufferSize(materialBlockBytes), 1),
+      lightBuffer(mirrorOfLightBlock()),
+      sunBuffer(mirrorOfSunBlock()),
+      gBuffer(std::make_unique<GBuffer>(framebufferWidth, framebufferHeight)),
+      lightingProgram(makeLightingProgram()),
+      quad(makeFullScreenQuad()),
+      bulbProgram(makeProgram("shaders/bulb.vert", "shaders/bulb.frag")) {
+    setFramebufferSize(framebufferWidth, framebufferHeight);
+}
+
+void Renderer::setFramebufferSize(int width, int height) {
+    if (width <= 0 || height <= 0)
+        return;
+    if (width != gBuffer->width || height != gBuffer->height) {
+        gBuffer.reset(); // release the old targets before allocating new ones
+        gBuffer = std::make_unique<GBuffer>(width, height);
+    }
+    // Only the built-in camera is ours to reshape; a camera the application
+    // made current keeps the projection it was given.
+    if (Camera::defaultIsCurrent())
+        Camera::current()->setPerspective(60.0f, static_cast<float>(width) / static_cast<float>(height));
+}
+
+void Renderer::frame() {
+    // The whole camera block goes up every frame, moved or not.
+    cameraBuffer.loadSub(Camera::current()->getData(), cameraBlockBytes, 0);
+    Light::upload(lightBuffer);
+    Sun::upload(sunBuffer);
+
+    geometryPass();
+    lightingPass();
+    copyDepth();
+    bulbPass();
+}
+
+void Renderer::geometryPass() {
+    gBuffer->framebuffer.use(GL_FRAMEBUFFER);
+    geometryProgram.use();
+    // Clears all four targets to (0, 0, 0, 1): a zero normal marks "no geometry".
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    scene.render(geometryProgram, materialBuffer);
+}
+
+void Renderer::lightingPass() {
+    FBO::useDefault(GL_FRAMEBUFFER);
+    lightingProgram.use();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Each target binds to the unit equal to its type: 0, 1, 2, 3.
+    gBuffer->position.use();
+    gBuffer->normal.use();
+    gBuffer->diffuseP.use();
+    gBuffer->ambientSpecular.use();
+    quad.render();
+}
+
+// The scene's depth into the window, so that the bulbs are hidden behind it.
+void Renderer::copyDepth() {
+    FBO::useDefault(GL_DRAW_FRAMEBUFFER);
+    gBuffer->framebuffer.use(GL_READ_FRAMEBUFFER);
+    const int w = gBuffer->width;
+    const int h = gBuffer->height;
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+}
+
+void Renderer::bulbPass() {
+    FBO::useDefault(GL_FRAMEBUFFER);
+    bulbProgram.use();
+    Light::render(bulbProgram, materialBuffer);
+}

@@ -1,0 +1,245 @@
+// The whole deferred pipeline on the demo scene, read back from the window.
+
+#include "Camera.h"
+#include "Input.h"
+#include "Lights.h"
+#include "Renderer.h"
+
+#include "GLRecorder.h"
+#include "GLTest.h"
+
+#include <glm/glm.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int W = 800;
+constexpr int H = 600;
+
+void freeAllLights() {
+    while (Light::count > 0)
+        Light::findByIndex(Light::count - 1).destroy();
+}
+
+// Counts of pixels by what dominates them.
+struct Census {
+    int black = 0, reddish = 0, bluish = 0, lit = 0;
+    double redX = 0, blueX = 0; // mean x of the reddish / bluish pixels
+};
+
+Census census(const Image& image, int x0, int x1) {
+    Census c;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const std::uint8_t* p = image.at(x, y);
+            if (p[0] + p[1] + p[2] < 6) {
+                ++c.black;
+                continue;
+            }
+            ++c.lit;
+            if (p[0] > p[2] + 20) {
+                ++c.reddish;
+                c.redX += x;
+            } else if (p[2] > p[0] + 20) {
+                ++c.bluish;
+                c.blueX += x;
+            }
+        }
+    if (c.reddish)
+        c.redX /= c.reddish;
+    if (c.bluish)
+        c.blueX /= c.bluish;
+    return c;
+}
+
+// Where a world point lands in window pixels under the current camera.
+glm::vec2 project(const glm::vec3& world, int width, int height) {
+    Camera* camera = Camera::current();
+    const glm::vec4 clip = camera->getVP() * glm::vec4(world, 1);
+    const glm::vec3 ndc = glm::vec3(clip) / clip.w;
+    return {(ndc.x * 0.5f + 0.5f) * width, (ndc.y * 0.5f + 0.5f) * height};
+}
+
+class PipelineTest : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        freeAllLights();
+        glViewport(0, 0, W, H);
+        firstMouse = true;
+    }
+    void TearDown() override {
+        freeAllLights();
+        // The default camera is process-wide: put it back as it was built.
+        Camera* camera = Camera::current();
+        camera->e_rotation() = glm::angleAxis(-glm::radians(180.0f), glm::vec3(0, 1, 0));
+        camera->setPerspective(60.0f, 4.0f / 3.0f);
+        glViewport(0, 0, W, H);
+        GLTest::TearDown();
+    }
+
+    Image draw(Renderer& renderer, int width = W, int height = H) {
+        renderer.frame();
+        glFinish();
+        return readPixels(0, 0, width, height);
+    }
+};
+
+TEST_F(PipelineTest, DemoSceneIsLitRedOnTheLeftAndBlueOnTheRight) {
+    Renderer renderer(W, H);
+    const Image image = draw(renderer);
+    savePng(image, artefactPath("pipeline-demo.png"));
+
+    // Corners show the background, crossed at most by range-sphere lines.
+    const Census corner = census(readPixels(0, 0, 40, 40), 0, 40);
+    EXPECT_GT(corner.black, 40 * 40 * 3 / 4);
+
+    const Census all = census(image, 0, W);
+    EXPECT_GT(all.lit, W * H / 5) << "the blob covers a good part of the view";
+    ASSERT_GT(all.reddish, 1000);
+    ASSERT_GT(all.bluish, 1000);
+    // World +x is on the left of the screen for the default camera; the red
+    // light stands at x = +0.3, the blue one at x = -0.3.
+    EXPECT_LT(all.redX, W / 2.0);
+    EXPECT_GT(all.blueX, W / 2.0);
+}
+
+TEST_F(PipelineTest, BulbsShowInTheirLightsColours) {
+    Renderer renderer(W, H);
+    const Image image = draw(renderer);
+    const struct {
+        glm::vec3 position;
+        int channel;
+    } bulbs[] = {{{0.3f, 0.1f, 0.5f}, 0}, {{-0.3f, -0.1f, 0.5f}, 2}};
+    for (const auto& bulb : bulbs) {
+        const glm::vec2 at = project(bulb.position, W, H);
+        const std::uint8_t* p = image.at(static_cast<int>(at.x), static_cast<int>(at.y));
+        EXPECT_GT(p[bulb.channel], 200) << "bulb at " << at.x << ", " << at.y;
+        EXPECT_LT(p[1], 40);
+        EXPECT_LT(p[2 - bulb.channel], 40);
+    }
+}
+
+TEST_F(PipelineTest, RangeSphereLinesCrossTheBackground) {
+    Renderer renderer(W, H);
+    const Image image = draw(renderer);
+    // The camera stands inside the blue light's sphere (radius 10), so its
+    // wireframe runs across the whole background; count coloured pixels in a
+    // band along the top edge, above the blob.
+    const Census top = census(readPixels(0, H - 40, W, 40), 0, W);
+    EXPECT_GT(top.bluish, 20);
+    EXPECT_GT(top.black, top.bluish) << "lines, not a filled surface";
+}
+
+TEST_F(PipelineTest, TurningTheCameraChangesThePicture) {
+    Renderer renderer(W, H);
+    const Image before = draw(renderer);
+    savePng(before, artefactPath("pipeline-before-turn.png"));
+    mouse_callback(nullptr, 400, 300);
+    mouse_callback(nullptr, 460, 300); // 60 units to the right
+    const Image after = draw(renderer);
+    savePng(after, artefactPath("pipeline-turned.png"));
+    int changed = 0;
+    for (std::size_t i = 0; i < before.rgba.size(); i += 4)
+        changed += std::abs(before.rgba[i] - after.rgba[i]) + std::abs(before.rgba[i + 2] - after.rgba[i + 2]) > 30;
+    EXPECT_GT(changed, W * H / 20);
+    // Turning right moves the scene to the left on screen.
+    EXPECT_LT(census(after, 0, W).redX, census(before, 0, W).redX);
+}
+
+// The blob's bounding box: its surface has some green from the grey sun,
+// while bulbs and range spheres are pure red or blue.
+struct Box {
+    int left = -1, right = -1, bottom = -1, top = -1;
+};
+
+Box blobBox(const Image& image) {
+    std::vector<int> columns(image.width), rows(image.height);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.at(x, y)[1] > 8) {
+                ++columns[x];
+                ++rows[y];
+            }
+    // A few stray pixels (a bulb's base) do not make an edge.
+    auto first = [](const std::vector<int>& v) {
+        return static_cast<int>(std::find_if(v.begin(), v.end(), [](int n) { return n > 3; }) - v.begin());
+    };
+    auto last = [](const std::vector<int>& v) {
+        return static_cast<int>(v.rend() - std::find_if(v.rbegin(), v.rend(), [](int n) { return n > 3; })) - 1;
+    };
+    return {first(columns), last(columns), first(rows), last(rows)};
+}
+
+TEST_F(PipelineTest, AnyFramebufferSizeShowsTheWholeSceneUndistorted) {
+    Renderer renderer(W, H);
+    const Box reference = blobBox(draw(renderer));
+    const double referenceWidth = (reference.right - reference.left) / double(H);
+    const double referenceHeight = (reference.top - reference.bottom) / double(H);
+
+    const struct {
+        int width, height;
+    } sizes[] = {{400, 300}, {800, 400}, {600, 300}}; // wide enough for the whole blob
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        glViewport(0, 0, size.width, size.height); // as the resize callback does
+        renderer.setFramebufferSize(size.width, size.height);
+        EXPECT_EQ(renderer.gBufferTargets().width, size.width);
+        EXPECT_EQ(renderer.gBufferTargets().height, size.height);
+        const Image image = draw(renderer, size.width, size.height);
+        savePng(image, artefactPath("pipeline-" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".png"));
+        // The vertical field of view is fixed: the blob keeps its size relative
+        // to the height, keeps its proportions and stays centred.
+        const Box box = blobBox(image);
+        EXPECT_NEAR((box.right - box.left) / double(size.height), referenceWidth, 0.03);
+        EXPECT_NEAR((box.top - box.bottom) / double(size.height), referenceHeight, 0.03);
+        EXPECT_NEAR((box.left + box.right) / 2.0 / size.width, (reference.left + reference.right) / 2.0 / W, 0.02);
+        EXPECT_NEAR((box.bottom + box.top) / 2.0 / size.height, (reference.bottom + reference.top) / 2.0 / H, 0.02);
+    }
+}
+
+TEST_F(PipelineTest, FrameRunsItsStepsInOrder) {
+    Renderer renderer(W, H);
+    renderer.frame(); // the first frame also builds the bulb scene
+    GLRecorder rec;
+    renderer.frame();
+    renderer.frame();
+
+    // Camera block: 140 bytes at offset 0, first thing in each frame.
+    const auto uploads = rec.named("glBufferSubData");
+    const auto cameraUploads = std::count_if(uploads.begin(), uploads.end(),
+                                             [](const GLCall& c) { return c.i(1) == 0 && c.i(2) == 140; });
+    EXPECT_EQ(cameraUploads, 2);
+    ASSERT_FALSE(rec.calls().empty());
+    EXPECT_EQ(rec.calls()[1].name, "glBufferSubData") << "after binding the camera buffer";
+
+    const GLuint gBuffer = renderer.gBufferTargets().framebuffer.handler;
+    std::vector<std::string> steps;
+    for (const GLCall& c : rec.calls()) {
+        if (c.name == "glBindFramebuffer")
+            steps.push_back(std::string(c.i(0) == GL_FRAMEBUFFER ? "fb" : c.i(0) == GL_READ_FRAMEBUFFER ? "read" : "draw") +
+                            (c.i(1) == gBuffer ? "=g" : "=0"));
+        else if (c.name == "glClear" || c.name == "glBlitFramebuffer" || c.name == "glUseProgram")
+            steps.push_back(c.name);
+        else if (c.name == "glDrawElements" && (steps.empty() || steps.back() != "draw"))
+            steps.push_back("draw");
+    }
+    const std::vector<std::string> oneFrame = {"fb=g", "glUseProgram", "glClear", "draw",              // geometry
+                                               "fb=0", "glUseProgram", "glClear", "draw",              // lighting
+                                               "draw=0", "read=g", "glBlitFramebuffer",                // depth copy
+                                               "fb=0", "glUseProgram", "draw"};                        // bulbs
+    std::vector<std::string> twoFrames = oneFrame;
+    twoFrames.insert(twoFrames.end(), oneFrame.begin(), oneFrame.end());
+    EXPECT_EQ(steps, twoFrames);
+
+    const auto blits = rec.named("glBlitFramebuffer");
+    ASSERT_EQ(blits.size(), 2u);
+    EXPECT_EQ(blits[0].i(2), W);
+    EXPECT_EQ(blits[0].i(3), H);
+    EXPECT_EQ(blits[0].i(8), GL_DEPTH_BUFFER_BIT);
+    EXPECT_EQ(blits[0].i(9), GL_NEAREST);
+}
+
+} // namespace
