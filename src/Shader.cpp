@@ -20,8 +20,16 @@ std::string readFile(const char* path) {
 
 namespace {
 
-// Logs go out raw: the driver's text already ends its lines.
-void printLog(const std::vector<char>& log) {
+// Prints a shader's or a program's info log, if it has one. Logs go out raw:
+// the driver's text already ends its lines.
+template <typename GetParameter, typename GetLog>
+void printInfoLog(GLuint object, GetParameter getParameter, GetLog getLog) {
+    GLint length = 0;
+    getParameter(object, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 0)
+        return;
+    std::vector<char> log(static_cast<std::size_t>(length) + 1, '\0');
+    getLog(object, length, nullptr, log.data());
     std::fputs(log.data(), stdout);
     std::fflush(stdout);
 }
@@ -65,14 +73,7 @@ void ShaderProgram::load(unsigned int shaderType, const char* path) {
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
-
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    if (length > 0) {
-        std::vector<char> log(static_cast<std::size_t>(length) + 1, '\0');
-        glGetShaderInfoLog(shader, length, nullptr, log.data());
-        printLog(log);
-    }
+    printInfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
 
     // Attached even when it failed to compile; deleting it now only flags it,
     // so it lives exactly as long as the program holds it.
@@ -82,13 +83,7 @@ void ShaderProgram::load(unsigned int shaderType, const char* path) {
 
 void ShaderProgram::link() {
     glLinkProgram(handler);
-    GLint length = 0;
-    glGetProgramiv(handler, GL_INFO_LOG_LENGTH, &length);
-    if (length > 0) {
-        std::vector<char> log(static_cast<std::size_t>(length) + 1, '\0');
-        glGetProgramInfoLog(handler, length, nullptr, log.data());
-        printLog(log);
-    }
+    printInfoLog(handler, glGetProgramiv, glGetProgramInfoLog);
     use();
 }
 

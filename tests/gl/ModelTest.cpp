@@ -2,6 +2,7 @@
 
 #include "GLRecorder.h"
 #include "GLTest.h"
+#include "TestPrograms.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <stb/stb_image_write.h>
@@ -16,31 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::string writeSource(const std::string& name, const char* text) {
-    const std::string path = artefactPath(name);
-    std::ofstream(path) << text;
-    return path;
-}
-
-// Draws every fragment in the material's kd, placed by "model".
-ShaderProgram flatProgram() {
-    static const std::string vert = writeSource("model-test.vert", R"(#version 460 core
-layout(location = 0) in vec3 position;
-uniform mat4 model;
-void main() { gl_Position = model * vec4(position, 1.0); }
-)");
-    static const std::string frag = writeSource("model-test.frag", R"(#version 460 core
-layout(std140, binding = 1) uniform Material { vec3 ka; vec3 kd; vec3 ks; float p; };
-out vec4 color;
-void main() { color = vec4(kd, 1.0); }
-)");
-    ShaderProgram program;
-    program.load(GL_VERTEX_SHADER, vert.c_str());
-    program.load(GL_FRAGMENT_SHADER, frag.c_str());
-    program.link();
-    return program;
-}
 
 // An offscreen colour target, bound for drawing while alive.
 class Target {
@@ -190,7 +166,7 @@ TEST_F(ModelTest, IndexRangeSelectsWhichTrianglesAreDrawn) {
     m.load_indices(indices.data(), 12);
     m.set_index_range(24, 6);
     m.material.kd = glm::vec3(1.0f);
-    ShaderProgram program = flatProgram();
+    ShaderProgram program = flatKdProgram();
     UBO material(48, 1);
     Target target;
     GLRecorder rec;
@@ -210,7 +186,7 @@ TEST_F(ModelTest, FullDrawSetsMatrixTexturesAndMaterialThenDraws) {
     m.e_scale() = glm::vec3(0.5f);
     m.material.kd = {1.0f, 0.5f, 0.25f};
     m.material.p = 7.0f;
-    ShaderProgram program = flatProgram();
+    ShaderProgram program = flatKdProgram();
     UBO material(48, 1);
     Target target;
 
@@ -287,7 +263,7 @@ TEST_F(ModelTest, SetTextureRoutesByTypeAndIgnoresOtherCodes) {
     }
 
     // Once set, a slot binds on its own unit in the full draw.
-    ShaderProgram program = flatProgram();
+    ShaderProgram program = flatKdProgram();
     UBO material(48, 1);
     GLRecorder rec;
     m.render(program, material);
@@ -314,7 +290,7 @@ TEST_F(ModelTest, CopyDrawsAfterTheSourceIsGone) {
 
     EXPECT_TRUE(glIsVertexArray(vao));
     EXPECT_TRUE(glIsBuffer(vertices));
-    ShaderProgram program = flatProgram();
+    ShaderProgram program = flatKdProgram();
     UBO material(48, 1);
     for (Model* m : {&copy, &assigned}) {
         Target target;
@@ -346,7 +322,7 @@ TEST_F(ModelTest, GeneratedSphereIsUploadedAndIndexed) {
     // corner is not.
     sphere.e_scale() = glm::vec3(0.5f);
     sphere.material.kd = glm::vec3(1.0f);
-    ShaderProgram program = flatProgram();
+    ShaderProgram program = flatKdProgram();
     UBO material(48, 1);
     Target target;
     sphere.render(program, material);

@@ -2,6 +2,7 @@
 
 #include "GLRecorder.h"
 #include "GLTest.h"
+#include "TestPrograms.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -12,30 +13,6 @@
 #include <vector>
 
 namespace {
-
-std::string writeSource(const std::string& name, const char* text) {
-    const std::string path = artefactPath(name);
-    std::ofstream(path) << text;
-    return path;
-}
-
-ShaderProgram modelProgram() {
-    static const std::string vert = writeSource("scene-test.vert", R"(#version 460 core
-layout(location = 0) in vec3 position;
-uniform mat4 model;
-void main() { gl_Position = model * vec4(position, 1.0); }
-)");
-    static const std::string frag = writeSource("scene-test.frag", R"(#version 460 core
-layout(std140, binding = 1) uniform Material { vec3 ka; vec3 kd; vec3 ks; float p; };
-out vec4 color;
-void main() { color = vec4(kd, 1.0); }
-)");
-    ShaderProgram program;
-    program.load(GL_VERTEX_SHADER, vert.c_str());
-    program.load(GL_FRAGMENT_SHADER, frag.c_str());
-    program.link();
-    return program;
-}
 
 Camera makeCamera() { return Camera(1.0f, glm::vec3(0.0f), glm::vec3(0.0f), 60.0f); }
 
@@ -216,7 +193,7 @@ TEST_F(SceneTest, DestroyedSceneLeavesNothingOutsidePointingIn) {
 }
 
 TEST_F(SceneTest, RenderDrawsEveryModelInOrderWithItsOwnMatrixAndMaterial) {
-    ShaderProgram program = modelProgram();
+    ShaderProgram program = flatKdProgram();
     UBO material(48, 1);
     {
         Scene empty;

@@ -1,0 +1,29 @@
+#include "TestPrograms.h"
+
+#include "GLTest.h"
+
+#include <fstream>
+
+std::string writeShaderSource(const std::string& fileName, const char* text) {
+    const std::string path = artefactPath(fileName);
+    std::ofstream(path) << text;
+    return path;
+}
+
+ShaderProgram flatKdProgram() {
+    static const std::string vert = writeShaderSource("flat-kd.vert", R"(#version 460 core
+layout(location = 0) in vec3 position;
+uniform mat4 model;
+void main() { gl_Position = model * vec4(position, 1.0); }
+)");
+    static const std::string frag = writeShaderSource("flat-kd.frag", R"(#version 460 core
+layout(std140, binding = 1) uniform Material { vec3 ka; vec3 kd; vec3 ks; float p; };
+out vec4 color;
+void main() { color = vec4(kd, 1.0); }
+)");
+    ShaderProgram program;
+    program.load(GL_VERTEX_SHADER, vert.c_str());
+    program.load(GL_FRAGMENT_SHADER, frag.c_str());
+    program.link();
+    return program;
+}
