@@ -151,8 +151,8 @@ void Light::render(ShaderProgram& program, UBO& ubo) {
     // These hold GL objects. They are built on the first call, inside the
     // frame loop, after main registered glfwTerminate with atexit. Exit runs
     // static destructors and atexit handlers in the reverse order of their
-    // construction and registration, so both go while the context exists. An import that throws leaves `bulb` unbuilt
-    // and the next call tries again.
+    // construction and registration, so both go while the context exists.
+    // An import that throws leaves `bulb` unbuilt and the next call retries.
     static Scene bulb =
         loadOBJtoScene("../resources/models/bulb.obj", "../resources/models/", "../resources/textures/");
     // A child of the bulb's root, so it follows the bulb, but not one of its
