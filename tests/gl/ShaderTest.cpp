@@ -550,7 +550,8 @@ protected:
         cameraUbo.loadSub(&camera, 140, 0);
 
         std::vector<std::uint8_t> block(19204, 0);
-        std::memcpy(block.data(), c.lights.data(), c.lights.size() * sizeof(LightData));
+        if (!c.lights.empty()) // memcpy from an empty vector's null data() is undefined
+            std::memcpy(block.data(), c.lights.data(), c.lights.size() * sizeof(LightData));
         std::memcpy(block.data() + 19200, &c.count, 4);
         lightUbo.loadSub(block.data(), 19204, 0);
         Sun sun(c.sunDirection, c.sunColor);
