@@ -1,0 +1,655 @@
+// The deferred picture against forward shading of the same scene.
+//
+// The reference program shades every model directly, with the lighting
+// equation taken from the text of shaders/lighting.frag above its entry-point
+// marker and a forward main that feeds it the material and textures the way
+// the geometry pass fills the G-buffer, at full precision. Whatever the
+// G-buffer loses (precision, range, a channel read from the wrong place)
+// shows as a difference between the two pictures.
+
+#include "Camera.h"
+#include "Lights.h"
+#include "Renderer.h"
+
+#include "GLTest.h"
+#include "TestPaths.h"
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int W = 800;
+constexpr int H = 600;
+constexpr int goldenScale = 4; // goldens are 200 x 150
+
+const char* const lightingMarker = "// ---- G-buffer entry point";
+
+// What gshader.frag makes of the material, handed to shade() unquantised.
+const char* const forwardMain = R"(
+in vec3 worldPosition;
+in vec3 worldNormal;
+in vec2 uv;
+
+layout(std140, binding = 0) uniform CameraData {
+    mat4 projection;
+    mat4 view;
+    vec3 position;
+} camera;
+
+layout(std140, binding = 1) uniform Material {
+    vec3 ka;
+    vec3 kd;
+    vec3 ks;
+    float p;
+} material;
+
+uniform sampler2D tex_diffuse;
+uniform sampler2D tex_ambient;
+uniform sampler2D tex_specular;
+
+layout(location = 0) out vec4 fragColor;
+
+void main() {
+    // Sampled before any branch: implicit derivatives need uniform control flow.
+    vec3 diffuse = material.kd * texture(tex_diffuse, uv).rgb;
+    vec3 ambient = material.ka * texture(tex_ambient, uv).rgb;
+    vec3 specular = material.ks * texture(tex_specular, uv).rgb;
+    float len = length(worldNormal);
+    if (!(len > 0.0)) {
+        fragColor = vec4(0.0, 0.0, 0.0, 1.0);
+        return;
+    }
+    vec3 colour = shade(worldPosition, worldNormal / len, diffuse, material.p, ambient,
+                        (specular.r + specular.g + specular.b) / 3.0, inverse(camera.view)[3].xyz);
+    fragColor = vec4(colour, 1.0);
+}
+)";
+
+std::string writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+bool linked(const ShaderProgram& program) {
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program.handler, GL_LINK_STATUS, &ok);
+    return ok == GL_TRUE;
+}
+
+// Empty when the marker is missing, so the caller can fail with a reason.
+std::string forwardSource() {
+    const std::string lighting = readFile("shaders/lighting.frag");
+    const std::size_t marker = lighting.find(lightingMarker);
+    if (marker == std::string::npos)
+        return {};
+    return lighting.substr(0, marker) + forwardMain;
+}
+
+// Left in use, its samplers on units 0 to 2 like the geometry program's.
+ShaderProgram forwardProgram() {
+    ShaderProgram program;
+    program.load(GL_VERTEX_SHADER, "shaders/gshader.vert");
+    program.load(GL_FRAGMENT_SHADER, writeFile(artefactPath("forward.frag"), forwardSource()).c_str());
+    program.link();
+    const char* samplers[] = {"tex_diffuse", "tex_ambient", "tex_specular"};
+    program.bindTextures(samplers, 3);
+    return program;
+}
+
+ShaderProgram bulbProgram() {
+    ShaderProgram program;
+    program.load(GL_VERTEX_SHADER, "shaders/bulb.vert");
+    program.load(GL_FRAGMENT_SHADER, "shaders/bulb.frag");
+    program.link();
+    return program;
+}
+
+void freeAllLights() {
+    while (Light::count > 0)
+        Light::findByIndex(Light::count - 1).destroy();
+}
+
+// The material block has to be written through a UBO of our own; the
+// renderer's stays attached again afterwards, for its next frame.
+class MaterialBinding {
+public:
+    MaterialBinding() {
+        glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 1, &previous);
+        buffer = std::make_unique<UBO>(48, 1);
+    }
+    ~MaterialBinding() { glBindBufferBase(GL_UNIFORM_BUFFER, 1, static_cast<GLuint>(previous)); }
+    UBO& ubo() { return *buffer; }
+
+private:
+    GLint previous = 0;
+    std::unique_ptr<UBO> buffer;
+};
+
+ShaderProgram lightingProgram() {
+    ShaderProgram program;
+    program.load(GL_VERTEX_SHADER, "shaders/quad.vert");
+    program.load(GL_FRAGMENT_SHADER, "shaders/lighting.frag");
+    program.link();
+    const char* samplers[] = {"gPosition", "gNormal", "gDiffuseP", "gAmbientSpecular"};
+    program.bindTextures(samplers, 4);
+    return program;
+}
+
+Model fullScreenQuad() {
+    const glm::vec3 corners[] = {{-1, 1, 0}, {-1, -1, 0}, {1, 1, 0}, {1, -1, 0}};
+    const unsigned int indices[] = {0, 1, 2, 2, 1, 3};
+    Model quad(nullptr);
+    quad.load_verteces(corners, 4);
+    quad.load_indices(indices, 6);
+    return quad;
+}
+
+// An off-screen RGBA32F picture with its own depth, for the values before
+// the window's 8-bit rounding and clamping hide them.
+class FloatTarget {
+public:
+    FloatTarget()
+        : framebuffer(drawBuffers, 1),
+          colour(W, H, GL_COLOR_ATTACHMENT0, 4, GL_RGBA32F, GL_RGBA, GL_FLOAT),
+          depth(W, H, GL_DEPTH_COMPONENT24) {
+        framebuffer.assignRenderBuffer(depth.getHandler(), GL_DEPTH_ATTACHMENT);
+        FBO::useDefault(GL_FRAMEBUFFER);
+    }
+    void use() { framebuffer.use(GL_FRAMEBUFFER); }
+    // Both leave the window's framebuffer bound.
+    std::vector<glm::vec4> read() { return readAs<glm::vec4>(GL_RGBA); }
+    std::vector<float> readDepth() { return readAs<float>(GL_DEPTH_COMPONENT); }
+
+private:
+    template <typename T> std::vector<T> readAs(GLenum format) {
+        glFinish();
+        framebuffer.use(GL_READ_FRAMEBUFFER);
+        std::vector<T> out(static_cast<std::size_t>(W) * H);
+        glReadPixels(0, 0, W, H, format, GL_FLOAT, out.data());
+        FBO::useDefault(GL_FRAMEBUFFER);
+        return out;
+    }
+
+    static unsigned int drawBuffers[1];
+    FBO framebuffer;
+    Texture colour;
+    RBO depth;
+};
+unsigned int FloatTarget::drawBuffers[1] = {GL_COLOR_ATTACHMENT0};
+
+struct Pictures {
+    Image frame;          // the renderer's frame, bulbs included
+    Image deferred;       // its lighting pass alone, run again over its G-buffer
+    Image forward;        // the reference, before its bulbs
+    Image forwardBulbs;   // the reference with the same bulb pass on top
+    std::vector<float> depth; // the reference's depth: 1 where no geometry is
+    std::vector<glm::vec4> deferredFloat, forwardFloat; // before rounding
+};
+
+// Into whatever framebuffer is bound.
+void lightingPassAgain(const GBuffer& g, ShaderProgram& lighting, Model& quad) {
+    Texture targets[] = {g.position, g.normal, g.diffuseP, g.ambientSpecular};
+    lighting.use();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (Texture& target : targets)
+        target.use();
+    quad.render();
+}
+
+// As the window stores a colour: clamped, then to the nearest of 256 steps.
+Image rounded(const std::vector<glm::vec4>& colours) {
+    Image image;
+    image.width = W;
+    image.height = H;
+    image.rgba.resize(colours.size() * 4);
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        for (int ch = 0; ch < 4; ++ch)
+            image.rgba[i * 4 + ch] =
+                static_cast<std::uint8_t>(std::floor(glm::clamp(colours[i][ch], 0.0f, 1.0f) * 255.0f + 0.5f));
+    return image;
+}
+
+// One frame of the renderer, and its lighting pass once more into the window
+// without the bulbs over it. Then, into a float target, the same lighting
+// pass and the reference, drawn with the blocks that frame left at binding
+// points 0, 2 and 3, and the bulb pass over the reference.
+//
+// The reference goes to a float target like the G-buffer: llvmpipe builds a
+// fragment shader anew for each kind of target, and its texture LOD is not
+// bit-identical between them, which shows at mip transitions of the floor.
+Pictures renderBoth(Renderer& renderer) {
+    Pictures out;
+    renderer.frame();
+    glFinish();
+    out.frame = readPixels(0, 0, W, H);
+
+    ShaderProgram lighting = lightingProgram();
+    Model quad = fullScreenQuad();
+    lightingPassAgain(renderer.gBufferTargets(), lighting, quad);
+    glFinish();
+    out.deferred = readPixels(0, 0, W, H);
+
+    MaterialBinding material;
+    ShaderProgram forward = forwardProgram();
+    ShaderProgram bulbs = bulbProgram();
+    FloatTarget target;
+    target.use();
+    lightingPassAgain(renderer.gBufferTargets(), lighting, quad);
+    out.deferredFloat = target.read();
+
+    target.use();
+    forward.use();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    renderer.demoScene().render(forward, material.ubo());
+    out.forwardFloat = target.read();
+    out.forward = rounded(out.forwardFloat);
+    out.depth = target.readDepth();
+
+    target.use();
+    bulbs.use();
+    Light::render(bulbs, material.ubo());
+    out.forwardBulbs = rounded(target.read());
+    return out;
+}
+
+// Largest channel error over the geometry pixels, and its 99.9th
+// percentile, in units of 1/255, before rounding and clamping.
+struct FloatComparison {
+    float worst = 0, p999 = 0;
+    double mean = 0;
+};
+
+FloatComparison compareFloat(const Pictures& p) {
+    FloatComparison c;
+    std::vector<float> errors;
+    for (std::size_t i = 0; i < p.depth.size(); ++i) {
+        if (!(p.depth[i] < 1.0f))
+            continue;
+        const glm::vec4 d = glm::abs(p.deferredFloat[i] - p.forwardFloat[i]) * 255.0f;
+        const float e = std::max(d.r, std::max(d.g, d.b));
+        errors.push_back(e);
+        c.mean += e;
+        c.worst = std::max(c.worst, e);
+    }
+    if (!errors.empty()) {
+        c.mean /= static_cast<double>(errors.size());
+        const std::size_t k = std::min(errors.size() - 1, errors.size() * 999 / 1000);
+        std::nth_element(errors.begin(), errors.begin() + static_cast<std::ptrdiff_t>(k), errors.end());
+        c.p999 = errors[k];
+    }
+    return c;
+}
+
+int channelError(const std::uint8_t* a, const std::uint8_t* b) {
+    int e = 0;
+    for (int c = 0; c < 3; ++c)
+        e = std::max(e, std::abs(int(a[c]) - int(b[c])));
+    return e;
+}
+
+struct Comparison {
+    int pixels = 0;  // pixels compared
+    int within = 0;  // of them, with every channel within 2/255
+    int worst = 0;   // largest channel error
+    int p999 = 0;    // 99.9th percentile of the per-pixel largest error
+    std::string offenders; // where the worst ones are, for the failure message
+    Image difference;      // errors times 32; compared pixels dark green
+};
+
+// Over the pixels that `include` accepts (x, y, index).
+template <typename Include> Comparison compare(const Image& a, const Image& b, Include include) {
+    Comparison c;
+    c.difference.width = W;
+    c.difference.height = H;
+    c.difference.rgba.assign(static_cast<std::size_t>(W) * H * 4, 0);
+    std::vector<int> errors;
+    int listed = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * W + x;
+            std::uint8_t* d = &c.difference.rgba[i * 4];
+            d[3] = 255;
+            if (!include(x, y, i))
+                continue;
+            const int error = channelError(a.at(x, y), b.at(x, y));
+            ++c.pixels;
+            c.within += error <= 2;
+            c.worst = std::max(c.worst, error);
+            errors.push_back(error);
+            d[1] = 40;
+            for (int ch = 0; ch < 3 && error > 0; ++ch)
+                d[ch] = static_cast<std::uint8_t>(std::min(255, 32 * std::abs(int(a.at(x, y)[ch]) - int(b.at(x, y)[ch]))));
+            if (error > 2 && listed++ < 8) {
+                const std::uint8_t *pa = a.at(x, y), *pb = b.at(x, y);
+                c.offenders += " (" + std::to_string(x) + "," + std::to_string(y) + "): " + std::to_string(pa[0]) + " " +
+                               std::to_string(pa[1]) + " " + std::to_string(pa[2]) + " vs " + std::to_string(pb[0]) +
+                               " " + std::to_string(pb[1]) + " " + std::to_string(pb[2]) + ";";
+            }
+        }
+    if (!errors.empty()) {
+        const std::size_t k = std::min(errors.size() - 1, errors.size() * 999 / 1000);
+        std::nth_element(errors.begin(), errors.begin() + static_cast<std::ptrdiff_t>(k), errors.end());
+        c.p999 = errors[k];
+    }
+    return c;
+}
+
+void report(const std::string& what, const Comparison& c) {
+    std::printf("[ reference ] %s: %d pixels, %.4f%% within 2/255, worst %d/255, 99.9th percentile %d/255\n",
+                what.c_str(), c.pixels, c.pixels ? 100.0 * c.within / c.pixels : 0.0, c.worst, c.p999);
+}
+
+void expectWithinTolerance(const std::string& what, const Comparison& c) {
+    EXPECT_GE(c.within, static_cast<int>(std::ceil(0.999 * c.pixels)))
+        << what << ": worst " << c.worst << "/255 at" << c.offenders;
+    EXPECT_LE(c.p999, 2) << what;
+}
+
+// The lighting pass against the reference over every pixel that shows
+// geometry; then the whole frame, bulbs and spheres included, against the
+// reference with the same bulb pass drawn over it.
+void expectMatch(const std::string& name, const Pictures& p) {
+    const Comparison lit = compare(p.deferred, p.forward, [&](int, int, std::size_t i) { return p.depth[i] < 1.0f; });
+    const Comparison frame = compare(p.frame, p.forwardBulbs, [](int, int, std::size_t) { return true; });
+    savePng(p.frame, artefactPath(name + "-frame.png"));
+    savePng(p.deferred, artefactPath(name + "-deferred.png"));
+    savePng(p.forward, artefactPath(name + "-forward.png"));
+    savePng(p.forwardBulbs, artefactPath(name + "-forward-bulbs.png"));
+    savePng(lit.difference, artefactPath(name + "-difference-x32.png"));
+    savePng(frame.difference, artefactPath(name + "-frame-difference-x32.png"));
+    report(name + " lighting pass, geometry pixels", lit);
+    report(name + " whole frame with bulbs", frame);
+    const FloatComparison unrounded = compareFloat(p);
+    std::printf("[ reference ] %s lighting pass before rounding: worst %.3f/255, 99.9th percentile %.3f/255, mean %.4f/255\n",
+                name.c_str(), unrounded.worst, unrounded.p999, unrounded.mean);
+
+    ASSERT_GT(lit.pixels, W * H / 4) << "the scene covers too little of the view to say anything";
+    expectWithinTolerance(name + " lighting pass", lit);
+    expectWithinTolerance(name + " whole frame", frame);
+}
+
+// Box filter, so that small-scale rasterisation noise averages out.
+Image downscale(const Image& image, int factor) {
+    Image out;
+    out.width = image.width / factor;
+    out.height = image.height / factor;
+    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            for (int ch = 0; ch < 4; ++ch) {
+                int sum = 0;
+                for (int j = 0; j < factor; ++j)
+                    for (int i = 0; i < factor; ++i)
+                        sum += image.at(x * factor + i, y * factor + j)[ch];
+                out.rgba[(static_cast<std::size_t>(y) * out.width + x) * 4 + ch] =
+                    static_cast<std::uint8_t>((sum + factor * factor / 2) / (factor * factor));
+            }
+    return out;
+}
+
+// Rows bottom-up like readPixels; empty when the file is absent.
+Image loadPng(const std::string& path) {
+    Image image;
+    int channels = 0;
+    unsigned char* pixels = stbi_load(path.c_str(), &image.width, &image.height, &channels, 4);
+    if (pixels == nullptr)
+        return Image{};
+    const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
+    image.rgba.resize(stride * image.height);
+    for (int y = 0; y < image.height; ++y)
+        std::copy(pixels + (image.height - 1 - y) * stride, pixels + (image.height - y) * stride,
+                  image.rgba.begin() + static_cast<std::ptrdiff_t>(y * stride));
+    stbi_image_free(pixels);
+    return image;
+}
+
+// A small copy of each frame is kept under tests/golden, so that a change
+// which moves the picture shows in review. DEFERRED_UPDATE_GOLDEN=1 rewrites
+// them from the current frames instead of comparing.
+void expectGolden(const std::string& name, const Image& frame) {
+    const Image small = downscale(frame, goldenScale);
+    const std::string path = sourcePath("tests/golden/" + name + ".png");
+    const char* update = std::getenv("DEFERRED_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+        savePng(small, path);
+        std::printf("[ golden ] rewrote %s\n", path.c_str());
+        return;
+    }
+    const Image golden = loadPng(path);
+    ASSERT_EQ(golden.width, small.width) << path << " is missing or of another size; DEFERRED_UPDATE_GOLDEN=1 writes it";
+    ASSERT_EQ(golden.height, small.height);
+    // Another Mesa may round a little differently; a moved light, a changed
+    // colour or a lost highlight moves far more than this.
+    int off = 0, worst = 0;
+    for (int y = 0; y < small.height; ++y)
+        for (int x = 0; x < small.width; ++x) {
+            const int error = channelError(small.at(x, y), golden.at(x, y));
+            off += error > 3;
+            worst = std::max(worst, error);
+        }
+    savePng(small, artefactPath(name + "-golden-now.png"));
+    EXPECT_LE(off, small.width * small.height / 200)
+        << "the picture moved from " << path << " (worst " << worst << "/255); see " << artefactPath(name + "-golden-now.png")
+        << ", and if the change is meant, rerun with DEFERRED_UPDATE_GOLDEN=1";
+}
+
+// ---- the many-lights scene
+
+// A rectangle with corners origin, origin + u, origin + u + v, origin + v.
+Model panel(glm::vec3 origin, glm::vec3 u, glm::vec3 v, float tiles) {
+    const glm::vec3 normal = glm::normalize(glm::cross(u, v));
+    const glm::vec3 corners[] = {origin, origin + u, origin + u + v, origin + v};
+    const glm::vec3 normals[] = {normal, normal, normal, normal};
+    const glm::vec2 uvs[] = {{0, 0}, {tiles, 0}, {tiles, tiles}, {0, tiles}};
+    const unsigned int indices[] = {0, 1, 2, 0, 2, 3};
+    Model model(nullptr);
+    model.load_verteces(corners, 4);
+    model.load_normals(normals, 4);
+    model.load_texCoords(uvs, 4);
+    model.load_indices(indices, 6);
+    return model;
+}
+
+// A model whose slots were never set leaves units 0 to 2 as they were, and
+// after a lighting pass those hold the G-buffer itself: give it the white
+// texture on each of its own units, as the importer does for absent maps.
+void plainTextures(Model& model) {
+    Texture diffuse(0, ""), ambient(1, ""), specular(2, "");
+    model.set_texture(diffuse);
+    model.set_texture(ambient);
+    model.set_texture(specular);
+}
+
+Material material(glm::vec3 ka, glm::vec3 kd, glm::vec3 ks, float ns) {
+    Material m;
+    m.ka = ka;
+    m.kd = kd;
+    m.ks = ks;
+    m.p = 1000.0f / ns;
+    return m;
+}
+
+glm::quat turn(float degrees, glm::vec3 axis) { return glm::angleAxis(glm::radians(degrees), glm::normalize(axis)); }
+
+// A light's +z is its cone's axis.
+const glm::quat pointDown = turn(90, {1, 0, 0});
+const glm::quat pointUp = turn(-90, {1, 0, 0});
+
+Light& addLight(glm::vec3 position, glm::vec3 colour, float radius, float angle, Node* parent = nullptr,
+                glm::quat rotation = glm::quat(1, 0, 0, 0)) {
+    Light& light = Light::getNew();
+    if (parent != nullptr)
+        light.setParent(parent);
+    light.e_position() = position;
+    light.e_rotation() = rotation;
+    light.e_color() = colour;
+    light.e_radius() = radius;
+    light.e_angle() = angle;
+    return light;
+}
+
+// Seen by the default camera at the origin looking along +z: a textured
+// floor, a back wall, a cube from the fixture, three spheres of different
+// gloss, and some forty lights. The nodes that carry lights are moved and
+// turned once the first frame has uploaded them.
+struct LightsScene {
+    Node lamp;      // spot lamps hang from it, pointing down
+    Node turntable; // a ring of lights facing outwards
+    Node orbit;     // carries a sphere, which carries a light
+
+    explicit LightsScene(Scene& scene) {
+        scene = loadOBJtoScene(fixturePath("obj/cube.obj").c_str(), fixturePath("obj/").c_str(),
+                               fixturePath("obj/").c_str());
+        scene.root.e_position() = glm::vec3(2.4f, -0.3f, 6.0f);
+        scene.root.e_rotation() = turn(35, {1, 1, 0});
+        scene.root.e_scale() = glm::vec3(0.6f);
+        // Reserved: growth would copy the models and re-link them.
+        scene.models.reserve(scene.models.size() + 5);
+
+        Model floor = panel({7, -1, 1}, {-14, 0, 0}, {0, 0, 11}, 3);
+        floor.material = material(glm::vec3(0.3f), glm::vec3(0.8f), glm::vec3(0.5f), 120);
+        Texture floorDiffuse(0, "../resources/textures/blob_diffuse.png");
+        Texture floorAmbient(1, "");
+        Texture floorSpecular(2, "../resources/textures/blob_specular.png");
+        floor.set_texture(floorDiffuse);
+        floor.set_texture(floorAmbient);
+        floor.set_texture(floorSpecular);
+        scene.models.push_back(floor);
+
+        Model wall = panel({8, -1, 9}, {-16, 0, 0}, {0, 7, 0}, 1);
+        wall.material = material(glm::vec3(0.2f), glm::vec3(0.6f, 0.6f, 0.7f), glm::vec3(0.2f), 20);
+        plainTextures(wall);
+        scene.models.push_back(wall);
+
+        struct Ball {
+            glm::vec3 centre;
+            float radius;
+            Material material;
+        };
+        const Ball balls[] = {
+            // Nearly a mirror: the highest exponent the equation allows.
+            {{-2.0f, -0.2f, 5.0f}, 0.8f, material(glm::vec3(0.1f), glm::vec3(0.8f), glm::vec3(1.0f), 1000)},
+            {{1.2f, -0.5f, 3.8f}, 0.5f, material(glm::vec3(0.1f, 0.2f, 0.3f), {0.2f, 0.6f, 0.9f}, glm::vec3(0.5f), 60)},
+        };
+        for (const Ball& b : balls) {
+            Model sphere = genShpere(b.radius, 48, nullptr);
+            sphere.e_position() = b.centre;
+            sphere.material = b.material;
+            plainTextures(sphere);
+            scene.models.push_back(sphere);
+        }
+        orbit.e_position() = glm::vec3(0.0f, 1.2f, 6.5f);
+        Model moon = genShpere(0.7f, 48, &orbit);
+        moon.e_position() = glm::vec3(0.8f, 0.0f, 0.0f);
+        moon.material = material(glm::vec3(0.15f), {0.9f, 0.5f, 0.2f}, glm::vec3(0.9f), 300);
+        plainTextures(moon);
+        scene.models.push_back(moon);
+
+        Sun::get().e_direction() = glm::vec3(-0.4f, 1.0f, -0.6f);
+        Sun::get().e_color() = glm::vec3(0.15f, 0.14f, 0.12f);
+
+        const glm::vec3 hues[] = {{1.0f, 0.3f, 0.2f}, {0.3f, 1.0f, 0.3f}, {0.25f, 0.4f, 1.0f}, {1.0f, 0.8f, 0.2f},
+                                  {0.8f, 0.3f, 1.0f}, {0.2f, 0.9f, 0.9f}, {1.0f, 1.0f, 1.0f}};
+        int next = 0;
+        auto hue = [&](float scale) { return hues[next++ % 7] * scale; };
+
+        // Point lights just above the floor, of several radii.
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 4; ++j)
+                addLight({-5.0f + 2.0f * i, -0.6f, 2.5f + 2.0f * j}, hue(2.5f), 1.0f + 0.4f * ((i + j) % 4), 360);
+
+        // Spots of four widths from the lamp; one more points away from the floor.
+        lamp.e_position() = glm::vec3(0.5f, 2.0f, 5.0f);
+        lamp.e_rotation() = pointDown;
+        const float widths[] = {20, 45, 90, 150};
+        for (int k = 0; k < 4; ++k)
+            addLight({-3.0f + 2.0f * k, 0.0f, 0.0f}, hue(3.0f), 10.0f, widths[k], &lamp);
+        addLight({-4.0f, -0.4f, 7.0f}, glm::vec3(1.0f), 3.0f, 60, nullptr, pointUp);
+
+        // A ring on the turntable: all-round lights and spots facing outwards.
+        turntable.e_position() = glm::vec3(0.0f, -0.2f, 4.5f);
+        for (int k = 0; k < 8; ++k) {
+            const glm::quat outwards = turn(45.0f * k, {0, 1, 0});
+            addLight(outwards * glm::vec3(0, 0, 2.2f), hue(2.5f), 2.0f + 0.25f * k, k % 2 ? 90.0f : 360.0f, &turntable,
+                     outwards);
+        }
+
+        // One all round in the middle of the room, one that reaches nothing,
+        // a needle-thin spot onto the wall, a bright one grazing the floor and
+        // one that rides on the moon.
+        addLight({0.0f, -0.5f, 7.5f}, {1.8f, 1.8f, 1.5f}, 4.0f, 360);
+        addLight({-1.0f, 0.0f, 3.0f}, glm::vec3(1.0f), 0.0f, 360);
+        addLight({3.0f, 2.0f, 6.0f}, {4.0f, 0.8f, 2.4f}, 8.0f, 1.0f, nullptr, turn(20, {-1, 0, 0}));
+        addLight({-3.5f, -0.95f, 3.0f}, glm::vec3(1.0f), 1.0f, 360);
+        // Bright enough that the sharpest highlights reach well over 1.
+        addLight({-1.0f, 0.9f, 3.6f}, glm::vec3(3.0f), 6.0f, 360);
+        addLight({1.5f, 2.0f, 5.0f}, {3.0f, 2.6f, 2.0f}, 6.0f, 360);
+        Model& riding = scene.models.back();
+        addLight({0.0f, 0.0f, -1.0f}, {0.4f, 0.9f, 1.0f}, 2.5f, 120, &riding, turn(180, {0, 1, 0}));
+    }
+
+    // After the first upload, so that the pool sends the new world poses.
+    void moveCarriers() {
+        lamp.e_position() += glm::vec3(-0.4f, 0.3f, 0.5f);
+        lamp.e_rotation() = turn(15, {0, 0, 1}) * lamp.c_rotation();
+        turntable.e_rotation() = turn(40, {0, 1, 0});
+        turntable.e_position() += glm::vec3(0.3f, 0.0f, 0.2f);
+        orbit.e_rotation() = turn(-60, {0, 1, 0});
+    }
+};
+
+class ReferenceTest : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        freeAllLights();
+        glViewport(0, 0, W, H);
+    }
+    void TearDown() override {
+        freeAllLights();
+        Camera* camera = Camera::current();
+        camera->e_rotation() = glm::angleAxis(-glm::radians(180.0f), glm::vec3(0, 1, 0));
+        camera->setPerspective(60.0f, 4.0f / 3.0f);
+        Sun::get().e_direction() = glm::vec3(0, 1, 0);
+        Sun::get().e_color() = glm::vec3(0.4f);
+        GLTest::TearDown();
+    }
+};
+
+TEST_F(ReferenceTest, ForwardProgramIsBuiltFromTheLightingEquation) {
+    const std::string source = forwardSource();
+    ASSERT_FALSE(source.empty()) << "shaders/lighting.frag lost the line \"" << lightingMarker << "\"";
+    EXPECT_NE(source.find("shade("), std::string::npos);
+    ShaderProgram program = forwardProgram();
+    EXPECT_TRUE(linked(program)) << "see " << artefactPath("forward.frag");
+}
+
+TEST_F(ReferenceTest, DemoSceneMatchesForwardShading) {
+    Renderer renderer(W, H);
+    const Pictures pictures = renderBoth(renderer);
+    expectMatch("demo", pictures);
+    expectGolden("demo", pictures.deferred);
+}
+
+TEST_F(ReferenceTest, ManyLightsOnMovedParentsMatchForwardShading) {
+    Renderer renderer(W, H);
+    freeAllLights(); // the demo's two
+    LightsScene lights(renderer.demoScene());
+    renderer.frame();
+    lights.moveCarriers();
+    const Pictures pictures = renderBoth(renderer);
+    expectMatch("lights", pictures);
+    expectGolden("lights", pictures.deferred);
+}
+
+} // namespace
