@@ -357,7 +357,9 @@ void expectWithinTolerance(const std::string& what, const Comparison& c) {
 
 // The lighting pass against the reference over every pixel that shows
 // geometry; then the whole frame, bulbs and spheres included, against the
-// reference with the same bulb pass drawn over it.
+// reference with the same bulb pass drawn over it. The reference's bulbs are
+// tested against the reference's own depth, so a sphere line lying on a
+// surface may come out differently in a pixel or two.
 void expectMatch(const std::string& name, const Pictures& p) {
     const Comparison lit = compare(p.deferred, p.forward, [&](int, int, std::size_t i) { return p.depth[i] < 1.0f; });
     const Comparison frame = compare(p.frame, p.forwardBulbs, [](int, int, std::size_t) { return true; });
@@ -376,6 +378,11 @@ void expectMatch(const std::string& name, const Pictures& p) {
     ASSERT_GT(lit.pixels, W * H / 4) << "the scene covers too little of the view to say anything";
     expectWithinTolerance(name + " lighting pass", lit);
     expectWithinTolerance(name + " whole frame", frame);
+    // Before rounding, what the G-buffer loses stays well under one step. A
+    // normal kept to six bits still passes the rounded comparison (only a
+    // few highlight pixels are off), but not this.
+    EXPECT_LE(unrounded.worst, 2.0f) << name;
+    EXPECT_LE(unrounded.p999, 0.5f) << name;
 }
 
 // Box filter, so that small-scale rasterisation noise averages out.
