@@ -40,6 +40,20 @@ void uploadImage(int width, int height, int channels, const unsigned char* pixel
     glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
 }
 
+// A header of a few bytes can declare an image of gigabytes, which the
+// decoder would allocate and fill; and one wider or taller than GL allows
+// would only yield an incomplete texture. Both are refused from the header
+// alone, before anything is decoded.
+unsigned char* loadWithinGLLimits(const std::string& path, int& width, int& height, int& channels) {
+    if (!stbi_info(path.c_str(), &width, &height, &channels))
+        return nullptr;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (width > maxSize || height > maxSize)
+        return nullptr;
+    return stbi_load(path.c_str(), &width, &height, &channels, 0);
+}
+
 } // namespace
 
 Texture::Texture(unsigned int type, const std::string& path) : type(type) {
@@ -51,7 +65,7 @@ Texture::Texture(unsigned int type, const std::string& path) : type(type) {
     }
 
     int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 0);
+    unsigned char* pixels = loadWithinGLLimits(path, width, height, channels);
 
     auto fallback = filename_handler.find("");
     if (pixels == nullptr && fallback != filename_handler.end()) {

@@ -1,0 +1,182 @@
+// Broken and hostile texture files named by an MTL library: each one that
+// cannot be used becomes the shared white fallback, and none may cost more
+// than its header is worth. README.md's "Reliability" table lists them.
+
+#include "Scene.h"
+#include "Texture.h"
+
+#include "GLTest.h"
+#include "TestPaths.h"
+
+#include <stb/stb_image_write.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// A valid 8 x 8 RGB PNG of a gradient, as bytes.
+std::string goodPng(const fs::path& dir) {
+    std::vector<unsigned char> rgb(8 * 8 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<unsigned char>(i * 7);
+    const fs::path path = dir / "good-source.png";
+    stbi_write_png(path.c_str(), 8, 8, 3, rgb.data(), 8 * 3);
+    std::string bytes = readBytes(path);
+    fs::remove(path);
+    return bytes;
+}
+
+std::string be32(std::uint32_t v) {
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+// A PNG signature and header chunk declaring the given size, then nothing
+// but an end chunk. The decoder skips chunk checksums, so they are zero.
+std::string pngHeader(std::uint32_t width, std::uint32_t height) {
+    const std::string ihdr = be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + ihdr + be32(0) + be32(0) + "IEND" + be32(0);
+}
+
+// Start of image, a baseline frame header for a one-channel image of the
+// given size, end of image: 17 bytes, no scan data at all.
+std::string jpegHeader(std::uint16_t width, std::uint16_t height) {
+    const std::string sof = std::string("\xff\xc0\x00\x0b\x08", 5) + char(height >> 8) + char(height) +
+                            char(width >> 8) + char(width) + std::string("\x01\x01\x11\x00", 4);
+    return std::string("\xff\xd8", 2) + sof + std::string("\xff\xd9", 2);
+}
+
+struct TextureCase {
+    const char* name;
+    // Makes the file `path` (or leaves it missing); `good` is a valid PNG.
+    std::function<void(const fs::path& path, const std::string& good)> make;
+    bool decodes;
+};
+
+const TextureCase textureCases[] = {
+    {"Missing", [](const fs::path&, const std::string&) {}, false},
+    {"Empty", [](const fs::path& p, const std::string&) { writeBytes(p, ""); }, false},
+    {"Truncated", [](const fs::path& p, const std::string& good) { writeBytes(p, good.substr(0, good.size() / 2)); },
+     false},
+    {"CorruptPixelData",
+     [](const fs::path& p, const std::string& good) {
+         std::string bytes = good;
+         // Past the signature and the header chunk, into the compressed pixels.
+         for (std::size_t i = 41; i < bytes.size() - 12; ++i) bytes[i] = char(0xff);
+         writeBytes(p, bytes);
+     },
+     false},
+    {"Directory", [](const fs::path& p, const std::string&) { fs::create_directories(p); }, false},
+    {"PngDeclaring100000Squared", [](const fs::path& p, const std::string&) { writeBytes(p, pngHeader(100000, 100000)); },
+     false},
+    {"JpegDeclaring40000Squared", [](const fs::path& p, const std::string&) { writeBytes(p, jpegHeader(40000, 40000)); },
+     false},
+    {"PgmDeclaring40000Squared", [](const fs::path& p, const std::string&) { writeBytes(p, "P5 40000 40000 255\n"); },
+     false},
+    {"ValidPng", [](const fs::path& p, const std::string& good) { writeBytes(p, good); }, true},
+};
+
+long maxResidentKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+class BadTextureTest : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        dir = fs::temp_directory_path() / ("deferred-bad-textures-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        GLTest::TearDown();
+    }
+    fs::path dir;
+};
+
+// One material per case, each naming its file as the diffuse map, and one
+// triangle per material, so Model i holds case i's texture.
+TEST_F(BadTextureTest, UnusableImagesBecomeTheFallbackWithoutBeingDecoded) {
+    const std::string good = goodPng(dir);
+    std::string obj = "mtllib bad.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    std::string mtl;
+    const std::size_t count = std::size(textureCases);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string file = std::string(textureCases[i].name) + ".img";
+        textureCases[i].make(dir / file, good);
+        mtl += "newmtl m" + std::to_string(i) + "\nmap_Kd " + file + "\n";
+        obj += "usemtl m" + std::to_string(i) + "\nf 1 2 3\n";
+    }
+    writeBytes(dir / "bad.obj", obj);
+    writeBytes(dir / "bad.mtl", mtl);
+
+    const long residentBefore = maxResidentKiB();
+    const std::string base = dir.string() + "/";
+    const Scene scene = loadOBJtoScene((dir / "bad.obj").c_str(), base.c_str(), base.c_str());
+    const long grownKiB = maxResidentKiB() - residentBefore;
+
+    ASSERT_EQ(scene.models.size(), count);
+    ASSERT_EQ(Texture::filename_handler.count(""), 1u) << "a failing file made the fallback";
+    const GLuint fallback = static_cast<GLuint>(Texture::filename_handler.at(""));
+    for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(textureCases[i].name);
+        const Texture& diffuse = scene.models[i].texture_diffuse;
+        GLint width = 0, height = 0;
+        glGetTextureLevelParameteriv(diffuse.handler, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTextureLevelParameteriv(diffuse.handler, 0, GL_TEXTURE_HEIGHT, &height);
+        if (textureCases[i].decodes) {
+            EXPECT_NE(diffuse.handler, fallback);
+            EXPECT_EQ(width, 8);
+            EXPECT_EQ(height, 8);
+        } else {
+            EXPECT_EQ(diffuse.handler, fallback);
+            EXPECT_EQ(width, 1);
+            EXPECT_EQ(height, 1);
+        }
+    }
+    // The 40000 x 40000 headers alone would be decoded into 1.6 GB each.
+    EXPECT_LT(grownKiB, 256 * 1024) << "the import grew the process by " << grownKiB << " KiB";
+}
+
+// A side one texel over GL's limit is refused from the header; a small image
+// with a legal size still decodes.
+TEST_F(BadTextureTest, ASideLongerThanGLAllowsIsTheFallback) {
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    ASSERT_GT(maxSize, 0);
+    const fs::path wide = dir / "wide.png";
+    const std::vector<unsigned char> row(static_cast<std::size_t>(maxSize + 1) * 3, 128);
+    ASSERT_NE(stbi_write_png(wide.c_str(), maxSize + 1, 1, 3, row.data(), 0), 0);
+    const fs::path fits = dir / "fits.png";
+    ASSERT_NE(stbi_write_png(fits.c_str(), maxSize, 1, 3, row.data(), 0), 0);
+
+    const Texture placeholder(3, ""); // the fallback, whatever the order of tests
+    const Texture tooWide(0, wide.string());
+    const Texture atTheLimit(0, fits.string());
+    EXPECT_EQ(tooWide.handler, placeholder.handler);
+    EXPECT_NE(atTheLimit.handler, placeholder.handler);
+    GLint width = 0;
+    glGetTextureLevelParameteriv(atTheLimit.handler, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, maxSize);
+}
+
+} // namespace
