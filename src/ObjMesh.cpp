@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <istream>
 #include <limits>
 #include <stdexcept>
@@ -270,6 +271,10 @@ ObjMesh build(const tinyobj::attrib_t& attrib, const std::vector<tinyobj::shape_
 } // namespace
 
 ObjMesh parseOBJ(const char* objPath, const char* materialDir) {
+    // The parser opens a directory without complaint and reads no line from
+    // it, which would pass for a file without faces.
+    std::error_code ec;
+    if (std::filesystem::is_directory(objPath, ec)) fail(objPath, "is a directory, not an OBJ file");
     tinyobj::attrib_t attrib;
     std::vector<tinyobj::shape_t> shapes;
     std::vector<tinyobj::material_t> materials;

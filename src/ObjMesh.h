@@ -41,9 +41,9 @@ struct ObjMesh {
 // Parses `objPath` with its MTL library looked up under `materialDir`
 // (prefixed to the name the OBJ gives). Throws std::runtime_error with the
 // parser's error text when the parser fails (a missing file names the file),
-// and with a message naming `objPath` and the fault when the parser's result
-// refers outside its own arrays. Parser warnings, such as a missing MTL file,
-// are dropped.
+// and with a message naming `objPath` and the fault when it is a directory or
+// the parser's result refers outside its own arrays. Parser warnings, such as
+// a missing MTL file, are dropped.
 ObjMesh parseOBJ(const char* objPath, const char* materialDir);
 
 // The same from a stream; `materials` resolves "mtllib" (may be null: no
