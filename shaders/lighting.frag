@@ -74,6 +74,16 @@ float coneFactor(vec4 direction, vec3 fromLight) {
     return smoothstep(cos(radians(halfAngle)), cos(radians(inner)), cosAxis);
 }
 
+// Most lights are small and far from most fragments: this turns them away
+// on the squared distance, before anything else of theirs is read or a root
+// taken. A fragment it lets through still meets pointLight's exact tests;
+// where rounding could decide differently, at the radius itself, the
+// window has already brought the light to zero.
+bool mayReach(vec3 position, float radius, vec3 P) {
+    vec3 toLight = position - P;
+    return radius > 0.0 && dot(toLight, toLight) < radius * radius;
+}
+
 vec3 pointLight(LightData light, vec3 P, vec3 N, vec3 V, vec3 diffuse, float specular, float exponent) {
     float radius = light.attenuation.x;
     vec3 toLight = light.position - P;
@@ -108,7 +118,8 @@ vec3 shade(vec3 P, vec3 N, vec3 diffuse, float p, vec3 ambient, float specular, 
     vec3 colour = ambient * sun.color + sunLight(N, V, diffuse, specular, exponent);
     int n = clamp(light_block.count, 0, MAX_LIGHTS);
     for (int i = 0; i < n; ++i)
-        colour += pointLight(light_block.lights[i], P, N, V, diffuse, specular, exponent);
+        if (mayReach(light_block.lights[i].position, light_block.lights[i].attenuation.x, P))
+            colour += pointLight(light_block.lights[i], P, N, V, diffuse, specular, exponent);
     return colour;
 }
 
