@@ -1,0 +1,202 @@
+// What a frame of the real renderer costs its CPU side, watched from outside:
+// with 300 live lights a frame sends only the records of edited lights, and a
+// frame without edits rebuilds no matrix of the scene, the lights or the
+// camera. (The bulb pass moves its one bulb to every light and rebuilds the
+// bulb's matrices each time; that is how it draws, not an edit.)
+
+#include "Camera.h"
+#include "Lights.h"
+#include "Renderer.h"
+
+#include "GLRecorder.h"
+#include "GLTest.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int W = 800;
+constexpr int H = 600;
+constexpr int recordBytes = 64;
+
+void freeAllLights() {
+    while (Light::count > 0)
+        Light::findByIndex(Light::count - 1).destroy();
+}
+
+// `parent_changed` is protected; a member pointer named through a derived
+// class reads it on any node.
+struct NodeFlags : Node {
+    static bool parentChanged(const Node& node) { return node.*(&NodeFlags::parent_changed); }
+};
+
+bool clean(const Node& node) { return !node.isChanged() && !NodeFlags::parentChanged(node); }
+
+// Counts the calls that found a flag raised, that is the times the view and
+// the node matrices were really rebuilt.
+class CountingCamera : public Camera {
+public:
+    CountingCamera() : Camera(4.0f / 3.0f, glm::vec3(0.0f), glm::vec3(0.0f, 180.0f, 0.0f), 60.0f) {}
+    void recalcMatrices() override {
+        if (changed || parent_changed)
+            ++rebuilds;
+        Camera::recalcMatrices();
+    }
+    int rebuilds = 0;
+};
+
+GLuint bufferAt(GLuint bindingPoint) {
+    GLint buffer = 0;
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, bindingPoint, &buffer);
+    return static_cast<GLuint>(buffer);
+}
+
+struct Write {
+    long long offset;
+    long long size;
+    std::vector<std::uint8_t> bytes;
+};
+
+// The glBufferSubData calls that went to `buffer`, following which buffer
+// each bind left on GL_UNIFORM_BUFFER.
+std::vector<Write> writesTo(const GLRecorder& rec, GLuint buffer) {
+    std::vector<Write> out;
+    long long bound = -1;
+    for (const GLCall& c : rec.calls()) {
+        if (c.name == "glBindBuffer" && c.i(0) == GL_UNIFORM_BUFFER)
+            bound = c.i(1);
+        else if (c.name == "glBindBufferBase" && c.i(0) == GL_UNIFORM_BUFFER)
+            bound = c.i(2);
+        else if (c.name == "glBufferSubData" && c.i(0) == GL_UNIFORM_BUFFER && bound == buffer)
+            out.push_back({c.i(1), c.i(2), c.data});
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> recordBytesOf(int index) {
+    auto p = reinterpret_cast<const std::uint8_t*>(&Light::data[index]);
+    return {p, p + recordBytes};
+}
+
+// The demo renderer with 300 lights in all, seen through a counting camera;
+// light `watched` hangs from `holder`, a node of its own. Two frames have run,
+// so every first-time upload and matrix is done.
+class FrameCostTest : public GLTest {
+protected:
+    static constexpr int watched = 137;
+
+    void SetUp() override {
+        GLTest::SetUp();
+        freeAllLights();
+        glViewport(0, 0, W, H);
+        renderer = std::make_unique<Renderer>(W, H);
+        camera.use();
+        while (Light::count < 300) {
+            Light& light = Light::getNew();
+            const float i = static_cast<float>(light.index);
+            light.e_position() = glm::vec3(0.6f * std::sin(i * 1.3f), 0.5f * std::cos(i * 0.7f), 0.4f + 0.0037f * i);
+            light.e_radius() = 0.05f + 0.25f * std::fmod(i * 0.618f, 1.0f);
+        }
+        Light::findByIndex(watched).setParent(&holder);
+        renderer->frame();
+        renderer->frame();
+        glFinish();
+        lightBuffer = bufferAt(2);
+        cameraBuffer = bufferAt(0);
+    }
+    void TearDown() override {
+        renderer.reset();
+        freeAllLights();
+        GLTest::TearDown();
+    }
+
+    // Every node the frame reads a matrix of, but the bulb's.
+    std::vector<const Node*> framedNodes() {
+        std::vector<const Node*> nodes = {&renderer->demoScene().root, &camera};
+        for (const Model& m : renderer->demoScene().models)
+            nodes.push_back(&m);
+        for (unsigned i = 0; i < Light::count; ++i)
+            nodes.push_back(&Light::findByIndex(i));
+        return nodes;
+    }
+    int dirtyNodes() {
+        int n = 0;
+        for (const Node* node : framedNodes())
+            n += clean(*node) ? 0 : 1;
+        return n;
+    }
+
+    Node holder;
+    CountingCamera camera;
+    std::unique_ptr<Renderer> renderer;
+    GLuint lightBuffer = 0;
+    GLuint cameraBuffer = 0;
+};
+
+TEST_F(FrameCostTest, AFrameWithoutEditsRebuildsNoMatrixAndSendsNoLightRecord) {
+    ASSERT_NE(lightBuffer, 0u);
+    ASSERT_EQ(Light::count, 300u);
+    EXPECT_EQ(dirtyNodes(), 0) << "the warm-up frames left flags raised";
+    const int rebuilds = camera.rebuilds;
+
+    GLRecorder rec;
+    renderer->frame();
+    glFinish();
+
+    EXPECT_EQ(dirtyNodes(), 0);
+    EXPECT_EQ(camera.rebuilds, rebuilds) << "the view was rebuilt without an edit";
+    EXPECT_TRUE(writesTo(rec, lightBuffer).empty()) << "no light changed, so no record or count goes up";
+    // The recorder sees the frame's block writes: the camera's goes up whole.
+    const std::vector<Write> cameraWrites = writesTo(rec, cameraBuffer);
+    ASSERT_EQ(cameraWrites.size(), 1u);
+    EXPECT_EQ(cameraWrites[0].size, 140);
+
+    // And the counter sees a real rebuild: one turn, one rebuild.
+    glm::vec2 turn(10.0f, 0.0f);
+    camera.rotate(turn);
+    renderer->frame();
+    EXPECT_EQ(camera.rebuilds, rebuilds + 1);
+    EXPECT_EQ(dirtyNodes(), 0);
+}
+
+TEST_F(FrameCostTest, OneEditedLightOfThreeHundredIsOneRecordWriteInAFrame) {
+    struct Case {
+        const char* name;
+        std::function<void(Light&)> edit;
+    };
+    const Case cases[] = {
+        {"colour", [](Light& l) { l.e_color() = glm::vec3(0.1f, 0.9f, 0.3f); }},
+        {"radius", [](Light& l) { l.e_radius() = 0.42f; }},
+        {"angle", [](Light& l) { l.e_angle() = 50.0f; }},
+        {"own position", [](Light& l) { l.e_position().x += 0.05f; }},
+        {"own rotation", [](Light& l) { l.e_rotation() = glm::angleAxis(glm::radians(30.0f), glm::vec3(1, 0, 0)); }},
+        {"parent moved", [this](Light&) { holder.e_position().y += 0.1f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> before = recordBytesOf(watched);
+        c.edit(Light::findByIndex(watched));
+
+        GLRecorder rec;
+        renderer->frame();
+        glFinish();
+
+        const std::vector<Write> writes = writesTo(rec, lightBuffer);
+        ASSERT_EQ(writes.size(), 1u);
+        EXPECT_EQ(writes[0].offset, watched * recordBytes);
+        EXPECT_EQ(writes[0].size, recordBytes);
+        EXPECT_NE(recordBytesOf(watched), before) << "the edit did not reach the record";
+        EXPECT_EQ(writes[0].bytes, recordBytesOf(watched));
+        EXPECT_EQ(readBuffer(lightBuffer, watched * recordBytes, recordBytes), recordBytesOf(watched));
+        EXPECT_EQ(dirtyNodes(), 0);
+    }
+}
+
+} // namespace
