@@ -1,0 +1,118 @@
+// The real program started from a scratch tree laid out like the build
+// directory beside resources/, with one thing broken in it. A scene that
+// cannot be imported ends the program with one line on standard error and
+// status 1, never a signal; broken shaders print their logs and the program
+// runs on until it is closed.
+
+#include "Process.h"
+#include "TestPaths.h"
+#include "XWindow.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+const std::string exe = DEFERRED_EXE;
+
+// root/run holds a copy of the build's shaders/ and is the working
+// directory; root/resources is a copy of the checkout's.
+class ScratchTree {
+public:
+    ScratchTree() : root(fs::temp_directory_path() / ("deferred-startup-" + std::to_string(getpid()))) {
+        fs::remove_all(root);
+        fs::create_directories(root / "run");
+        fs::copy(binaryPath("shaders"), root / "run/shaders", fs::copy_options::recursive);
+        fs::copy(sourcePath("resources"), root / "resources", fs::copy_options::recursive);
+    }
+    ~ScratchTree() { fs::remove_all(root); }
+
+    fs::path models() const { return root / "resources/models"; }
+    fs::path shaders() const { return root / "run/shaders"; }
+    std::string run() const { return (root / "run").string(); }
+
+private:
+    fs::path root;
+};
+
+struct FaultCase {
+    const char* name;
+    std::function<void(const ScratchTree&)> breakIt;
+    const char* message; // the whole of standard error, one line
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class BrokenScene : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(BrokenScene, EndsWithItsMessageAndStatus1) {
+    const FaultCase& c = GetParam();
+    ScratchTree tree;
+    c.breakIt(tree);
+    Process p(exe, {}, glEnvironment(), tree.run());
+    const ProcessResult r = p.wait(60);
+    ASSERT_FALSE(r.timedOut) << "still running; stderr: " << r.err;
+    EXPECT_EQ(r.status, 1) << "-1 is a signal, such as the abort of an uncaught exception";
+    // The parser ends its own messages with a newline, so a blank line may follow.
+    std::string err = r.err;
+    while (err.size() > 1 && err.back() == '\n' && err[err.size() - 2] == '\n') err.pop_back();
+    EXPECT_EQ(err, c.message);
+    EXPECT_EQ(r.out, "") << "the shaders are intact, so they log nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenScene,
+    ::testing::Values(
+        FaultCase{"DemoSceneMissing", [](const ScratchTree& t) { fs::remove(t.models() / "blob.obj"); },
+                  "deferred: Cannot open file [../resources/models/blob.obj]\n"},
+        FaultCase{"DemoSceneRefersPastItsPositions",
+                  [](const ScratchTree& t) {
+                      std::ofstream(t.models() / "blob.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n";
+                  },
+                  "deferred: ../resources/models/blob.obj: face 1 of shape 1 uses position 9 of 3\n"},
+        FaultCase{"DemoSceneIsADirectory",
+                  [](const ScratchTree& t) {
+                      fs::remove(t.models() / "blob.obj");
+                      fs::create_directories(t.models() / "blob.obj");
+                  },
+                  "deferred: ../resources/models/blob.obj: is a directory, not an OBJ file\n"},
+        FaultCase{"BulbMissing", [](const ScratchTree& t) { fs::remove(t.models() / "bulb.obj"); },
+                  "deferred: Cannot open file [../resources/models/bulb.obj]\n"}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// One stage that does not compile and one whose file is missing: the logs go
+// to standard output, the window still opens and the close request still
+// ends the program normally.
+TEST(BrokenShaders, PrintTheirLogsAndTheProgramRunsOn) {
+    ScratchTree tree;
+    std::ofstream(tree.shaders() / "gshader.frag") << "#version 460 core\nvoid main() { this is not GLSL; }\n";
+    fs::remove(tree.shaders() / "bulb.frag");
+
+    xwin::Display* display = xwin::openDisplay();
+    ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
+    Process p(exe, {}, glEnvironment(), tree.run());
+    const xwin::Window window = xwin::waitForWindow(display, "deferred", 60);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(p.running()) << "the program stopped on its own";
+    xwin::requestClose(display, window);
+    const ProcessResult r = p.wait(60);
+    xwin::closeDisplay(display);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_THAT(r.out, HasSubstr("error")) << "the compiler's log is printed";
+    EXPECT_EQ(r.err, "");
+}
+
+} // namespace
