@@ -55,8 +55,10 @@ std::ostream& operator<<(std::ostream& os, const Registries& r) {
               << " programs, " << r.textures.size() << " textures, " << r.files.size() << " file names";
 }
 
-// GL objects alive among the low names, whoever made them: a wrapper that
-// lost track of an object would not show in the registries.
+// GL objects alive among the first names, whoever made them: a wrapper that
+// lost track of an object would not show in the registries. Mesa does not
+// always hand a freed name out again at once, so the probe reaches well past
+// the names this suite uses.
 struct LiveNames {
     int buffers = 0, textures = 0, arrays = 0, programs = 0, framebuffers = 0, renderbuffers = 0;
 
@@ -115,7 +117,7 @@ TEST_F(RendererLifetimeTest, ASecondRenderersWholeLifeLeavesTheRegistriesAsItFou
     }
     freeAllLights();
     const Registries before = Registries::now();
-    const LiveNames namesBefore = LiveNames::probe(512);
+    const LiveNames namesBefore = LiveNames::probe(16384);
     {
         Renderer second(64, 48);
         for (int i = 0; i < 5; ++i) second.frame();
@@ -124,7 +126,7 @@ TEST_F(RendererLifetimeTest, ASecondRenderersWholeLifeLeavesTheRegistriesAsItFou
         EXPECT_GT(Registries::now().size(), before.size()) << "the renderer's own objects are registered";
     }
     EXPECT_EQ(Registries::now(), before) << "now " << Registries::now() << "; before " << before;
-    EXPECT_EQ(LiveNames::probe(512), namesBefore) << "before: " << namesBefore;
+    EXPECT_EQ(LiveNames::probe(16384), namesBefore) << "before: " << namesBefore;
 }
 
 // Thousands of small frames, each with a light taken, edited and freed and
@@ -148,14 +150,14 @@ TEST_F(RendererLifetimeTest, ThousandsOfFramesWithLightsComingAndGoingGrowNothin
     for (int i = 0; i < 50; ++i) frameWithLights(i);
     glFinish();
     const Registries registries = Registries::now();
-    const LiveNames names = LiveNames::probe(1024);
+    const LiveNames names = LiveNames::probe(16384);
     const std::size_t heap = heapInUse();
 
     for (int i = 50; i < 2000; ++i) frameWithLights(i);
     glFinish();
 
     EXPECT_EQ(Registries::now(), registries) << "now " << Registries::now() << "; after warm-up " << registries;
-    EXPECT_EQ(LiveNames::probe(1024), names) << "after warm-up: " << names;
+    EXPECT_EQ(LiveNames::probe(16384), names) << "after warm-up: " << names;
     const long grown = static_cast<long>(heapInUse()) - static_cast<long>(heap);
     EXPECT_LT(grown, 4L << 20) << "the heap grew by " << grown << " bytes over 1950 frames";
 }
