@@ -6,9 +6,11 @@
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 
 namespace {
 
@@ -65,7 +67,11 @@ int main() {
     try {
         run(window);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "deferred: %s\n", e.what());
+        // The parser's messages end in their own newline.
+        std::string message = e.what();
+        while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back())))
+            message.pop_back();
+        std::fprintf(stderr, "deferred: %s\n", message.c_str());
         return 1;
     }
     return 0;

@@ -64,10 +64,7 @@ TEST_P(BrokenScene, EndsWithItsMessageAndStatus1) {
     const ProcessResult r = p.wait(60);
     ASSERT_FALSE(r.timedOut) << "still running; stderr: " << r.err;
     EXPECT_EQ(r.status, 1) << "-1 is a signal, such as the abort of an uncaught exception";
-    // The parser ends its own messages with a newline, so a blank line may follow.
-    std::string err = r.err;
-    while (err.size() > 1 && err.back() == '\n' && err[err.size() - 2] == '\n') err.pop_back();
-    EXPECT_EQ(err, c.message);
+    EXPECT_EQ(r.err, c.message);
     EXPECT_EQ(r.out, "") << "the shaders are intact, so they log nothing";
 }
 
