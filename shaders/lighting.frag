@@ -78,7 +78,7 @@ float coneFactor(vec4 direction, vec3 fromLight) {
 // on the squared distance, before anything else of theirs is read or a root
 // taken. A fragment it lets through still meets pointLight's exact tests;
 // where rounding could decide differently, at the radius itself, the
-// window has already brought the light to zero.
+// window has already brought the light to within rounding of zero.
 bool mayReach(vec3 position, float radius, vec3 P) {
     vec3 toLight = position - P;
     return radius > 0.0 && dot(toLight, toLight) < radius * radius;
@@ -116,10 +116,26 @@ vec3 shade(vec3 P, vec3 N, vec3 diffuse, float p, vec3 ambient, float specular, 
     float exponent = specularExponent(p);
 
     vec3 colour = ambient * sun.color + sunLight(N, V, diffuse, specular, exponent);
+    // A SIMD rasteriser shades a group of fragments at once (llvmpipe: eight
+    // or more), and an `if` around a light saves next to nothing there: its
+    // body runs whenever any fragment of the group takes it. A loop runs only
+    // while some fragment still wants another turn. So the lights that may
+    // reach this fragment are first noted in a bit set, 32 at a time, and
+    // then shaded in the same ascending order, each group as many times as
+    // its busiest fragment needs.
     int n = clamp(light_block.count, 0, MAX_LIGHTS);
-    for (int i = 0; i < n; ++i)
-        if (mayReach(light_block.lights[i].position, light_block.lights[i].attenuation.x, P))
+    for (int base = 0; base < n; base += 32) {
+        uint reaching = 0u;
+        int end = min(base + 32, n);
+        for (int i = base; i < end; ++i)
+            reaching |= uint(mayReach(light_block.lights[i].position, light_block.lights[i].attenuation.x, P))
+                        << uint(i - base);
+        while (reaching != 0u) {
+            int i = base + findLSB(reaching);
+            reaching &= reaching - 1u;
             colour += pointLight(light_block.lights[i], P, N, V, diffuse, specular, exponent);
+        }
+    }
     return colour;
 }
 
