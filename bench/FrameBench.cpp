@@ -1,0 +1,240 @@
+// The real Renderer on the demo scene with 2, 32 and 300 lights: milliseconds
+// per frame (each frame ended by glFinish), and the same frame split into its
+// passes. With --callgrind it instead runs a few frames inside one function
+// for valgrind's --toggle-collect; with --picture it saves one frame.
+
+#include "BenchSupport.h"
+
+#include "Lights.h"
+#include "Renderer.h"
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+#include <GLFW/glfw3.h>
+#include <glm/gtc/quaternion.hpp>
+#include <valgrind/callgrind.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int W = 800;
+constexpr int H = 600;
+constexpr int callgrindW = 200;
+constexpr int callgrindH = 150;
+
+void freeAllLights() {
+    while (Light::count > 0)
+        Light::findByIndex(Light::count - 1).destroy();
+}
+
+// Small lights scattered through the volume around the blob (which spans
+// about x, y in [-0.48, 0.48], z in [0.75, 1.25]), one spot in four; the
+// same layout every run. The renderer's own two lights come first.
+void addLights(unsigned total) {
+    std::mt19937 rng(20261222u);
+    std::uniform_real_distribution<float> x(-0.6f, 0.6f), y(-0.5f, 0.5f), z(0.4f, 1.5f), radius(0.05f, 0.3f),
+        channel(0.2f, 1.0f), unit(-1.0f, 1.0f);
+    while (Light::count < total) {
+        Light& light = Light::getNew();
+        light.e_position() = glm::vec3(x(rng), y(rng), z(rng));
+        light.e_radius() = radius(rng);
+        light.e_color() = glm::vec3(channel(rng), channel(rng), channel(rng));
+        if (Light::count % 4 == 0) {
+            light.e_angle() = 70.0f;
+            const glm::vec3 axis(unit(rng), unit(rng), unit(rng) + 0.01f);
+            light.e_rotation() = glm::angleAxis(glm::radians(90.0f * unit(rng)), glm::normalize(axis));
+        }
+    }
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Splits a frame at the calls that open its passes: the first three
+// glUseProgram calls are the geometry, lighting and bulb programs, and the
+// depth copy is the one glBlitFramebuffer. Each split waits for the GL work
+// before it, so a segment holds the CPU and driver time of its pass.
+struct PassSplit {
+    enum Segment { Uploads, Geometry, Lighting, DepthCopy, Bulbs, SegmentCount };
+    static constexpr const char* names[SegmentCount] = {"uploads_ms", "geometry_ms", "lighting_ms", "depth_copy_ms",
+                                                        "bulbs_ms"};
+
+    double seconds[SegmentCount] = {};
+    Segment current = Uploads;
+    int programs = 0;
+    Clock::time_point mark;
+
+    void beginFrame() {
+        current = Uploads;
+        programs = 0;
+        mark = Clock::now();
+    }
+    void split(Segment next) {
+        glFinish();
+        const Clock::time_point now = Clock::now();
+        seconds[current] += std::chrono::duration<double>(now - mark).count();
+        mark = now;
+        current = next;
+    }
+};
+
+PassSplit* activeSplit = nullptr;
+PFNGLUSEPROGRAMPROC realUseProgram = nullptr;
+PFNGLBLITFRAMEBUFFERPROC realBlitFramebuffer = nullptr;
+
+void GLAPIENTRY splitUseProgram(GLuint program) {
+    if (activeSplit != nullptr) {
+        const int n = activeSplit->programs++;
+        if (n < 3)
+            activeSplit->split(n == 0 ? PassSplit::Geometry : n == 1 ? PassSplit::Lighting : PassSplit::Bulbs);
+    }
+    realUseProgram(program);
+}
+
+void GLAPIENTRY splitBlitFramebuffer(GLint a, GLint b, GLint c, GLint d, GLint e, GLint f, GLint g, GLint h,
+                                     GLbitfield mask, GLenum filter) {
+    if (activeSplit != nullptr)
+        activeSplit->split(PassSplit::DepthCopy);
+    realBlitFramebuffer(a, b, c, d, e, f, g, h, mask, filter);
+}
+
+// Swaps libepoxy's entry points for the splitting ones while alive. The
+// targets come from GLFW: an unresolved epoxy stub would overwrite its slot.
+class SplitHooks {
+public:
+    explicit SplitHooks(PassSplit& split) {
+        realUseProgram = reinterpret_cast<PFNGLUSEPROGRAMPROC>(glfwGetProcAddress("glUseProgram"));
+        realBlitFramebuffer = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(glfwGetProcAddress("glBlitFramebuffer"));
+        savedUse = epoxy_glUseProgram;
+        savedBlit = epoxy_glBlitFramebuffer;
+        epoxy_glUseProgram = splitUseProgram;
+        epoxy_glBlitFramebuffer = splitBlitFramebuffer;
+        activeSplit = &split;
+    }
+    ~SplitHooks() {
+        activeSplit = nullptr;
+        epoxy_glUseProgram = savedUse;
+        epoxy_glBlitFramebuffer = savedBlit;
+    }
+    SplitHooks(const SplitHooks&) = delete;
+    SplitHooks& operator=(const SplitHooks&) = delete;
+
+private:
+    PFNGLUSEPROGRAMPROC savedUse;
+    PFNGLBLITFRAMEBUFFERPROC savedBlit;
+};
+
+// Starts from an empty pool and leaves one behind, around the renderer.
+//
+// Light::upload sends the count only when it differs from the one it last
+// sent, to whichever buffer that went; a renderer's new light buffer starts
+// with the count at its construction (2). A stage that ends with the count
+// of the stage before would leave 2 on the GPU and shade two lights only, so
+// the empty pool's count 0 goes to a scratch buffer first.
+struct EmptyPool {
+    EmptyPool() {
+        freeAllLights();
+        UBO scratch(Light::getUBOsize(), 2);
+        Light::upload(scratch);
+    }
+    ~EmptyPool() { freeAllLights(); }
+};
+
+// A renderer with `lights` lights in all, its shaders compiled and its first
+// uploads done.
+struct Stage {
+    Stage(unsigned lights, int width, int height) : renderer(width, height) {
+        glViewport(0, 0, width, height);
+        addLights(lights);
+        for (int i = 0; i < 3; ++i)
+            renderer.frame();
+        glFinish();
+    }
+    EmptyPool pool;
+    Renderer renderer;
+};
+
+void benchFrame(benchmark::State& state) {
+    Stage stage(static_cast<unsigned>(state.range(0)), W, H);
+    for (auto _ : state) {
+        stage.renderer.frame();
+        glFinish();
+    }
+    state.counters["lights"] = double(Light::count);
+}
+
+void benchFramePasses(benchmark::State& state) {
+    Stage stage(static_cast<unsigned>(state.range(0)), W, H);
+    PassSplit split;
+    {
+        SplitHooks hooks(split);
+        for (auto _ : state) {
+            split.beginFrame();
+            stage.renderer.frame();
+            split.split(PassSplit::SegmentCount);
+        }
+    }
+    for (int s = 0; s < PassSplit::SegmentCount; ++s)
+        state.counters[PassSplit::names[s]] =
+            benchmark::Counter(split.seconds[s] * 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["lights"] = double(Light::count);
+}
+
+// The function valgrind collects in (--toggle-collect=measuredFrames*):
+// the frames only, without start-up, shader compilation or the warm-up.
+__attribute__((noinline)) void measuredFrames(Renderer& renderer, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        renderer.frame();
+        glFinish();
+    }
+}
+
+// One frame of the benchmark's scene as a binary PPM (rows bottom-up, as GL
+// reads them), to compare pictures before and after a shader change.
+int savePicture(unsigned lights, const char* path) {
+    Stage stage(lights, W, H);
+    stage.renderer.frame();
+    glFinish();
+    std::vector<unsigned char> rgb(std::size_t(W) * H * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    FILE* out = std::fopen(path, "wb");
+    if (out == nullptr)
+        return 1;
+    std::fprintf(out, "P6\n%d %d\n255\n", W, H);
+    std::fwrite(rgb.data(), 1, rgb.size(), out);
+    return std::fclose(out) == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    openHiddenContext();
+    if (argc == 4 && std::strcmp(argv[1], "--callgrind") == 0) {
+        // What runs outside the driver does not depend on the pixel count, so
+        // a small framebuffer keeps valgrind's rasterising short. Start-up
+        // and warm-up run uninstrumented (--instr-atstart=no).
+        Stage stage(static_cast<unsigned>(std::atoi(argv[2])), callgrindW, callgrindH);
+        CALLGRIND_START_INSTRUMENTATION;
+        measuredFrames(stage.renderer, std::atoi(argv[3]));
+        CALLGRIND_STOP_INSTRUMENTATION;
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--picture") == 0)
+        return savePicture(static_cast<unsigned>(std::atoi(argv[2])), argv[3]);
+    addMachineContext();
+    for (auto* b : {benchmark::RegisterBenchmark("Frame", benchFrame),
+                    benchmark::RegisterBenchmark("FramePasses", benchFramePasses)})
+        b->Arg(2)->Arg(32)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,306 @@
+// Import side by side: the bare tinyobjloader parse, the importer's CPU half
+// (parseOBJ), the whole import with its upload (loadOBJtoScene) and Assimp,
+// on a generated mesh of about a million triangles and on the largest real
+// OBJ files kept beside the checkout; then the de-duplication maps on the
+// same parser output, and the peak memory of each importer in a child
+// process of its own.
+
+#include "BenchSupport.h"
+#include "Dedup.h"
+
+#include "ObjMesh.h"
+#include "Scene.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+#include <tiny_obj_loader.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A texture directory that holds nothing: every material slot takes the
+// white fallback, so the figures are about the mesh, not image decoding.
+const char* const noTextures = "/nonexistent-textures/";
+
+struct Input {
+    std::string label;
+    std::string path;
+    std::string materialDir; // ends with '/'
+};
+
+// A bumpy sphere of (n + 1)^2 grid vertices, each with its own position,
+// normal and texture coordinate, and 2 n^2 triangles whose corners name the
+// same number three times. Rewritten only when missing or of another size.
+void writeGeneratedMesh(const std::string& path, int n) {
+    const std::string stamp = "# generated bumpy sphere n=" + std::to_string(n) + "\n";
+    if (FILE* in = std::fopen(path.c_str(), "r")) {
+        char line[128] = {};
+        const bool same = std::fgets(line, sizeof line, in) != nullptr && stamp == line;
+        std::fclose(in);
+        if (same)
+            return;
+    }
+    fs::create_directories(fs::path(path).parent_path());
+    FILE* out = std::fopen(path.c_str(), "w");
+    if (out == nullptr)
+        throw std::runtime_error("cannot write " + path);
+    std::fputs(stamp.c_str(), out);
+    const double pi = 3.14159265358979323846;
+    for (int pass = 0; pass < 3; ++pass)
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) {
+                const double theta = pi * i / n, phi = 2 * pi * j / n;
+                const double r = 1.0 + 0.05 * std::sin(7 * theta) * std::cos(5 * phi);
+                const double x = std::sin(theta) * std::cos(phi), y = std::sin(theta) * std::sin(phi), z = std::cos(theta);
+                if (pass == 0)
+                    std::fprintf(out, "v %.6f %.6f %.6f\n", r * x, r * y, r * z);
+                else if (pass == 1)
+                    std::fprintf(out, "vn %.6f %.6f %.6f\n", x, y, z);
+                else
+                    std::fprintf(out, "vt %.6f %.6f\n", double(j) / n, double(i) / n);
+            }
+    const auto at = [n](int i, int j) { return i * (n + 1) + j + 1; };
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const int a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+            std::fprintf(out, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, b, b, b, c, c, c);
+            std::fprintf(out, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, c, c, c, d, d, d);
+        }
+    if (std::fclose(out) != 0)
+        throw std::runtime_error("cannot write " + path);
+}
+
+// The `count` largest OBJ files under `dir`, largest first.
+std::vector<fs::path> largestObjFiles(const fs::path& dir, std::size_t count) {
+    std::vector<std::pair<std::uintmax_t, fs::path>> found;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file() && it->path().extension() == ".obj")
+            found.emplace_back(it->file_size(), it->path());
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<fs::path> out;
+    for (std::size_t i = 0; i < found.size() && i < count; ++i)
+        out.push_back(found[i].second);
+    return out;
+}
+
+enum class Importer { BareParse, ParseOBJ, LoadOBJtoScene, Assimp };
+const Importer importers[] = {Importer::BareParse, Importer::ParseOBJ, Importer::LoadOBJtoScene, Importer::Assimp};
+
+const char* importerName(Importer i) {
+    switch (i) {
+    case Importer::BareParse:
+        return "tinyobj_LoadObj";
+    case Importer::ParseOBJ:
+        return "parseOBJ";
+    case Importer::LoadOBJtoScene:
+        return "loadOBJtoScene";
+    case Importer::Assimp:
+        return "assimp_ReadFile";
+    }
+    return "?";
+}
+
+bool importerFromName(const std::string& name, Importer& out) {
+    for (Importer i : importers)
+        if (name == importerName(i)) {
+            out = i;
+            return true;
+        }
+    return false;
+}
+
+// One import; returns the number of triangles it produced, so that no
+// result is optimised away and the report can say what was imported.
+std::size_t importOnce(Importer importer, const Input& in) {
+    switch (importer) {
+    case Importer::BareParse: {
+        tinyobj::attrib_t attrib;
+        std::vector<tinyobj::shape_t> shapes;
+        std::vector<tinyobj::material_t> materials;
+        std::string warn, err;
+        if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, in.path.c_str(), in.materialDir.c_str(), true))
+            throw std::runtime_error(err);
+        std::size_t corners = 0;
+        for (const auto& s : shapes)
+            corners += s.mesh.indices.size();
+        return corners / 3;
+    }
+    case Importer::ParseOBJ:
+        return parseOBJ(in.path.c_str(), in.materialDir.c_str()).indices.size() / 3;
+    case Importer::LoadOBJtoScene: {
+        Scene scene = loadOBJtoScene(in.path.c_str(), in.materialDir.c_str(), noTextures);
+        // The upload is finished only when the driver says so.
+        glFinish();
+        std::size_t indices = 0;
+        for (const Model& m : scene.models)
+            indices += m.indices_count;
+        return indices / 3;
+    }
+    case Importer::Assimp: {
+        Assimp::Importer assimp;
+        const aiScene* scene = assimp.ReadFile(in.path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices);
+        if (scene == nullptr)
+            throw std::runtime_error(assimp.GetErrorString());
+        std::size_t faces = 0;
+        for (unsigned m = 0; m < scene->mNumMeshes; ++m)
+            faces += scene->mMeshes[m]->mNumFaces;
+        return faces;
+    }
+    }
+    return 0;
+}
+
+void benchImport(benchmark::State& state, Importer importer, Input in) {
+    std::size_t triangles = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(triangles = importOnce(importer, in));
+    state.counters["triangles"] = double(triangles);
+    state.counters["file_MiB"] = double(fs::file_size(in.path)) / (1024.0 * 1024.0);
+}
+
+void benchDedup(benchmark::State& state, DedupMap map, Input in) {
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<tinyobj::material_t> materials;
+    std::string warn, err;
+    if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, in.path.c_str(), in.materialDir.c_str(), true)) {
+        state.SkipWithError(err.c_str());
+        return;
+    }
+    std::size_t vertices = 0;
+    for (auto _ : state) {
+        DedupResult r = deduplicate(map, attrib, shapes);
+        vertices = r.positions.size();
+        benchmark::DoNotOptimize(r.indices.data());
+    }
+    // What an exact map finds, to tell how many vertices a map merged.
+    const std::size_t exact = deduplicate(DedupMap::UnorderedValues, attrib, shapes).positions.size();
+    state.counters["vertices"] = double(vertices);
+    state.counters["merged"] = double(exact - vertices);
+}
+
+// Child process: one import, then the resident peak before and after it.
+int peakChild(const std::string& importerName, const Input& in) {
+    Importer importer;
+    if (!importerFromName(importerName, importer))
+        return 2;
+    if (importer == Importer::LoadOBJtoScene) {
+        openHiddenContext();
+        // The driver's first-use allocations are not the import's.
+        Scene warm = loadOBJtoScene(DEFERRED_SOURCE_DIR "/tests/fixtures/obj/cube.obj",
+                                    DEFERRED_SOURCE_DIR "/tests/fixtures/obj/", noTextures);
+        glFinish();
+    }
+    const long before = peakRssKiB();
+    importOnce(importer, in);
+    std::printf("%ld %ld\n", before, peakRssKiB());
+    return 0;
+}
+
+// "<before KiB> <peak KiB>" from a child running one import, or "" on failure.
+std::string measurePeak(Importer importer, const Input& in) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> args = {self, "--peak", importerName(importer), in.path, in.materialDir};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t n; rc == 0 && (n = read(fds[0], buf, sizeof buf)) > 0;)
+        out.append(buf, std::size_t(n));
+    close(fds[0]);
+    int status = 0;
+    if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "";
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--peak") == 0)
+        return peakChild(argv[2], Input{"", argv[3], argv[4]});
+
+    openHiddenContext();
+    addMachineContext();
+
+    std::vector<Input> inputs;
+    const std::string generated = DEFERRED_BENCH_DATA "/generated-sphere.obj";
+    writeGeneratedMesh(generated, 708);
+    inputs.push_back({"generated-1M", generated, DEFERRED_BENCH_DATA "/"});
+
+    const fs::path testdata = fs::path(DEFERRED_SHARED_TESTDATA) / "obj";
+    const std::vector<fs::path> real = largestObjFiles(testdata, 3);
+    if (real.empty())
+        benchmark::AddCustomContext("note_testdata", "absent: no OBJ files under " + testdata.string() + ", skipped");
+    for (const fs::path& p : real)
+        inputs.push_back({p.stem().string(), p.string(), p.parent_path().string() + "/"});
+
+    for (const Input& in : inputs) {
+        benchmark::AddCustomContext("input/" + in.label, in.path);
+        for (Importer i : importers) {
+            const std::string peak = measurePeak(i, in);
+            benchmark::AddCustomContext(std::string("peak/") + importerName(i) + "/" + in.label,
+                                        peak.empty() ? "failed" : peak);
+        }
+    }
+
+    for (const Input& in : inputs) {
+        const bool large = in.label == "generated-1M";
+        for (Importer i : importers) {
+            auto* b = benchmark::RegisterBenchmark((std::string("Import/") + importerName(i) + "/" + in.label).c_str(),
+                                                   benchImport, i, in);
+            b->Unit(benchmark::kMillisecond)->UseRealTime();
+            if (large)
+                b->Iterations(3);
+        }
+        for (DedupMap m : {DedupMap::OrderedHash32, DedupMap::UnorderedValues, DedupMap::FlatKeys, DedupMap::FlatTagged}) {
+            auto* b = benchmark::RegisterBenchmark((std::string("Dedup/") + dedupName(m) + "/" + in.label).c_str(),
+                                                   benchDedup, m, in);
+            b->Unit(benchmark::kMillisecond)->UseRealTime();
+            if (large)
+                b->Iterations(5);
+        }
+    }
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
