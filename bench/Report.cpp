@@ -514,8 +514,9 @@ private:
         if (runs.empty())
             return;
         out << "## CPU instructions of a frame (callgrind)\n\n"
-            << "`valgrind --tool=callgrind --collect-atstart=no --toggle-collect=*measuredFrames*`: only the "
-               "measured frames (after three warm-up frames) are collected, on the main thread (llvmpipe's "
+            << "`valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no --toggle-collect=*measuredFrames*`: "
+               "only the measured frames (after start-up and three warm-up frames, which run uninstrumented) are "
+               "collected, on the main thread (callgrind keeps the collection state per thread, so llvmpipe's "
                "rasteriser threads are not collected). Instructions per frame, split by the ELF object that "
                "executed them: ours = the benchmark binary itself, which links the renderer statically (glm "
                "inlined); runtime called by ours = libc, libstdc++ and libm reached from our functions, with all "
