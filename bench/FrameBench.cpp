@@ -155,12 +155,24 @@ struct Stage {
             renderer.frame();
         glFinish();
     }
+    // Whether the light block the shader reads holds the pool's count.
+    bool countReachedGpu() const {
+        GLint buffer = 0;
+        glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 2, &buffer);
+        unsigned int onGpu = 0;
+        glGetNamedBufferSubData(static_cast<GLuint>(buffer), Light::capacity * sizeof(LightData), sizeof onGpu, &onGpu);
+        return onGpu == Light::count;
+    }
     EmptyPool pool;
     Renderer renderer;
 };
 
 void benchFrame(benchmark::State& state) {
     Stage stage(static_cast<unsigned>(state.range(0)), W, H);
+    if (!stage.countReachedGpu()) {
+        state.SkipWithError("the light block does not hold the pool's count");
+        return;
+    }
     for (auto _ : state) {
         stage.renderer.frame();
         glFinish();
@@ -170,6 +182,10 @@ void benchFrame(benchmark::State& state) {
 
 void benchFramePasses(benchmark::State& state) {
     Stage stage(static_cast<unsigned>(state.range(0)), W, H);
+    if (!stage.countReachedGpu()) {
+        state.SkipWithError("the light block does not hold the pool's count");
+        return;
+    }
     PassSplit split;
     {
         SplitHooks hooks(split);
