@@ -130,18 +130,8 @@ private:
 };
 
 // Starts from an empty pool and leaves one behind, around the renderer.
-//
-// Light::upload sends the count only when it differs from the one it last
-// sent, to whichever buffer that went; a renderer's new light buffer starts
-// with the count at its construction (2). A stage that ends with the count
-// of the stage before would leave 2 on the GPU and shade two lights only, so
-// the empty pool's count 0 goes to a scratch buffer first.
 struct EmptyPool {
-    EmptyPool() {
-        freeAllLights();
-        UBO scratch(Light::getUBOsize(), 2);
-        Light::upload(scratch);
-    }
+    EmptyPool() { freeAllLights(); }
     ~EmptyPool() { freeAllLights(); }
 };
 

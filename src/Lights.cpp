@@ -16,6 +16,12 @@ constexpr int countOffset = Light::capacity * static_cast<int>(sizeof(LightData)
 const char* const notFoundMessage = "Запрашиваемый источник освещения не найден, либо достигнут лимит";
 const char* const notLiveMessage = "Попытка использовать ссылку на пустой или некорректный источник";
 
+// The count last sent to the light block. All bits set is a count the pool
+// never reaches, so the first upload always writes the count, even an empty
+// pool's 0.
+constexpr unsigned int countNeverSent = 0xFFFFFFFFu;
+unsigned int prev_count = countNeverSent;
+
 } // namespace
 
 // The sun is defined after the pool on purpose: both are built before main in
@@ -118,10 +124,6 @@ void Light::recalcMatrices() {
 }
 
 void Light::upload(UBO& ubo) {
-    // All bits set: a count the pool never reaches, so the first call always
-    // writes the count, even an empty pool's 0.
-    static unsigned int prev_count = 0xFFFFFFFFu;
-
     if (count != 0) {
         int lo = capacity;
         int hi = -1;
@@ -145,6 +147,13 @@ void Light::upload(UBO& ubo) {
         prev_count = count;
         ubo.loadSub(&count, static_cast<int>(sizeof count), countOffset);
     }
+}
+
+void Light::uploadAllNext() {
+    prev_count = countNeverSent;
+    for (Light& light : lights)
+        if (light.index >= 0)
+            light.uploadReq = true;
 }
 
 void Light::render(ShaderProgram& program, UBO& ubo) {

@@ -63,6 +63,9 @@ public:
     // them as one contiguous range, plus the count when it changed. At most
     // two glBufferSubData calls; leaves `ubo` bound to GL_UNIFORM_BUFFER.
     static void upload(UBO& ubo);
+    // For a light block that has received nothing yet: the next upload sends
+    // every live record and the count, whatever an earlier block was sent.
+    static void uploadAllNext();
     // Draws a bulb and a wireframe range sphere at every live light from the
     // records the last upload left. `program` must be current; `ubo` is the
     // material block. Leaves the polygon mode at GL_FILL.

@@ -3,9 +3,6 @@
 #include "Camera.h"
 #include "Lights.h"
 
-#include <cstring>
-#include <vector>
-
 namespace {
 
 const char* const geometrySamplers[] = {"tex_diffuse", "tex_ambient", "tex_specular"};
@@ -81,17 +78,6 @@ Model makeFullScreenQuad() {
     return quad;
 }
 
-// The pool and the sun send only what changed since their last upload, which
-// may have gone to an earlier buffer: a new buffer starts as a copy of them.
-UBO mirrorOfLightBlock() {
-    std::vector<unsigned char> block(static_cast<std::size_t>(blockBufferSize(Light::getUBOsize())));
-    std::memcpy(block.data(), Light::data, sizeof Light::data);
-    std::memcpy(block.data() + sizeof Light::data, &Light::count, sizeof Light::count);
-    return UBO(block.data(), static_cast<int>(block.size()), 2);
-}
-
-UBO mirrorOfSunBlock() { return UBO(&Sun::get(), sunBlockBytes, 3); }
-
 unsigned int colourAttachments[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
                                     GL_COLOR_ATTACHMENT3};
 
@@ -116,12 +102,16 @@ Renderer::Renderer(int framebufferWidth, int framebufferHeight)
       scene(loadDemoScene()),
       cameraBuffer(blockBufferSize(cameraBlockBytes), 0),
       materialBuffer(blockBufferSize(materialBlockBytes), 1),
-      lightBuffer(mirrorOfLightBlock()),
-      sunBuffer(mirrorOfSunBlock()),
+      lightBuffer(blockBufferSize(Light::getUBOsize()), 2),
+      sunBuffer(blockBufferSize(sunBlockBytes), 3),
       gBuffer(std::make_unique<GBuffer>(framebufferWidth, framebufferHeight)),
       lightingProgram(makeLightingProgram()),
       quad(makeFullScreenQuad()),
       bulbProgram(makeProgram("shaders/bulb.vert", "shaders/bulb.frag")) {
+    // The pool and the sun send only what changed since their last upload,
+    // which may have gone to an earlier renderer's buffers.
+    Light::uploadAllNext();
+    Sun::uploadReq = true;
     setFramebufferSize(framebufferWidth, framebufferHeight);
 }
 

@@ -200,6 +200,33 @@ TEST_F(PipelineTest, AnyFramebufferSizeShowsTheWholeSceneUndistorted) {
     }
 }
 
+TEST_F(PipelineTest, EachRendererSendsTheWholePoolToItsOwnLightBlock) {
+    // The pool sends the count only when it changed since its last upload;
+    // a second renderer's block must still receive it.
+    auto fiveLights = [] {
+        for (int i = 0; i < 3; ++i)
+            Light::getNew().e_radius() = 0.1f;
+    };
+    {
+        Renderer first(W, H);
+        fiveLights();
+        first.frame();
+    }
+    freeAllLights();
+    Renderer second(W, H);
+    fiveLights();
+    GLRecorder rec;
+    second.frame();
+    const auto writes = rec.named("glBufferSubData");
+    const auto count = std::find_if(writes.begin(), writes.end(), [](const GLCall& c) { return c.i(1) == 19200; });
+    ASSERT_NE(count, writes.end()) << "the count was not sent";
+    EXPECT_EQ(count->dataAs<unsigned int>(), std::vector<unsigned int>{5});
+    const auto records = std::find_if(writes.begin(), writes.end(), [](const GLCall& c) { return c.i(2) == 5 * 64; });
+    EXPECT_NE(records, writes.end()) << "all five records in one write";
+    const auto sun = std::find_if(writes.begin(), writes.end(), [](const GLCall& c) { return c.i(2) == 32; });
+    EXPECT_NE(sun, writes.end()) << "the sun block was not sent";
+}
+
 TEST_F(PipelineTest, FrameRunsItsStepsInOrder) {
     Renderer renderer(W, H);
     renderer.frame(); // the first frame also builds the bulb scene
