@@ -11,23 +11,9 @@
 
 namespace {
 
-using Key = std::array<std::uint32_t, 8>;
-
-std::uint32_t bits(float f) {
-    std::uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b == 0x80000000u ? 0u : b; // -0.0 and +0.0 are one value
-}
-
-std::uint64_t mix(const Key& k) {
-    std::uint64_t h = 0;
-    for (std::size_t i = 0; i < k.size(); i += 2) {
-        h ^= (std::uint64_t(k[i]) << 32) | k[i + 1];
-        h *= 0x9e3779b97f4a7c15ull;
-        h ^= h >> 32;
-    }
-    return h * 0xd6e8feb86659fd93ull;
-}
+// The importer's own vertex identity and hash (ObjMesh.h), so that the maps
+// differ only in how they find a key.
+using Key = VertexKey;
 
 struct Corner {
     glm::vec3 position, normal;
@@ -37,7 +23,7 @@ struct Corner {
 };
 
 struct KeyHash {
-    std::size_t operator()(const Key& k) const { return std::size_t(mix(k)); }
+    std::size_t operator()(const Key& k) const { return std::size_t(hashVertexKey(k)); }
 };
 
 // Appends a new vertex; every map below does this the same way.
@@ -133,7 +119,7 @@ private:
         for (const KeySlot& s : old) {
             if (s.vertex == none)
                 continue;
-            std::size_t i = home(mix(s.key));
+            std::size_t i = home(hashVertexKey(s.key));
             while (slots[i].vertex != none)
                 i = (i + 1) & mask();
             slots[i] = s;
@@ -172,8 +158,7 @@ private:
     Key keyOf(std::uint32_t v) const {
         const glm::vec3& p = out.positions[v];
         const glm::vec3& n = out.normals[v];
-        return Key{bits(p.x), bits(p.y), bits(p.z), bits(n.x), bits(n.y), bits(n.z), bits(out.texCoords[v].x),
-                   bits(fileV[v])};
+        return vertexKey(p, n, glm::vec2(out.texCoords[v].x, fileV[v]));
     }
     void grow() {
         std::vector<TagSlot> old(slots.size() * 2);
@@ -182,7 +167,7 @@ private:
         for (const TagSlot& s : old) {
             if (s.vertex == none)
                 continue;
-            std::size_t i = home(mix(keyOf(s.vertex)));
+            std::size_t i = home(hashVertexKey(keyOf(s.vertex)));
             while (slots[i].vertex != none)
                 i = (i + 1) & mask();
             slots[i] = s;
@@ -207,9 +192,8 @@ Corner read(const tinyobj::attrib_t& a, const tinyobj::index_t& i) {
         const float* t = &a.texcoords[std::size_t(i.texcoord_index) * 2];
         c.texCoord = glm::vec2(t[0], t[1]);
     }
-    c.key = Key{bits(c.position.x), bits(c.position.y), bits(c.position.z), bits(c.normal.x),
-                bits(c.normal.y),   bits(c.normal.z),   bits(c.texCoord.x), bits(c.texCoord.y)};
-    c.hash = mix(c.key);
+    c.key = vertexKey(c.position, c.normal, c.texCoord);
+    c.hash = hashVertexKey(c.key);
     return c;
 }
 

@@ -11,18 +11,22 @@
 
 namespace {
 
-// The eight values of a corner as float bit patterns, -0.0 mapped to +0.0 so
-// that the two zeros meet as one vertex. Comparing bits rather than floats
-// keeps NaN coordinates from making every such corner a vertex of its own.
-using VertexKey = std::array<std::uint32_t, 8>;
-
+// Comparing bits rather than floats keeps NaN coordinates from making every
+// such corner a vertex of its own.
 std::uint32_t keyBits(float f) {
     std::uint32_t b;
     std::memcpy(&b, &f, sizeof b);
     return b == 0x80000000u ? 0u : b;
 }
 
-std::uint64_t hashKey(const VertexKey& k) {
+} // namespace
+
+VertexKey vertexKey(const glm::vec3& p, const glm::vec3& n, const glm::vec2& t) {
+    return VertexKey{keyBits(p.x), keyBits(p.y), keyBits(p.z), keyBits(n.x),
+                     keyBits(n.y), keyBits(n.z), keyBits(t.x), keyBits(t.y)};
+}
+
+std::uint64_t hashVertexKey(const VertexKey& k) {
     std::uint64_t h = 0;
     for (std::size_t i = 0; i < k.size(); i += 2) {
         h ^= (std::uint64_t(k[i]) << 32) | k[i + 1];
@@ -32,18 +36,15 @@ std::uint64_t hashKey(const VertexKey& k) {
     return h * 0xd6e8feb86659fd93ull;
 }
 
+namespace {
+
 // One face corner, read and keyed.
 struct Corner {
     glm::vec3 position, normal;
     glm::vec2 texCoord; // as in the file
     VertexKey key;
-    std::uint64_t hash; // hashKey(key)
+    std::uint64_t hash; // hashVertexKey(key)
 };
-
-VertexKey keyOf(const glm::vec3& p, const glm::vec3& n, const glm::vec2& t) {
-    return VertexKey{keyBits(p.x), keyBits(p.y), keyBits(p.z), keyBits(n.x),
-                     keyBits(n.y), keyBits(n.z), keyBits(t.x), keyBits(t.y)};
-}
 
 // The unique vertices of a mesh: an open-addressing table of vertex numbers
 // over the mesh's own attribute arrays. A slot is eight bytes and a probe
@@ -94,7 +95,7 @@ private:
     // The flipped v cannot be turned back into the file's v exactly, so
     // that is kept on the side.
     VertexKey key(std::uint32_t v) const {
-        return keyOf(mesh.positions[v], mesh.normals[v], glm::vec2(mesh.texCoords[v].x, fileV[v]));
+        return vertexKey(mesh.positions[v], mesh.normals[v], glm::vec2(mesh.texCoords[v].x, fileV[v]));
     }
 
     void grow() {
@@ -104,7 +105,7 @@ private:
         const std::size_t mask = slots.size() - 1;
         for (const Slot& s : old) {
             if (s.vertex == empty) continue;
-            std::size_t i = std::size_t(hashKey(key(s.vertex)) >> shift);
+            std::size_t i = std::size_t(hashVertexKey(key(s.vertex)) >> shift);
             while (slots[i].vertex != empty) i = (i + 1) & mask;
             slots[i] = s;
         }
@@ -229,8 +230,8 @@ private:
         }
         for (int i = 0; i < 3; ++i) {
             Corner& c = corner[i];
-            c.key = keyOf(c.position, c.normal, c.texCoord);
-            c.hash = hashKey(c.key);
+            c.key = vertexKey(c.position, c.normal, c.texCoord);
+            c.hash = hashVertexKey(c.key);
         }
     }
 

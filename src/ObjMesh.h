@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 #include <tiny_obj_loader.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -53,6 +54,14 @@ ObjMesh parseOBJ(std::istream& obj, tinyobj::MaterialReader* materials, const st
 // The Material exponent for an MTL shininess "Ns": 1000 / Ns when Ns > 0,
 // else 1000 (zero, negative and NaN alike).
 float specularP(float shininess);
+
+// A vertex's identity: its eight values (position, normal, texture coordinate
+// as in the file) as float bit patterns, with -0.0 read as +0.0 so that the
+// two zeros meet. Two corners are one vertex exactly when their keys are equal.
+using VertexKey = std::array<std::uint32_t, 8>;
+VertexKey vertexKey(const glm::vec3& position, const glm::vec3& normal, const glm::vec2& fileTexCoord);
+// The hash the vertex table probes with (a multiply-xorshift mix of the key).
+std::uint64_t hashVertexKey(const VertexKey& key);
 
 // Boost-style mixer over a 64-bit seed with std::hash of each value, in
 // argument order. Only hashes: vertices are told apart by their values, since
