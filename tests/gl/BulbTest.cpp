@@ -3,6 +3,7 @@
 #include "GLRecorder.h"
 #include "Camera.h"
 #include "GLTest.h"
+#include "TestPrograms.h"
 #include "Shader.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -26,13 +27,7 @@ void emptyPool() {
         slot = Light();
 }
 
-ShaderProgram bulbProgram() {
-    ShaderProgram program;
-    program.load(GL_VERTEX_SHADER, "shaders/bulb.vert");
-    program.load(GL_FRAGMENT_SHADER, "shaders/bulb.frag");
-    program.link();
-    return program;
-}
+ShaderProgram bulbProgram() { return programFromFiles("shaders/bulb.vert", "shaders/bulb.frag"); }
 
 std::size_t draws(const GLRecorder& rec) { return rec.count("glDrawElements") + rec.count("glDrawArrays"); }
 

@@ -10,6 +10,7 @@
 
 #include "GLRecorder.h"
 #include "GLTest.h"
+#include "LightPool.h"
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -25,11 +26,6 @@ namespace {
 constexpr int W = 800;
 constexpr int H = 600;
 constexpr int recordBytes = 64;
-
-void freeAllLights() {
-    while (Light::count > 0)
-        Light::findByIndex(Light::count - 1).destroy();
-}
 
 // `parent_changed` is protected; a member pointer named through a derived
 // class reads it on any node.

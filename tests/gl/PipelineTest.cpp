@@ -7,6 +7,7 @@
 
 #include "GLRecorder.h"
 #include "GLTest.h"
+#include "LightPool.h"
 
 #include <glm/glm.hpp>
 
@@ -17,11 +18,6 @@ namespace {
 
 constexpr int W = 800;
 constexpr int H = 600;
-
-void freeAllLights() {
-    while (Light::count > 0)
-        Light::findByIndex(Light::count - 1).destroy();
-}
 
 // Counts of pixels by what dominates them.
 struct Census {

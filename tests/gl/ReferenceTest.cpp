@@ -12,6 +12,8 @@
 #include "Renderer.h"
 
 #include "GLTest.h"
+#include "TestPrograms.h"
+#include "LightPool.h"
 #include "TestPaths.h"
 
 #include <glm/glm.hpp>
@@ -97,27 +99,14 @@ std::string forwardSource() {
 
 // Left in use, its samplers on units 0 to 2 like the geometry program's.
 ShaderProgram forwardProgram() {
-    ShaderProgram program;
-    program.load(GL_VERTEX_SHADER, "shaders/gshader.vert");
-    program.load(GL_FRAGMENT_SHADER, writeFile(artefactPath("forward.frag"), forwardSource()).c_str());
-    program.link();
+    const std::string fragment = writeFile(artefactPath("forward.frag"), forwardSource());
+    ShaderProgram program = programFromFiles("shaders/gshader.vert", fragment.c_str());
     const char* samplers[] = {"tex_diffuse", "tex_ambient", "tex_specular"};
     program.bindTextures(samplers, 3);
     return program;
 }
 
-ShaderProgram bulbProgram() {
-    ShaderProgram program;
-    program.load(GL_VERTEX_SHADER, "shaders/bulb.vert");
-    program.load(GL_FRAGMENT_SHADER, "shaders/bulb.frag");
-    program.link();
-    return program;
-}
-
-void freeAllLights() {
-    while (Light::count > 0)
-        Light::findByIndex(Light::count - 1).destroy();
-}
+ShaderProgram bulbProgram() { return programFromFiles("shaders/bulb.vert", "shaders/bulb.frag"); }
 
 // The material block has to be written through a UBO of our own; the
 // renderer's stays attached again afterwards, for its next frame.
@@ -136,10 +125,7 @@ private:
 };
 
 ShaderProgram lightingProgram() {
-    ShaderProgram program;
-    program.load(GL_VERTEX_SHADER, "shaders/quad.vert");
-    program.load(GL_FRAGMENT_SHADER, "shaders/lighting.frag");
-    program.link();
+    ShaderProgram program = programFromFiles("shaders/quad.vert", "shaders/lighting.frag");
     const char* samplers[] = {"gPosition", "gNormal", "gDiffuseP", "gAmbientSpecular"};
     program.bindTextures(samplers, 4);
     return program;

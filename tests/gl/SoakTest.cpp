@@ -10,6 +10,7 @@
 #include "Texture.h"
 
 #include "GLTest.h"
+#include "LightPool.h"
 
 #include <GLFW/glfw3.h>
 #include <malloc.h>
@@ -28,11 +29,6 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <unistd.h>
 
 namespace {
-
-void freeAllLights() {
-    while (Light::count > 0)
-        Light::findByIndex(Light::count - 1).destroy();
-}
 
 struct Registries {
     std::map<unsigned int, unsigned int> arrays, buffers;
