@@ -1,36 +1,18 @@
 #include "BenchSupport.h"
 
+#include "HiddenContext.h"
+
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 
-GLFWwindow* openHiddenContext() {
-    if (!glfwInit()) {
-        std::fprintf(stderr, "no display: run the benchmarks under xvfb-run\n");
-        std::exit(2);
-    }
-    // Statics that hold GL objects (the bulb scene) are built after this and
-    // so are destroyed before GLFW goes.
-    std::atexit(glfwTerminate);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 6);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(800, 600, "deferred benchmarks", nullptr, nullptr);
-    if (window == nullptr) {
-        std::fprintf(stderr, "no GL 4.6 core context (on llvmpipe set MESA_GL_VERSION_OVERRIDE=4.6 "
-                             "MESA_GLSL_VERSION_OVERRIDE=460)\n");
-        std::exit(2);
-    }
-    glfwMakeContextCurrent(window);
+GLFWwindow* openBenchContext() {
+    GLFWwindow* window = openHiddenContext("deferred benchmarks", 2);
     glfwSwapInterval(0);
-    glEnable(GL_DEPTH_TEST);
     glViewport(0, 0, 800, 600);
     return window;
 }

@@ -6,10 +6,9 @@
 
 struct GLFWwindow;
 
-// Opens a hidden 800 x 600 window with a 4.6 core context, makes it current
-// and enables depth testing, as the program does. Exits the process with a
-// message when there is no display or no such context.
-GLFWwindow* openHiddenContext();
+// openHiddenContext (exit status 2 on failure) without vertical sync, so
+// that frame times are not paced by the swap interval.
+GLFWwindow* openBenchContext();
 
 // GL_RENDERER and GL_VERSION of the current context.
 std::string glRendererString();

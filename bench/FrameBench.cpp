@@ -220,7 +220,7 @@ int savePicture(unsigned lights, const char* path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    openHiddenContext();
+    openBenchContext();
     if (argc == 4 && std::strcmp(argv[1], "--callgrind") == 0) {
         // What runs outside the driver does not depend on the pixel count, so
         // a small framebuffer keeps valgrind's rasterising short. Start-up

@@ -205,7 +205,7 @@ int peakChild(const std::string& importerName, const Input& in) {
     if (!importerFromName(importerName, importer))
         return 2;
     if (importer == Importer::LoadOBJtoScene) {
-        openHiddenContext();
+        openBenchContext();
         // The driver's first-use allocations are not the import's.
         Scene warm = loadOBJtoScene(DEFERRED_SOURCE_DIR "/tests/fixtures/obj/cube.obj",
                                     DEFERRED_SOURCE_DIR "/tests/fixtures/obj/", noTextures);
@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--peak") == 0)
         return peakChild(argv[2], Input{"", argv[3], argv[4]});
 
-    openHiddenContext();
+    openBenchContext();
     addMachineContext();
 
     std::vector<Input> inputs;
