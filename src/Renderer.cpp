@@ -17,15 +17,6 @@ constexpr int cameraBlockBytes = 140;
 constexpr int materialBlockBytes = 48;
 constexpr int sunBlockBytes = 32;
 
-// Leaves the program in use, as link() does.
-ShaderProgram makeProgram(const char* vertexPath, const char* fragmentPath) {
-    ShaderProgram program;
-    program.load(GL_VERTEX_SHADER, vertexPath);
-    program.load(GL_FRAGMENT_SHADER, fragmentPath);
-    program.link();
-    return program;
-}
-
 ShaderProgram makeGeometryProgram() {
     ShaderProgram program = makeProgram("shaders/gshader.vert", "shaders/gshader.frag");
     program.bindTextures(const_cast<const char**>(geometrySamplers), 3);

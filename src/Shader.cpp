@@ -106,3 +106,11 @@ void ShaderProgram::bindTextures(const char** names, int count) {
     for (int i = 0; i < count; ++i)
         glUniform1i(static_cast<GLint>(getUniformLoc(names[i])), i);
 }
+
+ShaderProgram makeProgram(const char* vertexPath, const char* fragmentPath) {
+    ShaderProgram program;
+    program.load(GL_VERTEX_SHADER, vertexPath);
+    program.load(GL_FRAGMENT_SHADER, fragmentPath);
+    program.link();
+    return program;
+}

@@ -43,3 +43,8 @@ private:
     // std::less<> lets a `const char*` be looked up without building a string.
     std::map<std::string, unsigned int, std::less<>> uniformLocations;
 };
+
+// A program of a vertex and a fragment stage read from files: loaded,
+// linked and left in use, as link() leaves it. Logs are printed as by load
+// and link; nothing is thrown.
+ShaderProgram makeProgram(const char* vertexPath, const char* fragmentPath);

@@ -27,7 +27,7 @@ void emptyPool() {
         slot = Light();
 }
 
-ShaderProgram bulbProgram() { return programFromFiles("shaders/bulb.vert", "shaders/bulb.frag"); }
+ShaderProgram bulbProgram() { return makeProgram("shaders/bulb.vert", "shaders/bulb.frag"); }
 
 std::size_t draws(const GLRecorder& rec) { return rec.count("glDrawElements") + rec.count("glDrawArrays"); }
 

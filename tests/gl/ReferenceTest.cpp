@@ -100,13 +100,13 @@ std::string forwardSource() {
 // Left in use, its samplers on units 0 to 2 like the geometry program's.
 ShaderProgram forwardProgram() {
     const std::string fragment = writeFile(artefactPath("forward.frag"), forwardSource());
-    ShaderProgram program = programFromFiles("shaders/gshader.vert", fragment.c_str());
+    ShaderProgram program = makeProgram("shaders/gshader.vert", fragment.c_str());
     const char* samplers[] = {"tex_diffuse", "tex_ambient", "tex_specular"};
     program.bindTextures(samplers, 3);
     return program;
 }
 
-ShaderProgram bulbProgram() { return programFromFiles("shaders/bulb.vert", "shaders/bulb.frag"); }
+ShaderProgram bulbProgram() { return makeProgram("shaders/bulb.vert", "shaders/bulb.frag"); }
 
 // The material block has to be written through a UBO of our own; the
 // renderer's stays attached again afterwards, for its next frame.
@@ -125,7 +125,7 @@ private:
 };
 
 ShaderProgram lightingProgram() {
-    ShaderProgram program = programFromFiles("shaders/quad.vert", "shaders/lighting.frag");
+    ShaderProgram program = makeProgram("shaders/quad.vert", "shaders/lighting.frag");
     const char* samplers[] = {"gPosition", "gNormal", "gDiffuseP", "gAmbientSpecular"};
     program.bindTextures(samplers, 4);
     return program;

@@ -21,13 +21,5 @@ layout(std140, binding = 1) uniform Material { vec3 ka; vec3 kd; vec3 ks; float 
 out vec4 color;
 void main() { color = vec4(kd, 1.0); }
 )");
-    return programFromFiles(vert.c_str(), frag.c_str());
-}
-
-ShaderProgram programFromFiles(const char* vertexPath, const char* fragmentPath) {
-    ShaderProgram program;
-    program.load(GL_VERTEX_SHADER, vertexPath);
-    program.load(GL_FRAGMENT_SHADER, fragmentPath);
-    program.link();
-    return program;
+    return makeProgram(vert.c_str(), frag.c_str());
 }

@@ -10,9 +10,6 @@
 // since ShaderProgram::load reads its sources from files.
 std::string writeShaderSource(const std::string& fileName, const char* text);
 
-// A program of two stages read from files, left in use as link() leaves it.
-ShaderProgram programFromFiles(const char* vertexPath, const char* fragmentPath);
-
 // Places attribute 0 by the uniform "model" (no camera) and fills every
 // fragment with the material block's kd. Left in use.
 ShaderProgram flatKdProgram();
