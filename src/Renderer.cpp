@@ -69,6 +69,13 @@ Model makeFullScreenQuad() {
     return quad;
 }
 
+// Only the built-in camera is ours to reshape; a camera the application
+// made current keeps the projection it was given.
+void fitDefaultCamera(int width, int height) {
+    if (Camera::defaultIsCurrent() && width > 0 && height > 0)
+        Camera::current()->setPerspective(60.0f, static_cast<float>(width) / static_cast<float>(height));
+}
+
 unsigned int colourAttachments[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
                                     GL_COLOR_ATTACHMENT3};
 
@@ -103,20 +110,15 @@ Renderer::Renderer(int framebufferWidth, int framebufferHeight)
     // which may have gone to an earlier renderer's buffers.
     Light::uploadAllNext();
     Sun::uploadReq = true;
-    setFramebufferSize(framebufferWidth, framebufferHeight);
+    fitDefaultCamera(framebufferWidth, framebufferHeight);
 }
 
 void Renderer::setFramebufferSize(int width, int height) {
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || (width == gBuffer->width && height == gBuffer->height))
         return;
-    if (width != gBuffer->width || height != gBuffer->height) {
-        gBuffer.reset(); // release the old targets before allocating new ones
-        gBuffer = std::make_unique<GBuffer>(width, height);
-    }
-    // Only the built-in camera is ours to reshape; a camera the application
-    // made current keeps the projection it was given.
-    if (Camera::defaultIsCurrent())
-        Camera::current()->setPerspective(60.0f, static_cast<float>(width) / static_cast<float>(height));
+    gBuffer.reset(); // release the old targets before allocating new ones
+    gBuffer = std::make_unique<GBuffer>(width, height);
+    fitDefaultCamera(width, height);
 }
 
 void Renderer::frame() {

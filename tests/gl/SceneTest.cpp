@@ -142,13 +142,18 @@ TEST_F(SceneTest, SelfAssignmentChangesNothing) {
         parents.push_back(n.getParent());
         children.push_back(n.getChildren());
     };
-    snapshot(s.root);
-    for (Node& n : s.nodes)
-        snapshot(n);
-    for (Model& m : s.models)
-        snapshot(m);
-    for (Camera& c : s.cameras)
-        snapshot(c);
+    auto snapshotAll = [&] {
+        parents.clear();
+        children.clear();
+        snapshot(s.root);
+        for (Node& n : s.nodes)
+            snapshot(n);
+        for (Model& m : s.models)
+            snapshot(m);
+        for (Camera& c : s.cameras)
+            snapshot(c);
+    };
+    snapshotAll();
     const auto beforeParents = parents;
     const auto beforeChildren = children;
     const Node* nodesData = s.nodes.data();
@@ -158,15 +163,7 @@ TEST_F(SceneTest, SelfAssignmentChangesNothing) {
     s = alias;
     EXPECT_TRUE(rec.calls().empty());
 
-    parents.clear();
-    children.clear();
-    snapshot(s.root);
-    for (Node& n : s.nodes)
-        snapshot(n);
-    for (Model& m : s.models)
-        snapshot(m);
-    for (Camera& c : s.cameras)
-        snapshot(c);
+    snapshotAll();
     EXPECT_EQ(parents, beforeParents);
     EXPECT_EQ(children, beforeChildren);
     EXPECT_EQ(s.nodes.data(), nodesData);
