@@ -77,8 +77,7 @@ void Camera::rotate(glm::vec2& offset) {
     const glm::quat pitch = glm::angleAxis(sensitivity * offset.y, glm::vec3(1.0f, 0.0f, 0.0f));
     const glm::quat yaw = glm::angleAxis(sensitivity * -offset.x, glm::vec3(0.0f, 1.0f, 0.0f));
     rotation = yaw * rotation * pitch;
-    changed = true;
-    invalidateParent();
+    markChanged();
 }
 
 void Camera::recalcMatrices() {

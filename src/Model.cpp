@@ -66,20 +66,17 @@ glm::mat4& Node::getTransformMatrix() {
 }
 
 glm::vec3& Node::e_position() {
-    changed = true;
-    invalidateParent();
+    markChanged();
     return position;
 }
 
 glm::quat& Node::e_rotation() {
-    changed = true;
-    invalidateParent();
+    markChanged();
     return rotation;
 }
 
 glm::vec3& Node::e_scale() {
-    changed = true;
-    invalidateParent();
+    markChanged();
     return scale;
 }
 
@@ -92,6 +89,11 @@ void Node::recalcMatrices() {
     result_transform = parent != nullptr ? parent->getTransformMatrix() * transform : transform;
     changed = false;
     parent_changed = false;
+}
+
+void Node::markChanged() {
+    changed = true;
+    invalidateParent();
 }
 
 void Node::invalidateParent() {

@@ -53,6 +53,10 @@ public:
     bool isChanged() const { return changed; }
 
 protected:
+    // What an e_ accessor does before handing out its field: this node's
+    // local matrix and every descendant's world matrix are stale.
+    void markChanged();
+
     Node* parent;
     std::vector<Node*> children;
     glm::vec3 position{0.0f};
