@@ -1,7 +1,8 @@
 #include "Texture.h"
 
+#include "ImageFile.h"
+
 #include <epoxy/gl.h>
-#include <stb/stb_image.h>
 
 std::map<int, int> Texture::handler_count;
 std::map<std::string, int> Texture::filename_handler;
@@ -11,12 +12,14 @@ namespace {
 // Decoded rows are tightly packed, so a 3-channel (or 1- and 2-channel)
 // image whose row is not a multiple of four bytes would be read skewed at
 // GL's default unpack alignment of 4. The previous alignment is put back.
-void uploadImage(int width, int height, int channels, const unsigned char* pixels) {
+void uploadImage(const DecodedImage& image) {
+    const int width = image.width, height = image.height;
+    const unsigned char* pixels = image.pixels.get();
     GLint previousAlignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
-    switch (channels) {
+    switch (image.channels) {
     case 1: {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
         const GLint grey[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
@@ -40,18 +43,10 @@ void uploadImage(int width, int height, int channels, const unsigned char* pixel
     glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
 }
 
-// A header of a few bytes can declare an image of gigabytes, which the
-// decoder would allocate and fill; and one wider or taller than GL allows
-// would only yield an incomplete texture. Both are refused from the header
-// alone, before anything is decoded.
-unsigned char* loadWithinGLLimits(const std::string& path, int& width, int& height, int& channels) {
-    if (!stbi_info(path.c_str(), &width, &height, &channels))
-        return nullptr;
+GLint maxTextureSide() {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if (width > maxSize || height > maxSize)
-        return nullptr;
-    return stbi_load(path.c_str(), &width, &height, &channels, 0);
+    return maxSize;
 }
 
 } // namespace
@@ -64,11 +59,10 @@ Texture::Texture(unsigned int type, const std::string& path) : type(type) {
         return;
     }
 
-    int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = loadWithinGLLimits(path, width, height, channels);
+    const DecodedImage image = decodeImageFile(path, maxTextureSide());
 
     auto fallback = filename_handler.find("");
-    if (pixels == nullptr && fallback != filename_handler.end()) {
+    if (!image && fallback != filename_handler.end()) {
         // The failing path stays unentered, so a later request tries it again.
         handler = static_cast<unsigned int>(fallback->second);
         ++handler_count[fallback->second];
@@ -82,11 +76,10 @@ Texture::Texture(unsigned int type, const std::string& path) : type(type) {
     filename_handler[path] = name;
     handler_count[name] = 1;
 
-    if (pixels != nullptr) {
-        uploadImage(width, height, channels, pixels);
+    if (image) {
+        uploadImage(image);
         glGenerateMipmap(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, 0);
-        stbi_image_free(pixels);
     } else {
         // A single level is complete under the default filters only because
         // there is nothing to minify; the fallback stays bound on purpose.

@@ -5,11 +5,11 @@
 // Copies share the GL texture: `handler_count` counts the live wrappers of
 // each texture name and the last one deletes the texture, erasing every
 // `filename_handler` entry that names it. A file is decoded once while its
-// texture lives. Every file that cannot be decoded, or whose header declares
-// a side longer than GL_MAX_TEXTURE_SIZE, shares one 1x1 white texture;
-// while it lives it is entered under "" and under the path whose failure
-// created it (later failing paths are not entered, so they are retried on
-// each request).
+// texture lives. Every file decodeImageFile refuses (not decodable, a side
+// longer than GL_MAX_TEXTURE_SIZE, data that ends before the image does)
+// shares one 1x1 white texture; while it lives it is entered under "" and
+// under the path whose failure created it (later failing paths are not
+// entered, so they are retried on each request).
 
 #include <map>
 #include <string>

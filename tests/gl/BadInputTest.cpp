@@ -62,6 +62,35 @@ std::string jpegHeader(std::uint16_t width, std::uint16_t height) {
     return std::string("\xff\xd8", 2) + sof + std::string("\xff\xd9", 2);
 }
 
+// A valid 8 x 8 RGB image from one of stb's writers, as bytes.
+std::string goodImage(const fs::path& dir, int (*write)(const char*, int, int, int, const void*)) {
+    std::vector<unsigned char> rgb(8 * 8 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<unsigned char>(i * 7 + 1);
+    const fs::path path = dir / "good-source.img";
+    write(path.c_str(), 8, 8, 3, rgb.data());
+    std::string bytes = readBytes(path);
+    fs::remove(path);
+    return bytes;
+}
+
+int writeBmp(const char* path, int w, int h, int comp, const void* data) { return stbi_write_bmp(path, w, h, comp, data); }
+int writeTga(const char* path, int w, int h, int comp, const void* data) { return stbi_write_tga(path, w, h, comp, data); }
+
+// Two thirds of a valid image: the header and part of the pixels.
+auto twoThirdsOf(int (*write)(const char*, int, int, int, const void*)) {
+    return [write](const fs::path& p, const std::string&) {
+        const std::string bytes = goodImage(p.parent_path(), write);
+        writeBytes(p, bytes.substr(0, bytes.size() * 2 / 3));
+    };
+}
+
+// An input the image fuzzer found, from its committed corpus.
+auto fuzzFinding(const char* name) {
+    return [name](const fs::path& p, const std::string&) {
+        writeBytes(p, readBytes(sourcePath(std::string("fuzz/image-corpus/") + name)));
+    };
+}
+
 struct TextureCase {
     const char* name;
     // Makes the file `path` (or leaves it missing); `good` is a valid PNG.
@@ -89,7 +118,18 @@ const TextureCase textureCases[] = {
      false},
     {"PgmDeclaring40000Squared", [](const fs::path& p, const std::string&) { writeBytes(p, "P5 40000 40000 255\n"); },
      false},
+    {"PgmHeaderOnly", [](const fs::path& p, const std::string&) { writeBytes(p, "P5 4 4 255\n"); }, false},
+    {"TruncatedBmp", twoThirdsOf(writeBmp), false},
+    {"TruncatedTga", twoThirdsOf(writeTga), false},
+    {"JpegHuffmanTableOverflow", fuzzFinding("stb-jpeg-huffman-table-overflow"), false},
+    {"JpegScanWithUndefinedTable", fuzzFinding("stb-jpeg-scan-with-undefined-table"), false},
+    {"PngChunkPastTheEnd", fuzzFinding("stb-png-chunk-past-end-allocates"), false},
+    {"HdrZeroRunLength", fuzzFinding("stb-hdr-zero-run-spins"), false},
+    {"PnmNumberPastIntMax", fuzzFinding("stb-pnm-number-overflows-int"), false},
+    {"PicBrokenPackets", fuzzFinding("stb-pic-null-after-broken-packets"), false},
     {"ValidPng", [](const fs::path& p, const std::string& good) { writeBytes(p, good); }, true},
+    {"ValidBmp", [](const fs::path& p, const std::string&) { writeBytes(p, goodImage(p.parent_path(), writeBmp)); },
+     true},
 };
 
 long maxResidentKiB() {

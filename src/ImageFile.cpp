@@ -1,0 +1,114 @@
+#include "ImageFile.h"
+
+#include "ImageGuards.h"
+
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Feeds the decoder from a file exactly as stb_image's own file reader does
+// (so every image decodes to the pixels stbi_load gives) and notes when the
+// decoder wanted bytes the file does not have.
+//
+// The decoder reads in two ways. It refills its own read-ahead buffer,
+// asking for a whole buffer and taking what comes: a short refill is only
+// the last piece of the file, and a refill that brings nothing means the
+// decoder is reading past the end (it goes on with zeros). Or it reads a run
+// of pixel bytes straight into its output, where a short read leaves the
+// rest of the image unwritten. Its first read is always a refill, which is
+// how its buffer is told apart.
+struct EndWatch {
+    std::FILE* file;
+    const char* readAhead = nullptr;
+    bool ranPastEnd = false;
+};
+
+int readFile(void* user, char* data, int size) {
+    EndWatch& watch = *static_cast<EndWatch*>(user);
+    if (watch.readAhead == nullptr)
+        watch.readAhead = data;
+    const std::size_t wanted = static_cast<std::size_t>(size);
+    const std::size_t got = std::fread(data, 1, wanted, watch.file);
+    if (data == watch.readAhead ? got == 0 : got < wanted)
+        watch.ranPastEnd = true;
+    return static_cast<int>(got);
+}
+
+// The byte read after the seek raises the end-of-file flag when the seek
+// went to or past the end, which the decoder's end test relies on. A memory
+// stream refuses to seek past its end where a file does not; either way
+// nothing is read after it.
+void skipFile(void* user, int n) {
+    std::FILE* file = static_cast<EndWatch*>(user)->file;
+    if (std::fseek(file, n, SEEK_CUR) != 0)
+        std::fseek(file, 0, SEEK_END);
+    const int next = std::fgetc(file);
+    if (next != EOF)
+        std::ungetc(next, file);
+}
+
+int atEndOfFile(void* user) {
+    std::FILE* file = static_cast<EndWatch*>(user)->file;
+    return std::feof(file) || std::ferror(file);
+}
+
+const stbi_io_callbacks fileReader = {readFile, skipFile, atEndOfFile};
+
+bool sidesWithin(int width, int height, int maxSide) {
+    return width > 0 && height > 0 && width <= maxSide && height <= maxSide;
+}
+
+// Four channels to three in place, as the decoder would have converted them.
+void dropAlpha(DecodedImage& image) {
+    unsigned char* pixels = image.pixels.get();
+    const std::size_t texels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    for (std::size_t i = 0; i < texels; ++i)
+        std::copy_n(pixels + 4 * i, 3, pixels + 3 * i);
+}
+
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+} // namespace
+
+void DecodedImage::Free::operator()(unsigned char* pixels) const { stbi_image_free(pixels); }
+
+DecodedImage decodeImage(std::FILE* file, int maxSide) {
+    if (!safeToDecode(file))
+        return {};
+    // A header of a few bytes can declare an image of gigabytes, which the
+    // decoder would allocate and fill, so the sides are judged first. The
+    // header test gives a top-down BMP's height as it is stored, negative.
+    const long start = std::ftell(file);
+    EndWatch header{file};
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_callbacks(&fileReader, &header, &width, &height, &channels) ||
+        !sidesWithin(width, std::abs(height), maxSide))
+        return {};
+    std::fseek(file, start, SEEK_SET);
+
+    EndWatch body{file};
+    DecodedImage image;
+    const bool pic = isSoftimagePic(file);
+    image.pixels.reset(
+        stbi_load_from_callbacks(&fileReader, &body, &image.width, &image.height, &image.channels, pic ? 4 : 0));
+    // The decoded sides are judged again: the header test and the decoder
+    // are separate code, and only the decoder's result is uploaded.
+    if (!image || body.ranPastEnd || !sidesWithin(image.width, image.height, maxSide) || image.channels < 1 ||
+        image.channels > 4)
+        return {};
+    if (pic && image.channels == 3)
+        dropAlpha(image);
+    return image;
+}
+
+DecodedImage decodeImageFile(const std::string& path, int maxSide) {
+    const std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
+    if (file == nullptr)
+        return {};
+    return decodeImage(file.get(), maxSide);
+}

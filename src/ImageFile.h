@@ -1,0 +1,28 @@
+#pragma once
+// Image files decoded into the pixels a texture is made from, or refused;
+// no GL, so the fuzzer runs it as the program does.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+// Rows from the top, tightly packed: 1 (grey), 2 (grey-alpha), 3 (RGB) or
+// 4 (RGBA) bytes per texel, as stb_image returns them.
+struct DecodedImage {
+    struct Free {
+        void operator()(unsigned char* pixels) const;
+    };
+    int width = 0, height = 0, channels = 0;
+    std::unique_ptr<unsigned char, Free> pixels; // null: refused
+
+    explicit operator bool() const { return pixels != nullptr; }
+};
+
+// Decodes the image that starts at `file`'s position. Refused: anything
+// stb_image does not decode; a header declaring a side longer than
+// `maxSide` (refused before decoding); and a file whose data ends before the
+// image does, which the decoder would otherwise return zero-filled or
+// uninitialised in part.
+DecodedImage decodeImage(std::FILE* file, int maxSide);
+// The same for the file at `path`; one that cannot be opened is refused.
+DecodedImage decodeImageFile(const std::string& path, int maxSide);

@@ -1,0 +1,233 @@
+// The file half of a texture without GL: every image stb_image decodes
+// comes out as stbi_load gives it, a file cut short anywhere in what the
+// decoder needs is refused, and the image fuzzer's findings are caught
+// before the decoder meets them. The seeds and findings are the fuzzer's
+// committed corpus, fuzz/image-corpus/.
+
+#include "ImageFile.h"
+#include "ImageGuards.h"
+
+#include "TestPaths.h"
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string corpusPath(const std::string& name) { return sourcePath("fuzz/image-corpus/" + name); }
+
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The first `length` bytes of `bytes` as an open file. An empty stream
+// cannot be made in memory, so it is a file of nothing.
+std::unique_ptr<std::FILE, CloseFile> openBytes(const std::string& bytes, std::size_t length) {
+    std::FILE* file = length == 0 ? std::tmpfile() : fmemopen(const_cast<char*>(bytes.data()), length, "rb");
+    return std::unique_ptr<std::FILE, CloseFile>(file);
+}
+
+DecodedImage decodePrefix(const std::string& bytes, std::size_t length, int maxSide = 1 << 14) {
+    const auto file = openBytes(bytes, length);
+    EXPECT_NE(file, nullptr);
+    return decodeImage(file.get(), maxSide);
+}
+
+std::vector<unsigned char> pixelBytes(const DecodedImage& image) {
+    const unsigned char* p = image.pixels.get();
+    return std::vector<unsigned char>(p, p + std::size_t(image.width) * image.height * image.channels);
+}
+
+// The images the tests compare: the corpus's seeds, the program's own
+// textures, and the shared real files beside the checkout when present.
+std::vector<fs::path> imagesToCompare() {
+    std::vector<fs::path> images;
+    for (const auto& entry : fs::directory_iterator(sourcePath("fuzz/image-corpus")))
+        if (entry.path().filename().string().rfind("seed-", 0) == 0)
+            images.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(sourcePath("resources/textures")))
+        images.push_back(entry.path());
+    if (sharedTestdataAvailable()) {
+        for (const auto& entry : fs::recursive_directory_iterator(sharedTestdataPath("obj"))) {
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".tga" || ext == ".bmp")
+                images.push_back(entry.path());
+        }
+    }
+    return images;
+}
+
+TEST(ImageFile, EveryImageDecodesToThePixelsStbiLoadGives) {
+    std::size_t decoded = 0;
+    for (const fs::path& path : imagesToCompare()) {
+        SCOPED_TRACE(path.string());
+        int width = 0, height = 0, channels = 0;
+        const std::unique_ptr<unsigned char, DecodedImage::Free> expected(
+            stbi_load(path.c_str(), &width, &height, &channels, 0));
+        const DecodedImage image = decodeImageFile(path.string(), 1 << 14);
+        ASSERT_EQ(bool(image), expected != nullptr) << (expected ? "refused" : "decoded where stbi_load fails");
+        if (!image)
+            continue;
+        ASSERT_EQ(image.width, width);
+        ASSERT_EQ(image.height, height);
+        ASSERT_EQ(image.channels, channels);
+        EXPECT_TRUE(std::equal(expected.get(), expected.get() + std::size_t(width) * height * channels,
+                               image.pixels.get()));
+        ++decoded;
+    }
+    EXPECT_GE(decoded, 40u) << "the corpus lost its seeds";
+}
+
+TEST(ImageFile, AFileThatCannotBeOpenedIsRefused) {
+    EXPECT_FALSE(decodeImageFile("", 16));
+    EXPECT_FALSE(decodeImageFile(corpusPath("no-such-file"), 16));
+    EXPECT_FALSE(decodeImageFile(sourcePath("fuzz/image-corpus"), 16)) << "a directory";
+}
+
+TEST(ImageFile, ASideOverTheLimitIsRefusedAndOneAtItDecodes) {
+    const std::string bytes = fileBytes(corpusPath("seed-png-rgb8")); // 9 x 7
+    EXPECT_TRUE(decodePrefix(bytes, bytes.size(), 9));
+    EXPECT_FALSE(decodePrefix(bytes, bytes.size(), 8));
+    const std::string tall = fileBytes(corpusPath("seed-tga-grey")); // 7 x 5
+    EXPECT_TRUE(decodePrefix(tall, tall.size(), 7));
+    EXPECT_FALSE(decodePrefix(tall, tall.size(), 6));
+}
+
+// One valid image of each format and variant and how many bytes at its end
+// the decoder never reads: a file cut anywhere before those is refused, and
+// one cut among them still gives the whole image.
+struct CutCase {
+    const char* seed;
+    std::size_t unread;
+};
+
+const CutCase cutCases[] = {
+    {"seed-png-rgb8", 0}, // even the end chunk's checksum is read
+    {"seed-png-rgb8-interlaced", 0},
+    {"seed-png-palette4-trns", 0},
+    {"seed-png-rgb16", 0},
+    {"seed-jpeg-baseline-420", 0}, // up to the end marker
+    {"seed-jpeg-progressive", 0},
+    {"seed-jpeg-restart-optimised", 0},
+    {"seed-bmp-24bit", 3}, // the padding of the last row is skipped, not read
+    {"seed-bmp-24bit-top-down", 3},
+    {"seed-bmp-1bit", 2},
+    {"seed-bmp-4bit", 0},
+    {"seed-bmp-8bit", 1},
+    {"seed-bmp-16bit-565-bitfields", 2},
+    {"seed-bmp-32bit-alpha-bitfields", 0},
+    {"seed-bmp-24bit-os2-core", 3},
+    {"seed-tga-rgb24", 0},
+    {"seed-tga-rgba32-top-left", 0},
+    {"seed-tga-rle-rgb24", 0},
+    {"seed-tga-colour-mapped", 0},
+    {"seed-tga-rle-colour-mapped", 0},
+    {"seed-gif-global-table", 1}, // the trailer
+    {"seed-gif-interlaced-transparent", 1},
+    {"seed-psd-rgb8-raw", 0},
+    {"seed-psd-rgba8-rle", 0},
+    {"seed-hdr-flat", 0},
+    {"seed-hdr-rle", 0},
+    {"seed-pic-uncompressed-rgb", 0},
+    {"seed-pic-mixed-rle-rgb-and-pure-rle-alpha", 0},
+    {"seed-pnm-p5-grey", 0},
+    {"seed-pnm-p6-rgb", 0},
+    {"seed-pnm-p5-grey16", 0},
+};
+
+TEST(ImageFile, AFileCutShortIsRefusedWhereverItIsCut) {
+    for (const CutCase& c : cutCases) {
+        SCOPED_TRACE(c.seed);
+        const std::string bytes = fileBytes(corpusPath(c.seed));
+        ASSERT_GT(bytes.size(), c.unread);
+        const DecodedImage whole = decodePrefix(bytes, bytes.size());
+        ASSERT_TRUE(whole);
+        const std::vector<unsigned char> expected = pixelBytes(whole);
+        const std::size_t needed = bytes.size() - c.unread;
+        for (std::size_t length = 0; length < bytes.size(); ++length) {
+            const DecodedImage cut = decodePrefix(bytes, length);
+            if (length < needed) {
+                EXPECT_FALSE(cut) << "decoded from " << length << " of " << needed << " bytes";
+            } else {
+                ASSERT_TRUE(cut) << length << " bytes";
+                EXPECT_EQ(pixelBytes(cut), expected) << length << " bytes";
+            }
+        }
+    }
+}
+
+// The fuzzer's findings, each kept in the corpus as the input that found it.
+struct Finding {
+    const char* file;
+    bool refusedUnread; // by the checks before decoding, or by the decoder itself
+};
+
+const Finding findings[] = {
+    {"stb-jpeg-huffman-table-overflow", true},
+    {"stb-jpeg-scan-with-undefined-table", true},
+    {"stb-png-chunk-past-end-allocates", true},
+    {"stb-hdr-zero-run-spins", true},
+    {"stb-pnm-number-overflows-int", true},
+    {"stb-pic-null-after-broken-packets", false}, // decoded at four channels, where the decoder fails safely
+};
+
+TEST(ImageFile, TheFuzzersFindingsAreRefused) {
+    for (const Finding& f : findings) {
+        SCOPED_TRACE(f.file);
+        const std::string bytes = fileBytes(corpusPath(f.file));
+        const auto file = openBytes(bytes, bytes.size());
+        EXPECT_EQ(safeToDecode(file.get()), !f.refusedUnread);
+        EXPECT_EQ(std::ftell(file.get()), 0) << "the checks leave the file where it was";
+        EXPECT_FALSE(decodeImage(file.get(), 1 << 14));
+    }
+}
+
+// Every seed passes the checks made before decoding: they refuse nothing
+// that is a valid image.
+TEST(ImageFile, NoSeedTripsTheChecksBeforeDecoding) {
+    for (const auto& entry : fs::directory_iterator(sourcePath("fuzz/image-corpus"))) {
+        if (entry.path().filename().string().rfind("seed-", 0) != 0)
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string bytes = fileBytes(entry.path());
+        EXPECT_TRUE(safeToDecode(openBytes(bytes, bytes.size()).get()));
+    }
+}
+
+// The whole committed corpus, replayed as the fuzzer replays it, so that a
+// finding comes back as a failure even where the fuzzer cannot be built.
+TEST(ImageCorpus, EveryInputDecodesWithinTheLimitOrIsRefused) {
+    std::size_t inputs = 0;
+    for (const auto& entry : fs::directory_iterator(sourcePath("fuzz/image-corpus"))) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string bytes = fileBytes(entry.path());
+        const DecodedImage image = decodePrefix(bytes, bytes.size(), 1024);
+        if (image) {
+            EXPECT_GE(image.width, 1);
+            EXPECT_LE(image.width, 1024);
+            EXPECT_GE(image.height, 1);
+            EXPECT_LE(image.height, 1024);
+            EXPECT_GE(image.channels, 1);
+            EXPECT_LE(image.channels, 4);
+        }
+        ++inputs;
+    }
+    EXPECT_GT(inputs, 0u);
+}
+
+} // namespace
