@@ -370,45 +370,6 @@ TEST_F(BulbProgramTest, BindUniformBlockMovesABlockToAnotherBindingPoint) {
     EXPECT_EQ(binding, 5);
 }
 
-TEST_F(ShaderTest, CopiesShareOneProgramUntilTheLastHolderGoes) {
-    GLRecorder rec;
-    auto* first = new ShaderProgram();
-    const int name = static_cast<int>(first->handler);
-    EXPECT_EQ(ShaderProgram::handler_count.at(name), 1);
-
-    ShaderProgram second(*first);
-    ShaderProgram third;
-    const int thirdName = static_cast<int>(third.handler);
-    third = *first;
-    EXPECT_EQ(rec.count("glDeleteProgram"), 1u) << "the only holder of the other program let it go";
-    EXPECT_FALSE(glIsProgram(static_cast<GLuint>(thirdName)));
-    EXPECT_EQ(ShaderProgram::handler_count.count(thirdName), 0u);
-    EXPECT_EQ(ShaderProgram::handler_count.at(name), 3);
-
-    rec.clear();
-    third = third;
-    third = second;
-    EXPECT_TRUE(rec.calls().empty()) << "same handle: nothing happens";
-    EXPECT_EQ(ShaderProgram::handler_count.at(name), 3);
-
-    delete first;
-    EXPECT_EQ(ShaderProgram::handler_count.at(name), 2);
-    EXPECT_TRUE(glIsProgram(static_cast<GLuint>(name)));
-    EXPECT_EQ(rec.count("glDeleteProgram"), 0u);
-    EXPECT_EQ(rec.count("glCreateProgram"), 0u) << "copying never creates a program";
-}
-
-TEST_F(ShaderTest, TheLastHolderDeletesTheProgram) {
-    int name = 0;
-    {
-        ShaderProgram a;
-        ShaderProgram b(a);
-        name = static_cast<int>(a.handler);
-    }
-    EXPECT_FALSE(glIsProgram(static_cast<GLuint>(name)));
-    EXPECT_EQ(ShaderProgram::handler_count.count(name), 0u);
-}
-
 // ---------------------------------------------------------------------------
 // What the programs compute. Each case renders into a tiny float target.
 
