@@ -3,11 +3,11 @@
 //
 // Each wrapper class keeps its own `handler_count` map (name -> live holders)
 // and a HandleCounter over it that knows what the last holder must do. The
-// wrappers' constructors, copies, assignments and destructors call these four
-// steps and nothing else touches the maps, so the rules live here once:
-// a new name starts at 1, a copy adds 1, an assignment between holders of
-// the same name changes nothing, and the holder that brings a count to 0
-// deletes the GL object and erases the entry.
+// wrappers' constructors, copies, assignments and destructors change their
+// map only through these four steps, so the rules live here once: a new name
+// starts at 1, a copy adds 1, an assignment between holders of the same name
+// changes nothing, and the holder that brings a count to 0 deletes the GL
+// object and erases the entry.
 
 #include <map>
 
