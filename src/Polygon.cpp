@@ -94,11 +94,13 @@ void PolygonTriangulator::clipEars(std::vector<CornerTriangle>& out) {
     out.push_back({remaining[0], remaining[1], remaining[2]});
 }
 
-// Where to cut next, looking round from `from`: the first ear, else the
-// first flat corner, else the first convex one, else `from` itself. Each
-// cut removes a corner, so the clipping always ends.
+// Where to cut next, looking round from `from`: the first degenerate corner,
+// else the first ear, else the first flat corner, else the first convex one,
+// else `from` itself. Each cut removes a corner, so the clipping always ends.
 std::size_t PolygonTriangulator::nextCut(std::size_t from) const {
     const std::size_t m = remaining.size();
+    for (std::size_t k = 0; k < m; ++k)
+        if (isDegenerate((from + k) % m)) return (from + k) % m;
     for (std::size_t k = 0; k < m; ++k)
         if (isEar((from + k) % m)) return (from + k) % m;
     for (std::size_t k = 0; k < m; ++k)
@@ -106,6 +108,14 @@ std::size_t PolygonTriangulator::nextCut(std::size_t from) const {
     for (std::size_t k = 0; k < m; ++k)
         if (turn((from + k) % m) > 0.0) return (from + k) % m;
     return from;
+}
+
+// A corner repeated by a neighbour, or the tip of a spike that goes out and
+// comes back along one line. Cutting it costs no area and leaves an outline
+// that no longer touches itself there, which the ear test relies on.
+bool PolygonTriangulator::isDegenerate(std::size_t at) const {
+    const glm::dvec3 &a = points[remainingAt(at)], &b = points[remainingAt(at + 1)], &c = points[remainingAt(at + 2)];
+    return b == a || b == c || (turn(at) == 0.0 && glm::dot(b - a, c - b) < 0.0);
 }
 
 bool PolygonTriangulator::isEar(std::size_t at) const {

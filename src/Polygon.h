@@ -26,13 +26,16 @@ using CornerTriangle = std::array<std::uint32_t, 3>;
 //   strictly convex corner whose triangle holds no other remaining corner
 //   inside or on its edges (corners at the same place as one of its own do
 //   not count, so repeated corners never block).
-// - Degenerate and self-intersecting polygons: when no corner is an ear, a
-//   flat corner (its two neighbours in line with it) is cut first, which
-//   loses no area; failing that, a convex corner whatever it holds; failing
-//   that, the corner at hand. Such polygons may give zero-area or
-//   overlapping triangles, never fewer. A polygon without a plane (all
-//   corners in line, a figure eight of no net area, non-finite coordinates)
-//   becomes the fan from corner 0.
+// - Degenerate polygons: a corner that repeats its neighbour, or the tip of
+//   a spike that goes out and back along one line, is cut before any ear,
+//   as a triangle of no area. When no corner is an ear, a flat corner (in
+//   line with its neighbours) is cut, which loses no area either; failing
+//   that, a convex corner whatever it holds; failing that, the corner at
+//   hand. A polygon without a plane (all corners in line or at one point, a
+//   figure eight of no net area, non-finite coordinates) becomes the fan
+//   from corner 0.
+// - Self-intersecting polygons go through the same steps: n - 2 triangles,
+//   which may overlap where the outline crosses itself.
 //
 // Keeps its working space between calls.
 class PolygonTriangulator {
@@ -43,6 +46,7 @@ private:
     void splitQuad(const std::vector<glm::vec3>& corners, std::vector<CornerTriangle>& out) const;
     void clipEars(std::vector<CornerTriangle>& out);
     std::size_t nextCut(std::size_t from) const;
+    bool isDegenerate(std::size_t at) const;
     bool isEar(std::size_t at) const;
     // The corner turn at remaining[at + 1], seen along the normal.
     double turn(std::size_t at) const;
