@@ -28,6 +28,6 @@ std::string findTextureFile(const std::string& name, const std::vector<std::stri
     const std::vector<std::string> forms = nameForms(name);
     for (const std::string& directory : directories)
         for (const std::string& form : forms)
-            if (isFile(directory + form)) return directory + form;
+            if (isFile(directory + form)) return std::filesystem::path(directory + form).lexically_normal().string();
     return "";
 }

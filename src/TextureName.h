@@ -13,5 +13,7 @@
 // "maps\wood.png"); by the file name alone, after the last slash or
 // backslash ("C:\Users\me\wood.png", "/home/me/wood.png", a "maps/wood.png"
 // whose folder is missing). Directories are prefixed unchanged, so each ends
-// with "/". Returns "" when `name` is empty or nothing is found.
+// with "/". Returns the path found in lexically normal form ("./" and
+// "x/../" taken out), so that one file named two ways is one texture; or ""
+// when `name` is empty or nothing is found.
 std::string findTextureFile(const std::string& name, const std::vector<std::string>& directories);
