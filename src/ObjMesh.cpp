@@ -229,6 +229,12 @@ private:
             queue(Triangle{{face, face + 1, face + 2}, faceMaterial});
             return;
         }
+        if (n == 4) {
+            const std::array<glm::vec3, 4> quad{position(face[0]), position(face[1]), position(face[2]), position(face[3])};
+            for (const CornerTriangle& t : PolygonTriangulator::splitQuad(quad))
+                queue(Triangle{{face + t[0], face + t[1], face + t[2]}, faceMaterial});
+            return;
+        }
         polygon.clear();
         for (std::size_t i = 0; i < n; ++i) polygon.push_back(position(face[i]));
         cut.clear();
@@ -412,6 +418,11 @@ ObjMesh parseOBJ(std::istream& obj, tinyobj::MaterialReader* materialReader, con
         obj.seekg(start);
         return start == std::istream::pos_type(-1) || !obj ? std::vector<std::uint32_t>() : readFaceSizes(obj);
     });
+}
+
+ObjMesh buildObjMesh(const tinyobj::attrib_t& attrib, const std::vector<tinyobj::shape_t>& shapes,
+                     std::vector<tinyobj::material_t> materials, const std::string& name) {
+    return build(attrib, shapes, materials, name, [] { return std::vector<std::uint32_t>(); });
 }
 
 float specularP(float shininess) { return shininess > 0.0f ? 1000.0f / shininess : 1000.0f; }

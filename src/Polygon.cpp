@@ -31,9 +31,9 @@ glm::dvec3 newellNormal(const std::vector<glm::dvec3>& p) {
 // of a flat concave quad cut along the diagonal outside it face exactly
 // opposite ways; those of a merely twisted quad, as modellers write them,
 // stay well within that.
-bool facesAway(const glm::dvec3& a, const glm::dvec3& b) {
-    const double d = glm::dot(a, b);
-    return d < 0.0 && d * d > 0.25 * glm::dot(a, a) * glm::dot(b, b);
+bool facesAway(const glm::vec3& a, const glm::vec3& b) {
+    const float d = glm::dot(a, b);
+    return d < 0.0f && d * d > 0.25f * glm::dot(a, a) * glm::dot(b, b);
 }
 
 } // namespace
@@ -46,7 +46,7 @@ void PolygonTriangulator::triangulate(const std::vector<glm::vec3>& corners, std
         return;
     }
     if (n == 4) {
-        splitQuad(corners, out);
+        for (const CornerTriangle& t : splitQuad({corners[0], corners[1], corners[2], corners[3]})) out.push_back(t);
         return;
     }
     points.resize(n);
@@ -59,7 +59,7 @@ void PolygonTriangulator::triangulate(const std::vector<glm::vec3>& corners, std
     clipEars(out);
 }
 
-void PolygonTriangulator::splitQuad(const std::vector<glm::vec3>& v, std::vector<CornerTriangle>& out) const {
+std::array<CornerTriangle, 2> PolygonTriangulator::splitQuad(const std::array<glm::vec3, 4>& v) {
     // The parser's own choice, in its own arithmetic, so that files of
     // triangles and quads import as they always have.
     const glm::vec3 e02 = v[2] - v[0], e13 = v[3] - v[1];
@@ -67,18 +67,13 @@ void PolygonTriangulator::splitQuad(const std::vector<glm::vec3>& v, std::vector
     const float squared13 = e13.x * e13.x + e13.y * e13.y + e13.z * e13.z;
     bool along02 = squared02 < squared13;
 
-    const glm::dvec3 p0(v[0]), p1(v[1]), p2(v[2]), p3(v[3]);
-    const auto folds02 = [&] { return facesAway(glm::cross(p1 - p0, p2 - p0), glm::cross(p2 - p0, p3 - p0)); };
-    const auto folds13 = [&] { return facesAway(glm::cross(p1 - p0, p3 - p0), glm::cross(p2 - p1, p3 - p1)); };
+    // Single precision is plenty for an angle this wide, and keeps quads cheap.
+    const auto folds02 = [&] { return facesAway(glm::cross(v[1] - v[0], e02), glm::cross(e02, v[3] - v[0])); };
+    const auto folds13 = [&] { return facesAway(glm::cross(v[1] - v[0], v[3] - v[0]), glm::cross(v[2] - v[1], e13)); };
     if (along02 ? folds02() && !folds13() : folds13() && !folds02()) along02 = !along02;
 
-    if (along02) {
-        out.push_back({0, 1, 2});
-        out.push_back({0, 2, 3});
-    } else {
-        out.push_back({0, 1, 3});
-        out.push_back({1, 2, 3});
-    }
+    if (along02) return {CornerTriangle{0, 1, 2}, CornerTriangle{0, 2, 3}};
+    return {CornerTriangle{0, 1, 3}, CornerTriangle{1, 2, 3}};
 }
 
 void PolygonTriangulator::clipEars(std::vector<CornerTriangle>& out) {

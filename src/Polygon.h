@@ -41,9 +41,10 @@ using CornerTriangle = std::array<std::uint32_t, 3>;
 class PolygonTriangulator {
 public:
     void triangulate(const std::vector<glm::vec3>& corners, std::vector<CornerTriangle>& out);
+    // The quad rule alone, for callers that hold quads in no list.
+    static std::array<CornerTriangle, 2> splitQuad(const std::array<glm::vec3, 4>& corners);
 
 private:
-    void splitQuad(const std::vector<glm::vec3>& corners, std::vector<CornerTriangle>& out) const;
     void clipEars(std::vector<CornerTriangle>& out);
     std::size_t nextCut(std::size_t from) const;
     bool isDegenerate(std::size_t at) const;

@@ -15,6 +15,7 @@
 #include <limits>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,55 @@ TEST(PolygonTest, AFaceOfMoreThan255CornersReadsTheSameFromAStream) {
     EXPECT_EQ(fromStream.indices.size(), 3u * 298u);
     EXPECT_EQ(fromStream.indices, fromFile.indices);
     EXPECT_EQ(fromStream.positions, fromFile.positions);
+}
+
+// Reads a string and cannot seek.
+class ForwardOnly : public std::streambuf {
+public:
+    explicit ForwardOnly(std::string text) : text(std::move(text)) { setg(&this->text[0], &this->text[0], &this->text[0] + this->text.size()); }
+
+private:
+    std::string text;
+};
+
+TEST(PolygonTest, AFaceOfMoreThan255CornersFromAStreamThatCannotSeekBackIsRefused) {
+    std::ifstream file(fixturePath("obj/long_polygon.obj"));
+    std::stringstream text;
+    text << file.rdbuf();
+    ForwardOnly buffer(text.str());
+    std::istream stream(&buffer);
+    try {
+        parseOBJ(stream, nullptr, "long.obj");
+        FAIL() << "imported";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "long.obj: cannot count the corners of its faces of 256 or more");
+    }
+    std::istringstream shortFaces("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
+    ForwardOnly quad(shortFaces.str());
+    std::istream quadStream(&quad);
+    EXPECT_EQ(parseOBJ(quadStream, nullptr, "quad.obj").indices.size(), 6u) << "shorter faces never read twice";
+}
+
+// What the parser has read, cut by the parser or not: the same mesh as
+// parseOBJ, since quads are split as the parser splits them.
+TEST(PolygonTest, TheParsersResultBuildsTheSameMeshWhetherItCutTheQuadsOrNot) {
+    // Skewed quads, so that the shorter diagonal is 0-2 in one, 1-3 in the other.
+    const std::string quads = "v 0 0 0\nv 1 0 0\nv 1.5 1 0\nv 0.5 1 0\nv 3 0 0\nv 4 0 0\nv 3.5 1 0\nv 2.5 1 0\n"
+                              "f 1 2 3 4\nf 5 6 7 8\n";
+    std::istringstream text(quads);
+    const ObjMesh parsed = parseOBJ(text, nullptr, "quads.obj");
+    EXPECT_EQ(parsed.indices, (std::vector<std::uint32_t>{0, 1, 2, 1, 3, 2, 4, 5, 6, 4, 6, 7}));
+    for (bool parserTriangulates : {true, false}) {
+        tinyobj::attrib_t attrib;
+        std::vector<tinyobj::shape_t> shapes;
+        std::vector<tinyobj::material_t> materials;
+        std::string warn, err;
+        std::istringstream again(quads);
+        ASSERT_TRUE(tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &again, nullptr, parserTriangulates));
+        const ObjMesh built = buildObjMesh(attrib, shapes, materials, "quads.obj");
+        EXPECT_EQ(built.indices, parsed.indices) << parserTriangulates;
+        EXPECT_EQ(built.positions, parsed.positions);
+    }
 }
 
 struct OutlineCase {
