@@ -203,7 +203,7 @@ private:
     }
 
     // Throws if a corner of the face refers outside the parser's arrays;
-    // nothing of the face is read before.
+    // called before anything of the face is read.
     void checkFace(const tinyobj::index_t* face, std::size_t n, const tinyobj::shape_t& shape, std::size_t shapeNo,
                    std::size_t faceNo) const {
         for (std::size_t i = 0; i < n; ++i) {
@@ -231,14 +231,17 @@ private:
         }
         if (n == 4) {
             const std::array<glm::vec3, 4> quad{position(face[0]), position(face[1]), position(face[2]), position(face[3])};
-            for (const CornerTriangle& t : PolygonTriangulator::splitQuad(quad))
-                queue(Triangle{{face + t[0], face + t[1], face + t[2]}, faceMaterial});
+            queueCut(face, PolygonTriangulator::splitQuad(quad), faceMaterial);
             return;
         }
         polygon.clear();
         for (std::size_t i = 0; i < n; ++i) polygon.push_back(position(face[i]));
         cut.clear();
         triangulator.triangulate(polygon, cut);
+        queueCut(face, cut, faceMaterial);
+    }
+
+    template <typename Triangles> void queueCut(const tinyobj::index_t* face, const Triangles& cut, int faceMaterial) {
         for (const CornerTriangle& t : cut) queue(Triangle{{face + t[0], face + t[1], face + t[2]}, faceMaterial});
     }
 
