@@ -29,6 +29,7 @@ unsigned int prev_count = countNeverSent;
 Light Light::lights[Light::capacity];
 LightData Light::data[Light::capacity];
 unsigned int Light::count = 0;
+bool Light::showRangeSpheres = true;
 
 Sun Sun::instance(glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.4f, 0.4f, 0.4f));
 bool Sun::uploadReq = true;
@@ -184,6 +185,8 @@ void Light::render(ShaderProgram& program, UBO& ubo) {
         if (!bulb.models.empty())
             bulb.models.front().material.ka = record.color;
         bulb.render(program, ubo);
+        if (!showRangeSpheres)
+            continue;
 
         glUniform1f(angleLoc, record.direction.w);
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);

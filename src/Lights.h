@@ -45,6 +45,8 @@ public:
     static Light lights[capacity];
     static LightData data[capacity];
     static unsigned int count;
+    // Whether render draws the range spheres; the bulbs are drawn either way.
+    static bool showRangeSpheres;
 
     Light();
     Light(const Light&) = delete;
