@@ -107,6 +107,25 @@ void resize(Display* display, Window window, unsigned int width, unsigned int he
     XFlush(display);
 }
 
+void focus(Display* display, Window window) {
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    XFlush(display);
+}
+
+bool key(Display* display, const std::string& keysym, bool down) {
+    const KeySym symbol = XStringToKeysym(keysym.c_str());
+    const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
+    if (code == 0)
+        return false;
+    XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
+    XFlush(display);
+    return true;
+}
+
+bool tapKey(Display* display, const std::string& keysym) {
+    return key(display, keysym, true) && key(display, keysym, false);
+}
+
 void requestClose(Display* display, Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;

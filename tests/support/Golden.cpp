@@ -1,0 +1,81 @@
+#include "Golden.h"
+
+#include "TestPaths.h"
+
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+int channelError(const std::uint8_t* a, const std::uint8_t* b) {
+    int e = 0;
+    for (int c = 0; c < 3; ++c)
+        e = std::max(e, std::abs(int(a[c]) - int(b[c])));
+    return e;
+}
+
+Image downscale(const Image& image, int factor) {
+    Image out;
+    out.width = image.width / factor;
+    out.height = image.height / factor;
+    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            for (int ch = 0; ch < 4; ++ch) {
+                int sum = 0;
+                for (int j = 0; j < factor; ++j)
+                    for (int i = 0; i < factor; ++i)
+                        sum += image.at(x * factor + i, y * factor + j)[ch];
+                out.rgba[(static_cast<std::size_t>(y) * out.width + x) * 4 + ch] =
+                    static_cast<std::uint8_t>((sum + factor * factor / 2) / (factor * factor));
+            }
+    return out;
+}
+
+Image loadPng(const std::string& path) {
+    Image image;
+    int channels = 0;
+    unsigned char* pixels = stbi_load(path.c_str(), &image.width, &image.height, &channels, 4);
+    if (pixels == nullptr)
+        return Image{};
+    const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
+    image.rgba.resize(stride * image.height);
+    for (int y = 0; y < image.height; ++y)
+        std::copy(pixels + (image.height - 1 - y) * stride, pixels + (image.height - y) * stride,
+                  image.rgba.begin() + static_cast<std::ptrdiff_t>(y * stride));
+    stbi_image_free(pixels);
+    return image;
+}
+
+void expectMatchesGolden(const std::string& name, const Image& frame) {
+    const Image small = downscale(frame, goldenScale);
+    const std::string path = sourcePath("tests/golden/" + name + ".png");
+    const Image golden = loadPng(path);
+    ASSERT_EQ(golden.width, small.width) << path << " is missing or of another size; DEFERRED_UPDATE_GOLDEN=1 writes it";
+    ASSERT_EQ(golden.height, small.height);
+    // Another Mesa may round a little differently; a moved light, a changed
+    // colour or a lost highlight moves far more than this.
+    int off = 0, worst = 0;
+    for (int y = 0; y < small.height; ++y)
+        for (int x = 0; x < small.width; ++x) {
+            const int error = channelError(small.at(x, y), golden.at(x, y));
+            off += error > 3;
+            worst = std::max(worst, error);
+        }
+    savePng(small, artefactPath(name + "-golden-now.png"));
+    EXPECT_LE(off, small.width * small.height / 200)
+        << "the picture moved from " << path << " (worst " << worst << "/255); see " << artefactPath(name + "-golden-now.png")
+        << ", and if the change is meant, rerun with DEFERRED_UPDATE_GOLDEN=1";
+}
+
+void expectGolden(const std::string& name, const Image& frame) {
+    const char* update = std::getenv("DEFERRED_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+        const std::string path = sourcePath("tests/golden/" + name + ".png");
+        savePng(downscale(frame, goldenScale), path);
+        std::printf("[ golden ] rewrote %s\n", path.c_str());
+        return;
+    }
+    expectMatchesGolden(name, frame);
+}
