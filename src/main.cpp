@@ -39,7 +39,7 @@ void run(GLFWwindow* window, const CommandLine& line) {
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
     Renderer renderer(width, height, line.modelPath);
-    addLights(scatterLights(line.extraLights));
+    addLights(scatterLights(line.extraLights, liveLightPositions()));
     const float unitsPerSecond = flySpeed(renderer.sceneBounds());
     double lastFrame = glfwGetTime();
     while (!glfwWindowShouldClose(window)) {

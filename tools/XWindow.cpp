@@ -69,7 +69,9 @@ Window waitForWindow(Display* display, const std::string& title, double timeoutS
 
 bool screenshot(Display* display, Window window, const std::string& pngPath) {
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes))
+    // XGetImage of a window not yet mapped is a BadMatch, which Xlib's
+    // default handler turns into exit().
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
         return false;
     XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
     if (image == nullptr)

@@ -23,7 +23,8 @@ void closeDisplay(Display* display);
 // `timeoutSeconds` pass; 0 when none appeared.
 Window waitForWindow(Display* display, const std::string& title, double timeoutSeconds);
 
-// Saves the window's current contents as a PNG; false when it cannot be read.
+// Saves the window's current contents as a PNG; false when it cannot be read
+// or is not shown yet.
 bool screenshot(Display* display, Window window, const std::string& pngPath);
 
 // Moves the pointer to (x, y) in the window's coordinates through XTest, so

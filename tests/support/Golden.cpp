@@ -48,23 +48,36 @@ Image loadPng(const std::string& path) {
     return image;
 }
 
-void expectMatchesGolden(const std::string& name, const Image& frame) {
+void expectMatchesGolden(const std::string& name, const Image& frame, const std::function<bool(int, int)>& skip) {
     const Image small = downscale(frame, goldenScale);
     const std::string path = sourcePath("tests/golden/" + name + ".png");
     const Image golden = loadPng(path);
     ASSERT_EQ(golden.width, small.width) << path << " is missing or of another size; DEFERRED_UPDATE_GOLDEN=1 writes it";
     ASSERT_EQ(golden.height, small.height);
+    const auto skipped = [&](int x, int y) {
+        if (!skip)
+            return false;
+        for (int j = 0; j < goldenScale; ++j)
+            for (int i = 0; i < goldenScale; ++i)
+                if (skip(x * goldenScale + i, y * goldenScale + j))
+                    return true;
+        return false;
+    };
     // Another Mesa may round a little differently; a moved light, a changed
     // colour or a lost highlight moves far more than this.
-    int off = 0, worst = 0;
+    int compared = 0, off = 0, worst = 0;
     for (int y = 0; y < small.height; ++y)
         for (int x = 0; x < small.width; ++x) {
+            if (skipped(x, y))
+                continue;
             const int error = channelError(small.at(x, y), golden.at(x, y));
+            ++compared;
             off += error > 3;
             worst = std::max(worst, error);
         }
     savePng(small, artefactPath(name + "-golden-now.png"));
-    EXPECT_LE(off, small.width * small.height / 200)
+    ASSERT_GE(compared, small.width * small.height / 2) << "too little of " << path << " left to compare";
+    EXPECT_LE(off, compared / 200)
         << "the picture moved from " << path << " (worst " << worst << "/255); see " << artefactPath(name + "-golden-now.png")
         << ", and if the change is meant, rerun with DEFERRED_UPDATE_GOLDEN=1";
 }

@@ -6,6 +6,7 @@
 #include "GLTest.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 constexpr int goldenScale = 4; // goldens are 200 x 150 for 800 x 600 frames
@@ -19,6 +20,9 @@ Image loadPng(const std::string& path);
 
 // Fails the test when the downscaled `frame` moved from tests/golden/NAME.png
 // by more than another Mesa's rounding; saves what it compared in artefacts.
-void expectMatchesGolden(const std::string& name, const Image& frame);
+// Golden pixels made from a pixel of `frame` that `skip` accepts (x, y in
+// `frame`) are left out of the comparison; at least half must remain.
+void expectMatchesGolden(const std::string& name, const Image& frame,
+                         const std::function<bool(int, int)>& skip = nullptr);
 // The same, but DEFERRED_UPDATE_GOLDEN=1 rewrites the golden from `frame`.
 void expectGolden(const std::string& name, const Image& frame);

@@ -14,6 +14,9 @@ namespace {
 
 constexpr unsigned int fullPool = Light::capacity - 2; // what the program leaves after its two
 
+// The demo's two lights, which the program places before the others.
+const std::vector<glm::vec3> demoLights = {{0.3f, 0.1f, 0.5f}, {-0.3f, -0.1f, 0.5f}};
+
 // Where a point lands on an 800 x 600 window seen by the default camera.
 glm::vec2 onScreen(const glm::vec3& world) {
     Camera camera(4.0f / 3.0f, glm::vec3(0.0f), glm::vec3(0.0f, 180.0f, 0.0f), 60.0f);
@@ -28,7 +31,7 @@ TEST(LightScatter, GivesTheCountAskedFor) {
 }
 
 TEST(LightScatter, IsTheSameOnEveryCall) {
-    const std::vector<LightPlacement> a = scatterLights(fullPool), b = scatterLights(fullPool);
+    const std::vector<LightPlacement> a = scatterLights(fullPool, demoLights), b = scatterLights(fullPool, demoLights);
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
         EXPECT_EQ(a[i].position, b[i].position) << i;
@@ -37,29 +40,43 @@ TEST(LightScatter, IsTheSameOnEveryCall) {
     }
 }
 
-// Every bulb in the window, in front of anything framed, and no two so
-// close on screen that the glass of one (21 pixels wide at the frame's near
-// face, 30 at the nearest light) could cover the middle of another.
+// Every bulb in the window and in front of anything framed; no two so close
+// on screen that the glass of one (at most 27 pixels wide, the layer's near
+// side) or the base hanging 27 pixels below it could cover the middle of
+// another; and none on the lights kept clear.
 TEST(LightScatter, EveryBulbCanBeSeenFromTheStart) {
     for (unsigned int count : {1u, 5u, 40u, fullPool}) {
-        const std::vector<LightPlacement> lights = scatterLights(count);
+        const std::vector<LightPlacement> lights = scatterLights(count, demoLights);
         std::vector<glm::vec2> centres;
         for (const LightPlacement& light : lights) {
             EXPECT_LT(light.position.z, frameCentre.z - 0.5f * frameSize) << "in front of the frame's near face";
-            EXPECT_GT(light.position.z, 0.3f) << "not so near that its bulb grows large";
+            EXPECT_GE(light.position.z, 0.4f) << "not so near that its bulb grows large";
             const glm::vec2 p = onScreen(light.position);
             EXPECT_GE(p.x, 15.0f);
             EXPECT_LE(p.x, 785.0f);
-            EXPECT_GE(p.y, 15.0f);
+            EXPECT_GE(p.y, 30.0f);
             EXPECT_LE(p.y, 585.0f);
             centres.push_back(p);
         }
-        float closest = 1e9f;
-        for (std::size_t i = 0; i < centres.size(); ++i)
+        const auto apart = [](glm::vec2 a, glm::vec2 b) {
+            const glm::vec2 d = glm::abs(a - b);
+            return d.x > 16.0f || d.y > 30.0f;
+        };
+        for (std::size_t i = 0; i < centres.size(); ++i) {
             for (std::size_t j = i + 1; j < centres.size(); ++j)
-                closest = std::min(closest, glm::distance(centres[i], centres[j]));
-        EXPECT_GT(closest, 16.0f) << count << " lights";
+                EXPECT_TRUE(apart(centres[i], centres[j])) << count << " lights: " << i << " and " << j;
+            for (const glm::vec3& kept : demoLights)
+                EXPECT_TRUE(apart(centres[i], onScreen(kept))) << count << " lights: " << i << " on a kept light";
+        }
     }
+}
+
+TEST(LightScatter, KeptClearPlacesMoveTheOthersButNotTheirNumber) {
+    const std::vector<LightPlacement> free = scatterLights(fullPool), kept = scatterLights(fullPool, demoLights);
+    ASSERT_EQ(kept.size(), free.size());
+    EXPECT_NE(kept[0].position, free[0].position) << "the grid grew to make room";
+    EXPECT_EQ(scatterLights(10, {{0, 0, -1}, {5, 0, 0.5f}}).front().position, scatterLights(10).front().position)
+        << "points behind the camera or outside the view keep nothing clear";
 }
 
 TEST(LightScatter, MixesShortPointLightsWithLongerSpotsAimedAtTheScene) {
@@ -107,6 +124,16 @@ TEST_F(AddLights, TakesOneLightPerPlacementWithItsSettings) {
         EXPECT_EQ(light.c_rotation(), lights[i].rotation);
         EXPECT_TRUE(light.uploadReq);
     }
+}
+
+TEST_F(AddLights, LivePositionsAreThoseOfTheLiveLights) {
+    addLights(scatterLights(3));
+    Light::findByIndex(0).destroy();
+    const std::vector<glm::vec3> live = liveLightPositions();
+    ASSERT_EQ(live.size(), 2u);
+    for (const glm::vec3& position : live)
+        EXPECT_TRUE(position == Light::findByIndex(0).c_position() || position == Light::findByIndex(1).c_position());
+    EXPECT_TRUE(Light::findByIndex(0).uploadReq) << "left for the next upload";
 }
 
 TEST_F(AddLights, ThePoolsLimitStillHolds) {
