@@ -3,6 +3,8 @@
 //   side_by_side OUT.png FACTOR IN.png...
 // The pictures share one height; they stand 4 pixels apart on dark grey.
 
+#include "Shrink.h"
+
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
@@ -17,7 +19,7 @@ constexpr unsigned char background = 40;
 
 struct Picture {
     int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
+    std::vector<std::uint8_t> rgb;
 };
 
 Picture shrunk(const char* path, int factor) {
@@ -28,17 +30,7 @@ Picture shrunk(const char* path, int factor) {
         return out;
     out.width = width / factor;
     out.height = height / factor;
-    out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            for (int c = 0; c < 3; ++c) {
-                int sum = 0;
-                for (int j = 0; j < factor; ++j)
-                    for (int i = 0; i < factor; ++i)
-                        sum += pixels[((static_cast<std::size_t>(y) * factor + j) * width + x * factor + i) * 3 + c];
-                out.rgb[(static_cast<std::size_t>(y) * out.width + x) * 3 + c] =
-                    static_cast<unsigned char>((sum + factor * factor / 2) / (factor * factor));
-            }
+    out.rgb = shrink(pixels, width, height, 3, factor);
     stbi_image_free(pixels);
     return out;
 }

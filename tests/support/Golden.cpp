@@ -1,5 +1,6 @@
 #include "Golden.h"
 
+#include "Shrink.h"
 #include "TestPaths.h"
 
 #include <stb/stb_image.h>
@@ -19,17 +20,7 @@ Image downscale(const Image& image, int factor) {
     Image out;
     out.width = image.width / factor;
     out.height = image.height / factor;
-    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            for (int ch = 0; ch < 4; ++ch) {
-                int sum = 0;
-                for (int j = 0; j < factor; ++j)
-                    for (int i = 0; i < factor; ++i)
-                        sum += image.at(x * factor + i, y * factor + j)[ch];
-                out.rgba[(static_cast<std::size_t>(y) * out.width + x) * 4 + ch] =
-                    static_cast<std::uint8_t>((sum + factor * factor / 2) / (factor * factor));
-            }
+    out.rgba = shrink(image.rgba.data(), image.width, image.height, 4, factor);
     return out;
 }
 
