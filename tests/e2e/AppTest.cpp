@@ -13,13 +13,13 @@ namespace {
 void settle(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 TEST(App, LooksTurnsResizesAndCloses) {
-    const DisplayHandle display = openTestDisplay();
+    xwin::Display* const display = testDisplay();
     ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
-    RunningApp app(display.get(), {});
+    RunningApp app(display, {});
     const xwin::Window window = app.window;
     ASSERT_NE(window, 0u) << "no window appeared";
     // The first motion event only sets the reference position.
-    xwin::movePointer(display.get(), window, 400, 300);
+    xwin::movePointer(display, window, 400, 300);
     settle(3);
 
     const Image start = app.shot("app-start");
@@ -28,16 +28,16 @@ TEST(App, LooksTurnsResizesAndCloses) {
     const Extent startBlob = sceneExtent(start);
     EXPECT_GT(startBlob.pixels, 800 * 600 / 5);
 
-    xwin::movePointer(display.get(), window, 470, 300);
+    xwin::movePointer(display, window, 470, 300);
     settle(1.5);
     const Image turned = app.shot("app-turned");
     EXPECT_GT(difference(start, turned), 0.05);
     EXPECT_LT(sceneExtent(turned).meanX, startBlob.meanX) << "turning right moves the scene left";
 
     // A wide window shows the whole scene: same vertical extent, centred.
-    xwin::movePointer(display.get(), window, 400, 300); // turn back
+    xwin::movePointer(display, window, 400, 300); // turn back
     settle(0.5);
-    xwin::resize(display.get(), window, 640, 360);
+    xwin::resize(display, window, 640, 360);
     settle(2);
     const Image resized = app.shot("app-resized");
     ASSERT_EQ(resized.width, 640);
@@ -46,7 +46,7 @@ TEST(App, LooksTurnsResizesAndCloses) {
     EXPECT_NEAR((wide.bottom - wide.top) / 360.0, (startBlob.bottom - startBlob.top) / 600.0, 0.05);
     EXPECT_NEAR(wide.meanX / 640.0, startBlob.meanX / 800.0, 0.05);
 
-    xwin::requestClose(display.get(), window);
+    xwin::requestClose(display, window);
     const ProcessResult r = app.process.wait(30);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 0);

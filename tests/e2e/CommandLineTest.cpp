@@ -84,7 +84,7 @@ TEST(Arguments, HelpGoesToStandardOutputWithStatus0BeforeAnyWindow) {
 }
 
 TEST(Arguments, AModelThatCannotBeImportedEndsWithStatus1) {
-    const DisplayHandle display = openTestDisplay();
+    xwin::Display* const display = testDisplay();
     ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
     Process p(DEFERRED_EXE, {"no/such/model.obj"}, glEnvironment(), binaryPath(""));
     const ProcessResult r = p.wait(60);
@@ -120,9 +120,9 @@ bool drawnByTheBulbPass(const Image& frame, int x, int y) {
 }
 
 TEST(FirstFrame, WithoutArgumentsIsTodaysDemoPicture) {
-    const DisplayHandle display = openTestDisplay();
+    xwin::Display* const display = testDisplay();
     ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
-    RunningApp app(display.get(), {});
+    RunningApp app(display, {});
     ASSERT_NE(app.window, 0u) << "no window appeared";
     const Image frame = app.steadyFrame("first-frame");
     ASSERT_EQ(frame.width, 800);
@@ -171,12 +171,12 @@ void writeEllipsoid(const std::string& path, double unitsPerMetre) {
 }
 
 Image frameOf(const std::vector<std::string>& args, const std::string& name) {
-    const DisplayHandle display = openTestDisplay();
+    xwin::Display* const display = testDisplay();
     if (display == nullptr) {
         ADD_FAILURE() << "needs an X display (run under xvfb-run)";
         return Image{};
     }
-    RunningApp app(display.get(), args);
+    RunningApp app(display, args);
     if (app.window == 0) {
         ADD_FAILURE() << "no window appeared for " << name;
         return Image{};
@@ -275,9 +275,9 @@ double lightColouredShare(const Image& frame, const std::vector<LightPlacement>&
 }
 
 TEST(ManyLights, The298MoreShow300BulbsAndRShowsTheSceneBetweenThem) {
-    const DisplayHandle display = openTestDisplay();
+    xwin::Display* const display = testDisplay();
     ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
-    RunningApp app(display.get(), {"--lights", "298"});
+    RunningApp app(display, {"--lights", "298"});
     ASSERT_NE(app.window, 0u) << "no window appeared";
     const std::vector<LightPlacement> lights = allLights(298);
     ASSERT_EQ(lights.size(), 300u);

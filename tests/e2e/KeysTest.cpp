@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -39,7 +40,7 @@ class Keys : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
-        app = std::make_unique<RunningApp>(display.get(), std::vector<std::string>{});
+        app = std::make_unique<RunningApp>(display, std::vector<std::string>{});
         ASSERT_NE(app->window, 0u) << "no window appeared";
         lit = app->steadyFrame("keys-lit");
         ASSERT_GT(sceneExtent(lit).pixels, 800 * 600 / 5) << "the demo scene is not on screen";
@@ -54,12 +55,12 @@ protected:
     }
     void TearDown() override {
         if (app && app->process.running()) {
-            xwin::requestClose(display.get(), app->window);
+            xwin::requestClose(display, app->window);
             expectCleanEnd();
         }
     }
 
-    DisplayHandle display = openTestDisplay();
+    xwin::Display* display = testDisplay();
     std::unique_ptr<RunningApp> app;
     Image lit;
 };

@@ -41,7 +41,16 @@ bool blank(const Image& picture) {
     return true;
 }
 
-DisplayHandle openTestDisplay() { return DisplayHandle(xwin::openDisplay(), xwin::closeDisplay); }
+xwin::Display* testDisplay() {
+    static xwin::Display* const display = xwin::openDisplay();
+    return display;
+}
+
+namespace {
+// Opened before the first test, so that tests which open and close
+// connections of their own never leave the server without a client either.
+const bool connectedAtStart = testDisplay() != nullptr;
+} // namespace
 
 namespace {
 

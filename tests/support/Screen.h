@@ -7,7 +7,6 @@
 #include "XWindow.h"
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,9 +26,11 @@ double difference(const Image& a, const Image& b);
 // True for a picture with no pixel but black, or none at all.
 bool blank(const Image& picture);
 
-// The X display of the tests, closed when it goes.
-using DisplayHandle = std::unique_ptr<xwin::Display, void (*)(xwin::Display*)>;
-DisplayHandle openTestDisplay();
+// One connection to the X display for the whole test run, null without a
+// display. It stays open until the process ends: an X server that loses its
+// last client resets itself, and a connection made during the reset is
+// refused, which would fail whichever test came next.
+xwin::Display* testDisplay();
 
 // The program, started from the build directory with `args` while the
 // pointer waits in the screen's far corner (the window opens at the top left),
