@@ -1,5 +1,6 @@
 // Entry point: the window, its GL context and the frame loop.
 
+#include "Heap.h"
 #include "Input.h"
 #include "Renderer.h"
 
@@ -36,6 +37,8 @@ void run(GLFWwindow* window) {
 } // namespace
 
 int main() {
+    // The driver's per-frame memory stays in the process from frame to frame.
+    keepFreedHeapMemory();
     if (!glfwInit()) {
         std::printf("GLFW init error\n");
         return -1;

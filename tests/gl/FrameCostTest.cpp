@@ -5,6 +5,7 @@
 // same GL calls as 2, but for how many instances the bulb pass draws.
 
 #include "Camera.h"
+#include "Heap.h"
 #include "Lights.h"
 #include "Renderer.h"
 
@@ -16,10 +17,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -211,6 +216,40 @@ TEST_F(FrameCostTest, OneEditedLightOfThreeHundredIsOneRecordWriteInAFrame) {
         EXPECT_EQ(readBuffer(lightBuffer, watched * recordBytes, recordBytes), recordBytesOf(watched));
         EXPECT_EQ(dirtyNodes(), 0);
     }
+}
+
+// The program's own process: one renderer, built after keepFreedHeapMemory
+// as main does it, in a process that has freed nothing large before (the
+// threadsafe death-test style re-executes this binary with only the one
+// test). The driver frees each frame's work when the frame is done; the
+// next frame must find that memory still mapped, not fault it in again.
+int minorFaultsPerFrame() {
+    keepFreedHeapMemory();
+    Renderer renderer(W, H);
+    addScatteredLights(32);
+    for (int i = 0; i < 3; ++i)
+        renderer.frame();
+    glFinish();
+    constexpr int frames = 10;
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    for (int i = 0; i < frames; ++i) {
+        renderer.frame();
+        glFinish();
+    }
+    getrusage(RUSAGE_SELF, &after);
+    const long perFrame = (after.ru_minflt - before.ru_minflt) / frames;
+    std::fprintf(stderr, "%ld minor page faults per frame\n", perFrame);
+    // A process that returns the memory faults in thousands of pages a frame.
+    return perFrame < 20 ? 0 : 1;
+}
+
+TEST(FrameCostFreshProcessTest, FramesReuseTheMemoryThatEarlierFramesFreed) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator, not the C library's, serves this build";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(minorFaultsPerFrame()), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
