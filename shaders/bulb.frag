@@ -6,7 +6,9 @@
 // light's axis, seen from the light, so a spot light's sphere shows its cone.
 
 in vec3 worldPosition;
-flat in int lightIndex;
+flat in vec3 centre;
+flat in vec3 colour;
+flat in vec4 cone; // xyz = axis, w = half-angle in degrees
 
 layout(std140, binding = 1) uniform Material {
     vec3 ka;
@@ -15,35 +17,18 @@ layout(std140, binding = 1) uniform Material {
     float p;
 } material;
 
-struct LightData {
-    vec3 position;
-    vec3 color;
-    vec3 attenuation;
-    vec4 direction; // xyz = axis, w = half-angle in degrees
-};
-
-const int MAX_LIGHTS = 300;
-
-layout(std140, binding = 2) uniform Lights {
-    LightData lights[MAX_LIGHTS];
-    int count;
-} light_block;
-
 uniform bool rangeSphere;
 uniform bool lightColour;
 
 layout(location = 0) out vec4 fragColor;
 
 void main() {
-    if (rangeSphere) {
-        float angle = light_block.lights[lightIndex].direction.w;
-        if (angle < 180.0) {
-            vec3 outward = worldPosition - light_block.lights[lightIndex].position;
-            float len = length(outward);
-            vec3 axis = light_block.lights[lightIndex].direction.xyz;
-            if (len > 0.0 && dot(outward / len, normalize(axis)) < cos(radians(angle)))
-                discard;
-        }
+    // rangeSphere is the same for the whole draw, so the bulbs skip the test.
+    if (rangeSphere && cone.w < 180.0) {
+        vec3 outward = worldPosition - centre;
+        float len = length(outward);
+        if (len > 0.0 && dot(outward / len, normalize(cone.xyz)) < cos(radians(cone.w)))
+            discard;
     }
-    fragColor = vec4(lightColour ? light_block.lights[lightIndex].color : material.ka, 1.0);
+    fragColor = vec4(lightColour ? colour : material.ka, 1.0);
 }

@@ -33,7 +33,11 @@ layout(std140, binding = 0) uniform CameraData {
 } camera;
 
 out vec3 worldPosition;
-flat out int lightIndex;
+// What the fragment stage needs of the light, as flat inputs: on llvmpipe
+// they measured a little faster than reading the block there by index.
+flat out vec3 centre;
+flat out vec3 colour;
+flat out vec4 cone; // the light's direction: axis, half-angle
 
 void main() {
     LightData light = light_block.lights[gl_InstanceID];
@@ -45,6 +49,8 @@ void main() {
     precise vec3 placed = scale * local.xyz + light.position;
     vec4 world = vec4(placed, local.w);
     worldPosition = world.xyz;
-    lightIndex = gl_InstanceID;
+    centre = light.position;
+    colour = light.color;
+    cone = light.direction;
     gl_Position = camera.projection * camera.view * world;
 }

@@ -9,7 +9,7 @@
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 
-#include <cstdint>
+#include <cstddef>
 #include <vector>
 
 namespace {
