@@ -1,6 +1,7 @@
 // Entry point: the window, its GL context and the frame loop.
 
 #include "CommandLine.h"
+#include "Heap.h"
 #include "Input.h"
 #include "LightScatter.h"
 #include "Lights.h"
@@ -59,6 +60,8 @@ void run(GLFWwindow* window, const CommandLine& line) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The driver's per-frame memory stays in the process from frame to frame.
+    keepFreedHeapMemory();
     // Before GLFW: a mistaken command line never opens a window.
     const unsigned int freeLights = Light::capacity - Renderer::demoLightCount;
     const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), freeLights);
