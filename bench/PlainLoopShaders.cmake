@@ -4,12 +4,7 @@
 # renderer started in OUT/run finds everything it reads. The frame benchmark
 # run there measures the loop the bit set replaced, in the same run.
 #   cmake -DSOURCE=<checkout> -DOUT=<dir> -P PlainLoopShaders.cmake
-file(REMOVE_RECURSE "${OUT}/run")
-file(MAKE_DIRECTORY "${OUT}/run")
-file(COPY "${SOURCE}/shaders" DESTINATION "${OUT}/run")
-if(NOT EXISTS "${OUT}/resources")
-  file(CREATE_LINK "${SOURCE}/resources" "${OUT}/resources" SYMBOLIC)
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/VariantRun.cmake")
 
 file(READ "${SOURCE}/shaders/lighting.frag" text)
 set(first "    int n = clamp(light_block.count, 0, MAX_LIGHTS);\n")
