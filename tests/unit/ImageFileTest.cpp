@@ -110,7 +110,9 @@ TEST(ImageFile, ASideOverTheLimitIsRefusedAndOneAtItDecodes) {
 
 // One valid image of each format and variant and how many bytes at its end
 // the decoder never reads: a file cut anywhere before those is refused, and
-// one cut among them still gives the whole image.
+// one cut among them still gives the whole image. Every seed the decoder
+// accepts is here; the run-length BMPs are not, as stb_image refuses them
+// whole.
 struct CutCase {
     const char* seed;
     std::size_t unread;
@@ -121,14 +123,22 @@ const CutCase cutCases[] = {
     {"seed-png-rgb8-interlaced", 0},
     {"seed-png-palette4-trns", 0},
     {"seed-png-rgb16", 0},
+    {"seed-png-rgba8", 0},
+    {"seed-png-grey1", 0},
+    {"seed-png-grey8", 0},
+    {"seed-png-grey-alpha8", 0},
     {"seed-jpeg-baseline-420", 0}, // up to the end marker
     {"seed-jpeg-progressive", 0},
     {"seed-jpeg-restart-optimised", 0},
+    {"seed-jpeg-baseline-444-odd", 0},
+    {"seed-jpeg-grey", 0},
+    {"seed-jpeg-progressive-grey", 0},
     {"seed-bmp-24bit", 3}, // the padding of the last row is skipped, not read
     {"seed-bmp-24bit-top-down", 3},
     {"seed-bmp-1bit", 2},
     {"seed-bmp-4bit", 0},
     {"seed-bmp-8bit", 1},
+    {"seed-bmp-16bit-555", 2},
     {"seed-bmp-16bit-565-bitfields", 2},
     {"seed-bmp-32bit-alpha-bitfields", 0},
     {"seed-bmp-24bit-os2-core", 3},
@@ -137,10 +147,15 @@ const CutCase cutCases[] = {
     {"seed-tga-rle-rgb24", 0},
     {"seed-tga-colour-mapped", 0},
     {"seed-tga-rle-colour-mapped", 0},
+    {"seed-tga-grey", 0},
+    {"seed-tga-rgb16", 0},
+    {"seed-tga-rle-grey", 0},
     {"seed-gif-global-table", 1}, // the trailer
     {"seed-gif-interlaced-transparent", 1},
+    {"seed-gif-local-table", 1},
     {"seed-psd-rgb8-raw", 0},
     {"seed-psd-rgba8-rle", 0},
+    {"seed-psd-rgb16-raw", 0},
     {"seed-hdr-flat", 0},
     {"seed-hdr-rle", 0},
     {"seed-pic-uncompressed-rgb", 0},
