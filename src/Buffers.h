@@ -36,6 +36,7 @@ enum BUFFER_TYPE : unsigned int {
     VERTEX = GL_ARRAY_BUFFER,
     ELEMENT = GL_ELEMENT_ARRAY_BUFFER,
     UNIFORM = GL_UNIFORM_BUFFER,
+    TEXTURE = GL_TEXTURE_BUFFER,
 };
 
 // Buffer object bound to one fixed target. Copies share the buffer; the last

@@ -145,11 +145,14 @@ void Renderer::lightingPass() {
     FBO::useDefault(GL_FRAMEBUFFER);
     lightingProgram.use();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // Each target binds to the unit equal to its type: 0, 1, 2, 3.
+    // Each target binds to the unit equal to its type: 0, 1, 2, 3; the
+    // lists of the lights that may reach each tile go to unit 4.
     gBuffer->position.use();
     gBuffer->normal.use();
     gBuffer->diffuseP.use();
     gBuffer->ambientSpecular.use();
+    lightTiles.build(Camera::current()->getVP(), Light::data, Light::count, gBuffer->width, gBuffer->height);
+    lightTiles.use(); // unit 4
     quad.render();
 }
 

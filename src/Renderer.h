@@ -10,6 +10,7 @@
 #include "Scene.h"
 #include "Shader.h"
 #include "Texture.h"
+#include "TileLightLists.h"
 
 #include <memory>
 
@@ -61,6 +62,7 @@ private:
     UBO sunBuffer;
     std::unique_ptr<GBuffer> gBuffer;
     ShaderProgram lightingProgram;
+    TileLightLists lightTiles;
     Model quad;
     ShaderProgram bulbProgram;
 };
