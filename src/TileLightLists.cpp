@@ -95,7 +95,7 @@ void TileLightLists::build(const glm::mat4& viewProjection, const LightData* lig
     const unsigned listed = std::min(count, static_cast<unsigned>(Light::capacity));
     const int wordsPerTile = static_cast<int>((listed + 31) / 32);
 
-    words.assign(headerWords + static_cast<std::size_t>(tilesPerRow) * tileRows * wordsPerTile, 0u);
+    words.assign(paddedWords(headerWords + static_cast<std::size_t>(tilesPerRow) * tileRows * wordsPerTile), 0u);
     words[0] = static_cast<std::uint32_t>(tilesPerRow);
     words[1] = static_cast<std::uint32_t>(wordsPerTile);
     for (unsigned i = 0; i < listed; ++i) {

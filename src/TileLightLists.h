@@ -6,6 +6,7 @@
 
 #include <glm/glm.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +43,9 @@ public:
     static constexpr int tileSize = 16; // also TILE_SIZE in lighting.frag
     static constexpr int unit = 4;      // after the G-buffer's units 0-3
     static constexpr int headerWords = 2;
+    // llvmpipe sizes a buffer texture in whole steps of 16 bytes: the words
+    // after the last whole step would read as 0. So the store is padded.
+    static constexpr std::size_t paddedWords(std::size_t words) { return (words + 3) / 4 * 4; }
 
     // A buffer with no lists yet and its texture; leaves the buffer bound to
     // GL_TEXTURE_BUFFER.

@@ -6,9 +6,11 @@
 #include "GLTest.h"
 #include "Lights.h"
 #include "TestPaths.h"
+#include "TileLists.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -557,6 +559,9 @@ protected:
         Sun sun(c.sunDirection, c.sunColor);
         sunUbo.loadSub(&sun, 32, 0);
 
+        // The texel's one tile lists every light the count admits, as the
+        // renderer's lists would at worst.
+        EveryLightListed listed(std::clamp(c.count, 0, Light::capacity));
         Target target(1, 1, GL_RGBA32F);
         Points quad({{-1, 1, 0}, {-1, -1, 0}, {1, 1, 0}, {1, -1, 0}});
         program.use();
