@@ -41,6 +41,19 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
     (cd bench-plain-loop/run && LP_NUM_THREADS=1 ../../bench/bench_frame --benchmark_filter=FramePasses $repeat \
       --benchmark_out="$out/frame-plain-1thread.json" --benchmark_out_format=json)
   fi
+  # The lighting shader testing every light at every fragment, as before the
+  # tile lists, side by side; and the tile lists with two rasteriser threads.
+  if [ -f bench-full-loop/run/shaders/lighting.frag ]; then
+    for threads in "" 2; do
+      echo "== frame, full light loop${threads:+, $threads rasteriser threads}" >&2
+      (cd bench-full-loop/run && env ${threads:+LP_NUM_THREADS=$threads} ../../bench/bench_frame \
+        --benchmark_filter=FramePasses $repeat \
+        --benchmark_out="$out/frame-full${threads:+-${threads}threads}.json" --benchmark_out_format=json)
+    done
+    echo "== frame, 2 rasteriser threads" >&2
+    LP_NUM_THREADS=2 bench/bench_frame --benchmark_filter=FramePasses $repeat \
+      --benchmark_out="$out/frame-2threads.json" --benchmark_out_format=json
+  fi
   for lights in 2 300; do
     echo "== callgrind, $lights lights" >&2
     valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no \
