@@ -1,11 +1,24 @@
-// The real Renderer on the demo scene with 2, 32 and 300 lights: milliseconds
-// per frame (each frame ended by glFinish), and the same frame split into its
-// passes. With --callgrind it instead runs a few frames inside one function
-// for valgrind's --toggle-collect; with --picture it saves one frame.
+// The real Renderer on the demo scene, timed as the program runs it: one
+// renderer, built once in a fresh process with one number of lights, then
+// its frames (each ended by glFinish), whole and split into their passes.
+// scripts/bench.sh starts one process per light count, variant and round.
+//
+//   bench_frame --lights=N [--variant=NAME] [--no-range-spheres]
+//               [--default-heap] [benchmark flags]
+//   bench_frame --picture LIGHTS FILE    saves one frame as a binary PPM
+//   bench_frame --callgrind LIGHTS FRAMES runs FRAMES frames inside one
+//                                        function for valgrind's --toggle-collect
+//
+// --variant names the build and shader directory in the JSON output (the
+// program's, or a baseline kept for comparison); --no-range-spheres turns
+// Light::showRangeSpheres off; --default-heap leaves out the heap setting
+// that main makes, to show what it saves.
 
 #include "BenchSupport.h"
 
+#include "Heap.h"
 #include "Lights.h"
+#include "ObjMesh.h"
 #include "Renderer.h"
 
 #include <benchmark/benchmark.h>
@@ -18,7 +31,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -157,31 +172,38 @@ struct Stage {
     Renderer renderer;
 };
 
+// The one renderer of the process, which every run of a benchmark function
+// goes on drawing with: the library calls a function several times, and a
+// renderer built and destroyed each time would not run as the program does.
+std::unique_ptr<Stage> stage;
+
 void benchFrame(benchmark::State& state) {
-    Stage stage(static_cast<unsigned>(state.range(0)), W, H);
-    if (!stage.countReachedGpu()) {
-        state.SkipWithError("the light block does not hold the pool's count");
-        return;
-    }
     for (auto _ : state) {
-        stage.renderer.frame();
+        stage->renderer.frame();
         glFinish();
     }
     state.counters["lights"] = double(Light::count);
 }
 
+// Triangles of the bulb file and line segments of a range sphere.
+struct BulbPrimitives {
+    double bulbTriangles;
+    double sphereSegments;
+};
+
+BulbPrimitives bulbPrimitives() {
+    const ObjMesh bulb = parseOBJ("../resources/models/bulb.obj", "../resources/models/");
+    // The wireframe draws each of the sphere's triangles as its three edges.
+    return {double(bulb.indices.size()) / 3.0, double(sphereMesh(1.0f, 16).indices.size())};
+}
+
 void benchFramePasses(benchmark::State& state) {
-    Stage stage(static_cast<unsigned>(state.range(0)), W, H);
-    if (!stage.countReachedGpu()) {
-        state.SkipWithError("the light block does not hold the pool's count");
-        return;
-    }
     PassSplit split;
     {
         SplitHooks hooks(split);
         for (auto _ : state) {
             split.beginFrame();
-            stage.renderer.frame();
+            stage->renderer.frame();
             split.split(PassSplit::SegmentCount);
         }
     }
@@ -189,6 +211,9 @@ void benchFramePasses(benchmark::State& state) {
         state.counters[PassSplit::names[s]] =
             benchmark::Counter(split.seconds[s] * 1000.0, benchmark::Counter::kAvgIterations);
     state.counters["lights"] = double(Light::count);
+    static const BulbPrimitives primitives = bulbPrimitives();
+    state.counters["bulb_triangles"] = Light::count * primitives.bulbTriangles;
+    state.counters["sphere_segments"] = Light::showRangeSpheres ? Light::count * primitives.sphereSegments : 0.0;
 }
 
 // The function valgrind collects in (--toggle-collect=measuredFrames*):
@@ -203,8 +228,8 @@ __attribute__((noinline)) void measuredFrames(Renderer& renderer, int frames) {
 // One frame of the benchmark's scene as a binary PPM (rows bottom-up, as GL
 // reads them), to compare pictures before and after a shader change.
 int savePicture(unsigned lights, const char* path) {
-    Stage stage(lights, W, H);
-    stage.renderer.frame();
+    Stage picture(lights, W, H);
+    picture.renderer.frame();
     glFinish();
     std::vector<unsigned char> rgb(std::size_t(W) * H * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -217,30 +242,84 @@ int savePicture(unsigned lights, const char* path) {
     return std::fclose(out) == 0 ? 0 : 1;
 }
 
+// This program's own options, taken out of argv; the rest is the library's.
+struct Options {
+    unsigned lights = 0;
+    std::string variant = "now";
+    bool rangeSpheres = true;
+    bool defaultHeap = false;
+};
+
+bool takeOption(const char* arg, const char* name, std::string& value) {
+    const std::size_t n = std::strlen(name);
+    if (std::strncmp(arg, name, n) != 0 || arg[n] != '=')
+        return false;
+    value = arg + n + 1;
+    return true;
+}
+
+Options takeOptions(int& argc, char** argv) {
+    Options options;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        std::string value;
+        if (takeOption(argv[i], "--lights", value))
+            options.lights = static_cast<unsigned>(std::atoi(value.c_str()));
+        else if (takeOption(argv[i], "--variant", value))
+            options.variant = value;
+        else if (std::strcmp(argv[i], "--no-range-spheres") == 0)
+            options.rangeSpheres = false;
+        else if (std::strcmp(argv[i], "--default-heap") == 0)
+            options.defaultHeap = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return options;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    Options options = takeOptions(argc, argv);
+    if (!options.defaultHeap)
+        keepFreedHeapMemory(); // as main does, before anything is built
+    Light::showRangeSpheres = options.rangeSpheres;
     openBenchContext();
     if (argc == 4 && std::strcmp(argv[1], "--callgrind") == 0) {
         // What runs outside the driver does not depend on the pixel count, so
         // a small framebuffer keeps valgrind's rasterising short. Start-up
         // and warm-up run uninstrumented (--instr-atstart=no).
-        Stage stage(static_cast<unsigned>(std::atoi(argv[2])), callgrindW, callgrindH);
+        Stage callgrindStage(static_cast<unsigned>(std::atoi(argv[2])), callgrindW, callgrindH);
         CALLGRIND_START_INSTRUMENTATION;
-        measuredFrames(stage.renderer, std::atoi(argv[3]));
+        measuredFrames(callgrindStage.renderer, std::atoi(argv[3]));
         CALLGRIND_STOP_INSTRUMENTATION;
         return 0;
     }
     if (argc == 4 && std::strcmp(argv[1], "--picture") == 0)
         return savePicture(static_cast<unsigned>(std::atoi(argv[2])), argv[3]);
+    if (options.lights < 2 || options.lights > static_cast<unsigned>(Light::capacity)) {
+        std::fprintf(stderr, "bench_frame: --lights=N with 2 <= N <= %d: one renderer per process\n", Light::capacity);
+        return 1;
+    }
+
+    stage = std::make_unique<Stage>(options.lights, W, H);
+    if (!stage->countReachedGpu()) {
+        std::fprintf(stderr, "bench_frame: the light block does not hold the pool's count\n");
+        return 1;
+    }
     addMachineContext();
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    benchmark::AddCustomContext("variant", options.variant);
+    benchmark::AddCustomContext("rasteriser_threads", threads != nullptr ? threads : "all");
     for (auto* b : {benchmark::RegisterBenchmark("Frame", benchFrame),
                     benchmark::RegisterBenchmark("FramePasses", benchFramePasses)})
-        b->Arg(2)->Arg(32)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+        b->Arg(static_cast<int>(options.lights))->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    stage.reset(); // while the context exists
     return 0;
 }

@@ -1,19 +1,13 @@
-# Makes OUT/run/shaders: the program's shaders, with the lighting shader's
-# entry point calling the equation's own shade(), which tests every light at
-# every fragment, instead of the overload that visits only its tile's lights;
-# and OUT/resources pointing at the real resources, so that a renderer
-# started in OUT/run finds everything it reads. The frame benchmark run there
-# measures the full light loop the tile lists replaced, in the same run. The
-# renderer still builds its lists; the shader does not read them.
+# Makes OUT/run (VariantRun.cmake) with the lighting shader's entry point
+# calling the equation's own shade(), which tests every light at every
+# fragment, instead of the overload that visits only its tile's lights. The
+# frame benchmark run there measures the full light loop the tile lists
+# replaced, in the same run. The renderer still builds its lists; the shader
+# does not read them.
 #   cmake -DSOURCE=<checkout> -DOUT=<dir> -P FullLoopShaders.cmake
 # Leaves `text` holding the rewritten lighting shader, or undefined when its
 # entry point changed shape and there is no reference this time.
-file(REMOVE_RECURSE "${OUT}/run")
-file(MAKE_DIRECTORY "${OUT}/run")
-file(COPY "${SOURCE}/shaders" DESTINATION "${OUT}/run")
-if(NOT EXISTS "${OUT}/resources")
-  file(CREATE_LINK "${SOURCE}/resources" "${OUT}/resources" SYMBOLIC)
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/VariantRun.cmake")
 
 file(READ "${SOURCE}/shaders/lighting.frag" text)
 set(tiled ", eye, tileOf(uv));")

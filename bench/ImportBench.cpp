@@ -1,7 +1,9 @@
 // Import side by side: the bare tinyobjloader parse, the importer's CPU half
-// (parseOBJ), the whole import with its upload (loadOBJtoScene) and Assimp,
-// on a generated mesh of about a million triangles and on the largest real
-// OBJ files kept beside the checkout; then the de-duplication maps on the
+// (parseOBJ), the same over the parser's own triangulation (the baseline of
+// the importer's polygon cutting), the whole import with its upload
+// (loadOBJtoScene) and Assimp, on generated meshes of about a million
+// triangles, written as triangles and as quads, and on the largest real OBJ
+// files kept beside the checkout; then the de-duplication maps on the
 // same parser output, and the peak memory of each importer in a child
 // process of its own.
 
@@ -48,10 +50,12 @@ struct Input {
 };
 
 // A bumpy sphere of (n + 1)^2 grid vertices, each with its own position,
-// normal and texture coordinate, and 2 n^2 triangles whose corners name the
-// same number three times. Rewritten only when missing or of another size.
-void writeGeneratedMesh(const std::string& path, int n) {
-    const std::string stamp = "# generated bumpy sphere n=" + std::to_string(n) + "\n";
+// normal and texture coordinate, and 2 n^2 triangles (or n^2 quads) whose
+// corners name the same number three times. Rewritten only when missing or
+// of another shape.
+void writeGeneratedMesh(const std::string& path, int n, bool quads) {
+    const std::string stamp =
+        "# generated bumpy sphere n=" + std::to_string(n) + (quads ? " of quads" : "") + "\n";
     if (FILE* in = std::fopen(path.c_str(), "r")) {
         char line[128] = {};
         const bool same = std::fgets(line, sizeof line, in) != nullptr && stamp == line;
@@ -82,8 +86,12 @@ void writeGeneratedMesh(const std::string& path, int n) {
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const int a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
-            std::fprintf(out, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, b, b, b, c, c, c);
-            std::fprintf(out, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, c, c, c, d, d, d);
+            if (quads) {
+                std::fprintf(out, "f %d/%d/%d %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, b, b, b, c, c, c, d, d, d);
+            } else {
+                std::fprintf(out, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, b, b, b, c, c, c);
+                std::fprintf(out, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, c, c, c, d, d, d);
+            }
         }
     if (std::fclose(out) != 0)
         throw std::runtime_error("cannot write " + path);
@@ -103,8 +111,9 @@ std::vector<fs::path> largestObjFiles(const fs::path& dir, std::size_t count) {
     return out;
 }
 
-enum class Importer { BareParse, ParseOBJ, LoadOBJtoScene, Assimp };
-const Importer importers[] = {Importer::BareParse, Importer::ParseOBJ, Importer::LoadOBJtoScene, Importer::Assimp};
+enum class Importer { BareParse, ParseOBJ, ParserTriangulation, LoadOBJtoScene, Assimp };
+const Importer importers[] = {Importer::BareParse, Importer::ParseOBJ, Importer::ParserTriangulation,
+                              Importer::LoadOBJtoScene, Importer::Assimp};
 
 const char* importerName(Importer i) {
     switch (i) {
@@ -112,6 +121,8 @@ const char* importerName(Importer i) {
         return "tinyobj_LoadObj";
     case Importer::ParseOBJ:
         return "parseOBJ";
+    case Importer::ParserTriangulation:
+        return "parseOBJ_parserTriangulation";
     case Importer::LoadOBJtoScene:
         return "loadOBJtoScene";
     case Importer::Assimp:
@@ -133,13 +144,16 @@ bool importerFromName(const std::string& name, Importer& out) {
 // result is optimised away and the report can say what was imported.
 std::size_t importOnce(Importer importer, const Input& in) {
     switch (importer) {
-    case Importer::BareParse: {
+    case Importer::BareParse:
+    case Importer::ParserTriangulation: {
         tinyobj::attrib_t attrib;
         std::vector<tinyobj::shape_t> shapes;
         std::vector<tinyobj::material_t> materials;
         std::string warn, err;
         if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, in.path.c_str(), in.materialDir.c_str(), true))
             throw std::runtime_error(err);
+        if (importer == Importer::ParserTriangulation)
+            return buildObjMesh(attrib, shapes, std::move(materials), in.path).indices.size() / 3;
         std::size_t corners = 0;
         for (const auto& s : shapes)
             corners += s.mesh.indices.size();
@@ -260,8 +274,11 @@ int main(int argc, char** argv) {
 
     std::vector<Input> inputs;
     const std::string generated = DEFERRED_BENCH_DATA "/generated-sphere.obj";
-    writeGeneratedMesh(generated, 708);
+    writeGeneratedMesh(generated, 708, false);
     inputs.push_back({"generated-1M", generated, DEFERRED_BENCH_DATA "/"});
+    const std::string generatedQuads = DEFERRED_BENCH_DATA "/generated-sphere-quads.obj";
+    writeGeneratedMesh(generatedQuads, 708, true);
+    inputs.push_back({"generated-quads-1M", generatedQuads, DEFERRED_BENCH_DATA "/"});
 
     const fs::path testdata = fs::path(DEFERRED_SHARED_TESTDATA) / "obj";
     const std::vector<fs::path> real = largestObjFiles(testdata, 3);
@@ -280,7 +297,7 @@ int main(int argc, char** argv) {
     }
 
     for (const Input& in : inputs) {
-        const bool large = in.label == "generated-1M";
+        const bool large = in.label.rfind("generated-", 0) == 0;
         for (Importer i : importers) {
             auto* b = benchmark::RegisterBenchmark((std::string("Import/") + importerName(i) + "/" + in.label).c_str(),
                                                    benchImport, i, in);

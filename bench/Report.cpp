@@ -1,15 +1,21 @@
-// Writes bench/RESULTS.md from one run: the JSON of bench_import and
-// bench_frame and the callgrind profiles of the frame. Every ratio is taken
-// between figures of that same run.
+// Writes bench/RESULTS.md from one run: the JSON of bench_import, the JSON
+// of every bench_frame process, the pictures they saved and the callgrind
+// profiles of the frame. Every ratio is taken between figures of that same
+// run.
 //
-// bench_report out=RESULTS.md import=IMPORT.json frame=FRAME.json
-//              [frame1=ONE_THREAD.json] [plain=PLAIN_LOOP.json] [plain1=PLAIN_LOOP_ONE_THREAD.json]
-//              [notes=NOTES.md] [callgrind=LIGHTS:FRAMES:FILE]...
+// bench_report out=RESULTS.md import=IMPORT.json frames=DIR [notes=NOTES.md]
+//              [picture=VARIANT:LIGHTS:NOW.ppm:VARIANT.ppm]... [callgrind=VARIANT:LIGHTS:FRAMES:FILE]...
+//
+// DIR holds one JSON file per bench_frame process; each names its variant
+// and rasteriser threads in its context, and a figure is the median over the
+// processes (rounds) of the same variant, threads and light count.
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -205,9 +211,11 @@ Profile readCallgrind(const std::string& path) {
 
 enum class Share { Ours, Runtime, Loader, Driver };
 
-Share classify(const std::string& object, const std::string& executable) {
+// Ours: the benchmark binaries (bench_frame and its baselines), which link
+// the renderer statically.
+Share classify(const std::string& object) {
     const std::string base = object.substr(object.find_last_of('/') + 1);
-    if (base == executable)
+    if (base.rfind("bench_frame", 0) == 0)
         return Share::Ours;
     for (const char* lib : {"libc.so", "libc-", "libstdc++", "libm.so", "libgcc_s", "ld-linux"})
         if (base.find(lib) != std::string::npos)
@@ -219,25 +227,112 @@ Share classify(const std::string& object, const std::string& executable) {
 }
 
 struct CallgrindRun {
+    std::string variant;
     int lights = 0;
     int frames = 0;
     Profile profile;
 };
 
+// Two pictures of the same frame, as bench_frame --picture saves them: the
+// program's and a baseline variant's.
+struct PicturePair {
+    std::string variant;
+    int lights = 0;
+    std::string now, baseline;
+};
+
+// Pixels that differ between two binary PPM files of the same size; -1 when
+// either cannot be read or the sizes differ.
+long differingPixels(const std::string& a, const std::string& b) {
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::string magic;
+        int w = 0, h = 0, max = 0;
+        in >> magic >> w >> h >> max;
+        in.get();
+        std::vector<char> rgb(static_cast<std::size_t>(w) * h * 3);
+        in.read(rgb.data(), static_cast<std::streamsize>(rgb.size()));
+        return in && magic == "P6" ? rgb : std::vector<char>{};
+    };
+    const std::vector<char> x = read(a), y = read(b);
+    if (x.empty() || x.size() != y.size())
+        return -1;
+    long n = 0;
+    for (std::size_t i = 0; i < x.size(); i += 3)
+        n += x[i] != y[i] || x[i + 1] != y[i + 1] || x[i + 2] != y[i + 2];
+    return n;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// The frame benchmark's processes: for each variant and rasteriser-thread
+// setting, the runs of each benchmark ("Frame/32", "FramePasses/300"), one
+// per process.
+class FrameRuns {
+public:
+    void add(const json& doc) {
+        const json& c = doc.at("context");
+        const std::string key = c.value("variant", "now") + "|" + c.value("rasteriser_threads", "all");
+        for (const auto& [name, b] : byName(doc, 2))
+            runs[key][name].push_back(b);
+        if (first.is_null())
+            first = doc;
+    }
+    bool empty() const { return runs.empty(); }
+    const json& anyDoc() const { return first; }
+
+    bool has(const std::string& variant, const std::string& threads, const std::string& name) const {
+        const auto it = runs.find(variant + "|" + threads);
+        return it != runs.end() && it->second.count(name) != 0;
+    }
+    // The median over the processes of a counter, or of the wall-clock time
+    // per iteration in milliseconds for "ms"; NaN when nothing was run.
+    double figure(const std::string& variant, const std::string& threads, const std::string& name,
+                  const std::string& field = "ms") const {
+        if (!has(variant, threads, name))
+            return NAN;
+        std::vector<double> values;
+        for (const json& b : runs.at(variant + "|" + threads).at(name))
+            values.push_back(field == "ms" ? toMs(b) : b.value(field, NAN));
+        return median(values);
+    }
+    std::size_t processes(const std::string& variant, const std::string& threads, const std::string& name) const {
+        return has(variant, threads, name) ? runs.at(variant + "|" + threads).at(name).size() : 0;
+    }
+    // The thread settings present, "all" first.
+    std::vector<std::string> threadSettings() const {
+        std::vector<std::string> out;
+        for (const auto& [key, unused] : runs) {
+            const std::string t = key.substr(key.find('|') + 1);
+            if (std::find(out.begin(), out.end(), t) == out.end())
+                out.push_back(t);
+        }
+        std::stable_partition(out.begin(), out.end(), [](const std::string& t) { return t == "all"; });
+        return out;
+    }
+
+private:
+    std::map<std::string, std::map<std::string, std::vector<json>>> runs;
+    json first;
+};
+
+const int lightCounts[] = {2, 32, 300};
+
+std::string threadsLabel(const std::string& t) { return t == "all" ? "all rasteriser threads" : "LP_NUM_THREADS=" + t; }
+
+std::string frameName(const char* family, int lights) { return std::string(family) + "/" + std::to_string(lights); }
+
 class Report {
 public:
-    // The optional documents may be null.
-    Report(json importDoc, json frameDoc, const json& oneThreadDoc, const json& plainDoc, const json& plainOneDoc,
-           std::vector<CallgrindRun> runs)
-        : importDoc(std::move(importDoc)), frameDoc(std::move(frameDoc)), runs(std::move(runs)),
-          imports(byName(this->importDoc, 3)), frames(byName(this->frameDoc, 2)) {
-        if (!oneThreadDoc.is_null())
-            oneThread = byName(oneThreadDoc, 2);
-        if (!plainDoc.is_null())
-            plain = byName(plainDoc, 2);
-        if (!plainOneDoc.is_null())
-            plainOne = byName(plainOneDoc, 2);
-    }
+    Report(json importDoc, FrameRuns frames, std::vector<PicturePair> pictures, std::vector<CallgrindRun> runs)
+        : importDoc(std::move(importDoc)), frames(std::move(frames)), pictures(std::move(pictures)),
+          runs(std::move(runs)), imports(byName(this->importDoc, 3)) {}
 
     std::string write() {
         header();
@@ -246,8 +341,10 @@ public:
         peakTable();
         dedupTable();
         frameTable();
-        oneThreadTable();
-        plainLoopTable();
+        bulbTable();
+        primitiveTable();
+        lightLoopTable();
+        heapTable();
         callgrindTable();
         notes();
         return out.str();
@@ -268,20 +365,23 @@ private:
     double importMs(const std::string& importer, const std::string& input) const {
         return toMs(imports.at("Import/" + importer + "/" + input));
     }
-    double frameMs(const std::string& family, int lights) const {
-        return toMs(frames.at(family + "/" + std::to_string(lights)));
-    }
-    double passMs(int lights, const std::string& pass) const {
-        return frames.at("FramePasses/" + std::to_string(lights)).at(pass).get<double>();
+    // Figures of the program's own renderer ("now").
+    double now(const std::string& threads, const char* family, int lights, const std::string& field = "ms") const {
+        return frames.figure("now", threads, frameName(family, lights), field);
     }
 
     void header() {
+        const json& frameDoc = frames.anyDoc();
         out << "# Benchmark results\n\n"
             << "Written by `scripts/bench.sh` from one run on " << context(frameDoc, "date") << ". "
-            << "Every ratio below is between figures of this same run. Each figure is the median of "
-            << repetitions(importDoc) << " (import) or " << repetitions(frameDoc)
-            << " (frame) repetitions, which the benchmark library ran interleaved in random order, so that a "
-               "change in the machine's load during the run does not fall on one side of a ratio only.\n\n"
+            << "Every ratio below is between figures of this same run. Each import figure is the median of "
+            << repetitions(importDoc)
+            << " repetitions, which the benchmark library ran interleaved in random order. Each frame figure is the "
+               "median of " << frames.processes("now", "all", "Frame/2")
+            << " processes, one per round: a process builds one renderer with one number of lights, as the "
+               "program does, and times its frames; the script runs every variant, thread setting and light count "
+               "once per round, in a new random order each round, so that a change in the machine's load during "
+               "the run does not fall on one side of a ratio only.\n\n"
             << "| machine | |\n|---|---|\n"
             << "| CPU | " << context(frameDoc, "cpu_model") << " |\n"
             << "| cores | " << context(frameDoc, "cores") << " |\n"
@@ -303,25 +403,63 @@ private:
                 ours <= 1.3 * bare);
             row("parseOBJ at least 2x faster than Assimp, " + in, ratio(assimp / ours) + " faster", assimp >= 2 * ours);
         }
-        if (has(frames, "Frame/2") && has(frames, "Frame/300")) {
-            const double r = frameMs("Frame", 300) / frameMs("Frame", 2);
-            row("300 lights at most 2x the frame time of 2 lights", ratio(r), r <= 2.0);
+        for (const std::string& t : frames.threadSettings()) {
+            const std::string with = ", " + threadsLabel(t);
+            const double frame = now(t, "Frame", 300) / now(t, "Frame", 2);
+            if (!std::isnan(frame))
+                row("300 lights at most 2x the frame time of 2 lights" + with, ratio(frame), frame <= 2.0);
+            const double lighting = lightingGrowth("now", t);
+            const double fullLighting = lightingGrowth("full-loop", t);
+            if (!std::isnan(lighting))
+                row("lighting pass with its tile lists at 300 lights within 2x of its time at 2" + with,
+                    ratio(lighting) + (std::isnan(fullLighting) ? "" : " (full loop: " + ratio(fullLighting) + ")"),
+                    lighting <= 2.0);
+            const double fewLights = lightingMs("now", t, 2) / lightingMs("full-loop", t, 2);
+            if (!std::isnan(fewLights))
+                row("lighting pass at 2 lights no slower than the full loop's (within 5%)" + with,
+                    ratio(fewLights) + " of it", fewLights <= 1.05);
+            const double bulbs = now(t, "FramePasses", 300, "bulbs_ms") / now(t, "FramePasses", 2, "bulbs_ms");
+            const double floor = bulbFloor(t) / now(t, "FramePasses", 2, "bulbs_ms");
+            if (!std::isnan(bulbs))
+                row("bulb pass at 300 lights within 3x of its time at 2 lights" + with,
+                    ratio(bulbs) + (std::isnan(floor) ? "" : " (floor at this picture: " + ratio(floor) + ")"),
+                    bulbs <= 3.0);
+            const double share = now(t, "FramePasses", 300, "bulbs_ms") / now(t, "FramePasses", 300);
+            if (!std::isnan(share))
+                row("bulb pass at most a fifth of the 300-light frame" + with, fmt(100 * share, 0) + "%",
+                    share <= 0.2);
+            const double two = now(t, "Frame", 2) / frames.figure("per-light-bulbs", t, "Frame/2");
+            if (!std::isnan(two))
+                row("2-light frame no slower than the per-light baseline's (within 5%)" + with, ratio(two) + " of it",
+                    two <= 1.05);
         }
-        if (has(frames, "FramePasses/2") && has(frames, "FramePasses/300")) {
-            const double r = passMs(300, "lighting_ms") / passMs(2, "lighting_ms");
-            row("lighting pass alone, 300 lights against 2 (the shader's share)", ratio(r), r <= 2.0);
-        }
-        if (oneThread.count("FramePasses/2") && oneThread.count("FramePasses/300")) {
-            const double r = oneThread.at("FramePasses/300").at("lighting_ms").get<double>() /
-                             oneThread.at("FramePasses/2").at("lighting_ms").get<double>();
-            row("lighting pass alone with one rasteriser thread, 300 lights against 2", ratio(r), r <= 2.0);
-        }
+        const double few = outsideDriver("now", 2), many = outsideDriver("now", 300);
+        if (!std::isnan(few) && !std::isnan(many))
+            row("instructions per frame outside the driver, 300 lights within 2x of 2 lights",
+                ratio(many / few) + " (per-light baseline: " +
+                    ratio(outsideDriver("per-light-bulbs", 300) / outsideDriver("per-light-bulbs", 2)) + ")",
+                many <= 2 * few);
+        pictureRows();
         const std::string fastest = fastestExactMap("generated-1M");
         if (!fastest.empty())
             out << "| fastest de-duplication map that never merged distinct vertices (1M mesh) | " << fastest
                 << " | " << (fastest == "FlatTagged" ? "kept in src/ObjMesh.cpp" : "**not** the one in src/ObjMesh.cpp")
                 << " |\n";
         out << "\n";
+    }
+
+    // One row per baseline variant whose frames were saved beside the program's.
+    void pictureRows() {
+        std::map<std::string, std::pair<std::string, bool>> byVariant; // measured, all the same
+        for (const PicturePair& p : pictures) {
+            auto& [measured, same] = byVariant.try_emplace(p.variant, "", true).first->second;
+            const long n = differingPixels(p.now, p.baseline);
+            measured += (measured.empty() ? "" : ", ") + std::to_string(p.lights) + " lights: " +
+                        (n < 0 ? std::string("unreadable") : std::to_string(n) + " pixels differ");
+            same = same && n == 0;
+        }
+        for (const auto& [variant, result] : byVariant)
+            row("frames byte-identical to the " + variant + " baseline's", result.first, result.second);
     }
 
     void row(const std::string& what, const std::string& measured, bool met) {
@@ -433,81 +571,190 @@ private:
                "`Frame` is `frame()` then glFinish. `FramePasses` is the same frame split at the calls that open "
                "each pass (the three glUseProgram calls and the depth blit, hooked through libepoxy's entry "
                "points), with a glFinish at each split, so each column holds its pass's CPU and driver time; the "
-               "extra waits make its total a little different from `Frame`.\n\n"
-            << "| lights | ms per frame | vs 2 lights | split total | uploads | geometry | lighting | depth copy | "
-               "bulbs |\n|---|---|---|---|---|---|---|---|---|\n";
-        for (int n : {2, 32, 300}) {
-            if (!has(frames, "Frame/" + std::to_string(n)) || !has(frames, "FramePasses/" + std::to_string(n)))
-                continue;
-            out << "| " << n << " | " << fmt(frameMs("Frame", n), 2) << " | "
-                << ratio(frameMs("Frame", n) / frameMs("Frame", 2)) << " | " << fmt(frameMs("FramePasses", n), 2);
-            for (const char* pass : {"uploads_ms", "geometry_ms", "lighting_ms", "depth_copy_ms", "bulbs_ms"})
-                out << " | " << fmt(passMs(n, pass), 3);
-            out << " |\n";
-        }
-        if (has(frames, "FramePasses/2") && has(frames, "FramePasses/300")) {
-            out << "\nPass by pass, 300 lights against 2:";
-            for (const char* pass : {"geometry_ms", "lighting_ms", "bulbs_ms"})
-                out << " " << std::string(pass).substr(0, std::string(pass).size() - 3) << " "
-                    << ratio(passMs(300, pass) / passMs(2, pass)) << ";";
-            const double bulbShare = passMs(300, "bulbs_ms") / frameMs("FramePasses", 300);
-            out << " the bulb pass is " << fmt(100 * bulbShare, 0) << "% of the split 300-light frame.\n";
-        }
-        out << "\n";
-    }
-
-    void oneThreadTable() {
-        if (oneThread.empty())
-            return;
-        const auto pass = [this](int n, const char* p) {
-            return oneThread.at("FramePasses/" + std::to_string(n)).at(p).get<double>();
-        };
-        out << "### The same split with one rasteriser thread\n\n"
-            << "`LP_NUM_THREADS=1`: llvmpipe shades every pixel on one thread, so the lighting shader's own cost is "
-               "not hidden behind " << context(frameDoc, "cores") << " cores, as it would not be on a 2-core machine. "
-               "Same binary, same run of the script.\n\n"
-            << "| lights | split total | geometry | lighting | lighting vs 2 lights | bulbs |\n|---|---|---|---|---|---|\n";
-        for (int n : {2, 32, 300}) {
-            const std::string key = "FramePasses/" + std::to_string(n);
-            if (!oneThread.count(key) || !oneThread.count("FramePasses/2"))
-                continue;
-            out << "| " << n << " | " << fmt(toMs(oneThread.at(key)), 2) << " | " << fmt(pass(n, "geometry_ms"), 3)
-                << " | " << fmt(pass(n, "lighting_ms"), 3)
-                << " | " << ratio(pass(n, "lighting_ms") / pass(2, "lighting_ms")) << " | "
-                << fmt(pass(n, "bulbs_ms"), 3) << " |\n";
-        }
-        out << "\n";
-    }
-
-    void plainLoopTable() {
-        if (plain.empty() && plainOne.empty())
-            return;
-        out << "### The lighting pass against its former plain light loop\n\n"
-            << "The same frame benchmark, run in this script from a directory whose `shaders/lighting.frag` has the "
-               "light loop put back to its former plain form (every fragment evaluates every light in full; made "
-               "at build time by `bench/PlainLoopShaders.cmake`). Lighting-pass milliseconds.\n\n"
-            << "| rasteriser threads | lights | plain loop | bit set (now) | speed-up | plain, vs 2 lights | "
-               "bit set, vs 2 lights |\n|---|---|---|---|---|---|---|\n";
-        const struct {
-            const char* threads;
-            const std::map<std::string, json>* before;
-            const std::map<std::string, json>* now;
-        } sets[] = {{"all", &plain, &frames}, {"1", &plainOne, &oneThread}};
-        for (const auto& set : sets) {
-            const auto lighting = [](const std::map<std::string, json>& m, int n) {
-                const auto it = m.find("FramePasses/" + std::to_string(n));
-                return it != m.end() ? it->second.at("lighting_ms").get<double>() : -1.0;
-            };
-            for (int n : {2, 32, 300}) {
-                const double was = lighting(*set.before, n), is = lighting(*set.now, n);
-                const double was2 = lighting(*set.before, 2), is2 = lighting(*set.now, 2);
-                if (was < 0 || is < 0 || was2 <= 0 || is2 <= 0)
+               "extra waits make its total a little different from `Frame`. Milliseconds.\n\n"
+            << "| rasteriser threads | lights | ms per frame | vs 2 lights | split total | uploads | geometry | "
+               "lighting | depth copy | bulbs |\n|---|---|---|---|---|---|---|---|---|---|\n";
+        for (const std::string& t : frames.threadSettings())
+            for (int n : lightCounts) {
+                if (std::isnan(now(t, "Frame", n)) || std::isnan(now(t, "FramePasses", n)))
                     continue;
-                out << "| " << set.threads << " | " << n << " | " << fmt(was, 3) << " | " << fmt(is, 3) << " | "
-                    << ratio(was / is) << " | " << ratio(was / was2) << " | " << ratio(is / is2) << " |\n";
+                out << "| " << t << " | " << n << " | " << fmt(now(t, "Frame", n), 2) << " | "
+                    << ratio(now(t, "Frame", n) / now(t, "Frame", 2)) << " | " << fmt(now(t, "FramePasses", n), 2);
+                for (const char* pass : {"uploads_ms", "geometry_ms", "lighting_ms", "depth_copy_ms", "bulbs_ms"})
+                    out << " | " << fmt(now(t, "FramePasses", n, pass), 3);
+                out << " |\n";
+            }
+        out << "\n";
+    }
+
+    void bulbTable() {
+        if (!frames.has("per-light-bulbs", "all", "Frame/2"))
+            return;
+        out << "### The bulb pass against the former per-light drawing\n\n"
+            << "The same benchmark built with the former bulb pass (`bench/PerLightBulbs.cpp` in place of "
+               "`src/Bulbs.cpp`: one bulb and one polygon-mode wireframe sphere drawn per light, with per-light "
+               "uniforms, node moves and material blocks) and run with its shaders (`bench/per-light-bulbs/`). "
+               "Milliseconds; \"now\" is the program's instanced pass.\n\n"
+            << "| rasteriser threads | lights | frame, now | frame, per light | speed-up | bulbs, now | bulbs, per "
+               "light | speed-up | bulbs vs 2 lights, now | per light | bulbs' share of the split frame, now |\n"
+               "|---|---|---|---|---|---|---|---|---|---|---|\n";
+        for (const std::string& t : frames.threadSettings())
+            for (int n : lightCounts) {
+                const double f = now(t, "Frame", n), fb = frames.figure("per-light-bulbs", t, frameName("Frame", n));
+                const double b = now(t, "FramePasses", n, "bulbs_ms"),
+                             bb = frames.figure("per-light-bulbs", t, frameName("FramePasses", n), "bulbs_ms");
+                const double bb2 = frames.figure("per-light-bulbs", t, "FramePasses/2", "bulbs_ms");
+                if (std::isnan(f) || std::isnan(fb) || std::isnan(b) || std::isnan(bb))
+                    continue;
+                out << "| " << t << " | " << n << " | " << fmt(f, 2) << " | " << fmt(fb, 2) << " | " << ratio(fb / f)
+                    << " | " << fmt(b, 3) << " | " << fmt(bb, 3) << " | " << ratio(bb / b) << " | "
+                    << ratio(b / now(t, "FramePasses", 2, "bulbs_ms")) << " | " << ratio(bb / bb2) << " | "
+                    << fmt(100 * b / now(t, "FramePasses", n), 0) << "% |\n";
+            }
+        out << "\n";
+    }
+
+    // What the bulb pass pays per primitive: the pass without range spheres
+    // (the bulbs' triangles alone) against itself at 2 lights, and the pass
+    // with them against the pass without them (the spheres' line segments).
+    struct PrimitiveCost {
+        double perTriangle = NAN, perSegment = NAN; // milliseconds
+    };
+    PrimitiveCost primitiveCost(const std::string& t) const {
+        const auto bare = [&](int n, const std::string& f) {
+            return frames.figure("no-range-spheres", t, frameName("FramePasses", n), f);
+        };
+        PrimitiveCost c;
+        c.perTriangle = (bare(300, "bulbs_ms") - bare(2, "bulbs_ms")) /
+                        (bare(300, "bulb_triangles") - bare(2, "bulb_triangles"));
+        c.perSegment = (now(t, "FramePasses", 300, "bulbs_ms") - bare(300, "bulbs_ms")) /
+                       now(t, "FramePasses", 300, "sphere_segments");
+        return c;
+    }
+    // The least the 300-light bulb pass can take at these costs: its
+    // primitives alone, with nothing for the draws or the state around them.
+    double bulbFloor(const std::string& t) const {
+        const PrimitiveCost c = primitiveCost(t);
+        return c.perTriangle * now(t, "FramePasses", 300, "bulb_triangles") +
+               c.perSegment * now(t, "FramePasses", 300, "sphere_segments");
+    }
+
+    void primitiveTable() {
+        if (!frames.has("no-range-spheres", "all", "FramePasses/2"))
+            return;
+        out << "### What the bulb pass pays per primitive\n\n"
+            << "llvmpipe runs vertex processing, primitive set-up and binning on the application thread, so the bulb "
+               "pass follows the number of primitives it draws, not the number of draw calls. The same benchmark "
+               "with `Light::showRangeSpheres` off draws the bulbs alone; the time per triangle is its growth from "
+               "2 to 300 lights over the triangles added, the time per line segment the 300-light pass with the "
+               "spheres less the pass without them, over the segments. The floor is what the 300-light pass's "
+               "triangles and segments cost at those rates, with nothing for draws or state, against the whole "
+               "2-light pass.\n\n"
+            << "| rasteriser threads | lights | bulb triangles | sphere segments | bulbs, with spheres | bulbs only | "
+               "us per triangle | us per segment | floor at 300 lights, ms | floor vs the 2-light pass |\n"
+               "|---|---|---|---|---|---|---|---|---|---|\n";
+        for (const std::string& t : frames.threadSettings()) {
+            const PrimitiveCost c = primitiveCost(t);
+            for (int n : lightCounts) {
+                const double with = now(t, "FramePasses", n, "bulbs_ms"),
+                             without = frames.figure("no-range-spheres", t, frameName("FramePasses", n), "bulbs_ms");
+                if (std::isnan(with) || std::isnan(without))
+                    continue;
+                out << "| " << t << " | " << n << " | " << withThousands(now(t, "FramePasses", n, "bulb_triangles"))
+                    << " | " << withThousands(now(t, "FramePasses", n, "sphere_segments")) << " | " << fmt(with, 3)
+                    << " | " << fmt(without, 3) << " | ";
+                if (n == 300)
+                    out << fmt(1000 * c.perTriangle, 3) << " | " << fmt(1000 * c.perSegment, 3) << " | "
+                        << fmt(bulbFloor(t), 1) << " | " << ratio(bulbFloor(t) / now(t, "FramePasses", 2, "bulbs_ms"))
+                        << " |\n";
+                else
+                    out << " | | | |\n";
             }
         }
         out << "\n";
+    }
+
+    // The lighting segment of a variant's split frame, in milliseconds.
+    double lightingMs(const std::string& variant, const std::string& threads, int lights) const {
+        return frames.figure(variant, threads, frameName("FramePasses", lights), "lighting_ms");
+    }
+    double lightingGrowth(const std::string& variant, const std::string& threads) const {
+        return lightingMs(variant, threads, 300) / lightingMs(variant, threads, 2);
+    }
+
+    void lightLoopTable() {
+        const bool full = frames.has("full-loop", "all", "FramePasses/2"),
+                   plain = frames.has("plain-loop", "all", "FramePasses/2");
+        if (!full && !plain)
+            return;
+        out << "### The lighting pass against its former light loops\n\n"
+            << "The same frame benchmark, run from directories whose `shaders/lighting.frag` is rewritten at build "
+               "time: the full loop (`bench/FullLoopShaders.cmake`) has every fragment test every light and visit "
+               "the ones in reach through the 32-light bit set, as before the tile lists; the plain loop "
+               "(`bench/PlainLoopShaders.cmake`) has every fragment evaluate every light in full, as before the bit "
+               "set. \"now\" visits only the lights its tile lists; its figures include building the lists on the "
+               "CPU and uploading them. Lighting-pass milliseconds.\n\n"
+            << "| rasteriser threads | lights | plain loop | full loop | tile lists (now) | speed-up over full | "
+               "over plain | plain, vs 2 lights | full, vs 2 lights | now, vs 2 lights |\n"
+               "|---|---|---|---|---|---|---|---|---|---|\n";
+        const auto cell = [](double v, const std::string& text) { return std::isnan(v) ? std::string() : text; };
+        for (const std::string& t : frames.threadSettings())
+            for (int n : lightCounts) {
+                const double is = lightingMs("now", t, n), was = lightingMs("full-loop", t, n),
+                             plainWas = lightingMs("plain-loop", t, n);
+                if (std::isnan(is))
+                    continue;
+                out << "| " << t << " | " << n << " | " << cell(plainWas, fmt(plainWas, 3)) << " | "
+                    << cell(was, fmt(was, 3)) << " | " << fmt(is, 3) << " | " << cell(was, ratio(was / is)) << " | "
+                    << cell(plainWas, ratio(plainWas / is)) << " | "
+                    << cell(plainWas, ratio(plainWas / lightingMs("plain-loop", t, 2))) << " | "
+                    << cell(was, ratio(was / lightingMs("full-loop", t, 2))) << " | "
+                    << ratio(is / lightingMs("now", t, 2)) << " |\n";
+            }
+        out << "\n";
+    }
+
+    void heapTable() {
+        if (!frames.has("default-heap", "all", "Frame/2"))
+            return;
+        out << "### A fresh process with the C library's default heap\n\n"
+            << "The program turns off the trimming of the heap's top before it builds its renderer "
+               "(`keepFreedHeapMemory`). The same benchmark without that call (`--default-heap`), still one "
+               "renderer in a fresh process: the memory the driver frees at the end of each frame goes back to "
+               "the kernel and is faulted in again by the next. Milliseconds per frame.\n\n"
+            << "| rasteriser threads | lights | heap kept (now) | default heap | slower by |\n|---|---|---|---|---|\n";
+        for (const std::string& t : frames.threadSettings())
+            for (int n : lightCounts) {
+                const double kept = now(t, "Frame", n), dflt = frames.figure("default-heap", t, frameName("Frame", n));
+                if (std::isnan(kept) || std::isnan(dflt))
+                    continue;
+                out << "| " << t << " | " << n << " | " << fmt(kept, 2) << " | " << fmt(dflt, 2) << " | "
+                    << ratio(dflt / kept) << " |\n";
+            }
+        out << "\n";
+    }
+
+    // Instructions per frame outside the driver: ours, the runtime our
+    // functions call, and the loader.
+    double outsideDriver(const std::string& variant, int lights) const {
+        for (const CallgrindRun& r : runs) {
+            if (r.variant != variant || r.lights != lights)
+                continue;
+            const Profile& p = r.profile;
+            const auto object = [&p](const std::string& fn) {
+                return p.objectOf.count(fn) ? p.objectOf.at(fn) : std::string("???");
+            };
+            double outside = 0;
+            for (const auto& [fn, ir] : p.self) {
+                const Share share = classify(object(fn));
+                outside += share == Share::Ours || share == Share::Loader ? ir : 0.0;
+            }
+            for (const auto& [edge, ir] : p.calls)
+                if (classify(object(edge.first)) == Share::Ours && classify(object(edge.second)) == Share::Runtime)
+                    outside += ir;
+            return outside / r.frames;
+        }
+        return NAN;
     }
 
     void callgrindTable() {
@@ -526,76 +773,89 @@ private:
                "runs a 200 x 150 framebuffer: what runs outside the driver does not depend on the pixel count, "
                "and valgrind's rasterising stays short; the driver column is therefore not the 800 x 600 "
                "figure.\n\n"
-            << "| lights | frames | total | ours | runtime called by ours | loader | driver and all it calls | "
-               "outside the driver |\n|---|---|---|---|---|---|---|---|\n";
+            << "| variant | lights | frames | total | ours | runtime called by ours | loader | driver and all it calls | "
+               "outside the driver |\n|---|---|---|---|---|---|---|---|---|\n";
         for (const CallgrindRun& r : runs) {
             const Profile& p = r.profile;
             double ours = 0, loader = 0, runtimeFromOurs = 0;
+            const auto object = [&p](const std::string& fn) {
+                return p.objectOf.count(fn) ? p.objectOf.at(fn) : std::string("???");
+            };
             for (const auto& [fn, ir] : p.self) {
-                const Share share = classify(p.objectOf.count(fn) ? p.objectOf.at(fn) : "???", "bench_frame");
+                const Share share = classify(object(fn));
                 ours += share == Share::Ours ? ir : 0.0;
                 loader += share == Share::Loader ? ir : 0.0;
             }
-            for (const auto& [edge, ir] : p.calls) {
-                const auto object = [&p](const std::string& fn) {
-                    return p.objectOf.count(fn) ? p.objectOf.at(fn) : std::string("???");
-                };
-                if (classify(object(edge.first), "bench_frame") == Share::Ours &&
-                    classify(object(edge.second), "bench_frame") == Share::Runtime)
+            for (const auto& [edge, ir] : p.calls)
+                if (classify(object(edge.first)) == Share::Ours && classify(object(edge.second)) == Share::Runtime)
                     runtimeFromOurs += ir;
-            }
             const double outside = ours + runtimeFromOurs + loader, f = r.frames;
-            out << "| " << r.lights << " | " << r.frames << " | " << withThousands(p.total / f) << " | "
-                << withThousands(ours / f) << " | " << withThousands(runtimeFromOurs / f) << " | "
+            out << "| " << r.variant << " | " << r.lights << " | " << r.frames << " | " << withThousands(p.total / f)
+                << " | " << withThousands(ours / f) << " | " << withThousands(runtimeFromOurs / f) << " | "
                 << withThousands(loader / f) << " | " << withThousands((p.total - outside) / f) << " | "
                 << withThousands(outside / f) << " |\n";
-            outsidePerFrame[r.lights] = outside / f;
         }
-        if (outsidePerFrame.size() >= 2) {
-            const auto [few, fewIr] = *outsidePerFrame.begin();
-            const auto [many, manyIr] = *outsidePerFrame.rbegin();
-            out << "\nOutside the driver, " << many << " lights cost " << ratio(manyIr / fewIr) << " the instructions of "
-                << few << " lights per frame.\n";
+        for (const char* variant : {"now", "per-light-bulbs"}) {
+            const double few = outsideDriver(variant, 2), many = outsideDriver(variant, 300);
+            if (!std::isnan(few) && !std::isnan(many))
+                out << "\nOutside the driver, " << variant << ": 300 lights cost " << ratio(many / few)
+                    << " the instructions of 2 lights per frame.";
         }
-        const CallgrindRun& big = *std::max_element(runs.begin(), runs.end(),
-                                                    [](const CallgrindRun& a, const CallgrindRun& b) { return a.lights < b.lights; });
+        out << "\n";
+        topFunctions();
+        bulbBreakdown();
+    }
+
+    void topFunctions() {
+        const CallgrindRun* big = nullptr;
+        for (const CallgrindRun& r : runs)
+            if (r.variant == "now" && (big == nullptr || r.lights > big->lights))
+                big = &r;
+        if (big == nullptr)
+            return;
         std::vector<std::pair<double, std::string>> top;
-        for (const auto& [fn, ir] : big.profile.byFunction)
+        for (const auto& [fn, ir] : big->profile.byFunction)
             top.emplace_back(ir, fn);
         std::sort(top.rbegin(), top.rend());
-        out << "\nThe functions that execute most of the " << big.lights
-            << "-light frame (exclusive instructions per frame):\n\n| function [object] | per frame | share |\n|---|---|---|\n";
+        out << "\nThe functions that execute most of the " << big->lights
+            << "-light frame, now (exclusive instructions per frame):\n\n| function [object] | per frame | share |\n"
+               "|---|---|---|\n";
         for (std::size_t i = 0; i < top.size() && i < 12; ++i) {
             std::string fn = top[i].second;
             for (char& ch : fn)
                 if (ch == '|')
                     ch = '/';
-            out << "| `" << fn << "` | " << withThousands(top[i].first / big.frames) << " | "
-                << fmt(100 * top[i].first / big.profile.total, 1) << "% |\n";
+            out << "| `" << fn << "` | " << withThousands(top[i].first / big->frames) << " | "
+                << fmt(100 * top[i].first / big->profile.total, 1) << "% |\n";
         }
         out << "\n";
-        bulbBreakdown();
     }
 
-    // Where the frame's main-thread instructions go, by the renderer's own
-    // functions, inclusive of everything they call.
+    // Where the frame's main-thread instructions go: the bulb pass and its
+    // three costliest callees, inclusive of everything they call.
     void bulbBreakdown() {
         out << "Inclusive instructions per frame (everything the function calls, driver included):\n\n"
-            << "| lights | frame | bulb pass (`Light::render`) | its bulb models (`Scene::render`) | its range spheres "
-               "(`Model::render`) | rest of the frame |\n|---|---|---|---|---|---|\n";
+            << "| variant | lights | frame | bulb pass (`Light::render`) | its costliest callees | rest of the frame |\n"
+               "|---|---|---|---|---|---|\n";
         for (const CallgrindRun& r : runs) {
             const Profile& p = r.profile;
             const std::string frame = p.find("Renderer::frame(");
             const std::string bulbs = p.find("Light::render(");
-            const std::string scene = p.find("Scene::render(");
-            const std::string model = p.find("Model::render(ShaderProgram");
             if (frame.empty() || bulbs.empty())
                 continue;
             const double f = r.frames, all = p.inclusive(frame), pass = p.inclusive(bulbs);
             const auto cell = [&](double ir) { return withThousands(ir / f) + " (" + fmt(100 * ir / all, 0) + "%)"; };
-            out << "| " << r.lights << " | " << withThousands(all / f) << " | " << cell(pass) << " | "
-                << cell(p.callCost(bulbs, scene)) << " | " << cell(p.callCost(bulbs, model)) << " | "
-                << cell(all - pass) << " |\n";
+            std::vector<std::pair<double, std::string>> callees;
+            for (const auto& [edge, ir] : p.calls)
+                if (edge.first == bulbs && edge.second != bulbs)
+                    callees.emplace_back(ir, edge.second);
+            std::sort(callees.rbegin(), callees.rend());
+            std::string named;
+            for (std::size_t i = 0; i < callees.size() && i < 3; ++i)
+                named += (i ? "; " : "") + ("`" + callees[i].second.substr(0, callees[i].second.find('(')) + "` ") +
+                         cell(callees[i].first);
+            out << "| " << r.variant << " | " << r.lights << " | " << withThousands(all / f) << " | " << cell(pass)
+                << " | " << named << " | " << cell(all - pass) << " |\n";
         }
         out << "\n";
     }
@@ -611,10 +871,11 @@ public:
     std::string notesPath;
 
 private:
-    json importDoc, frameDoc;
+    json importDoc;
+    FrameRuns frames;
+    std::vector<PicturePair> pictures;
     std::vector<CallgrindRun> runs;
-    std::map<std::string, json> imports, frames, oneThread, plain, plainOne;
-    std::map<int, double> outsidePerFrame;
+    std::map<std::string, json> imports;
     std::ostringstream out;
 };
 
@@ -623,6 +884,7 @@ private:
 int main(int argc, char** argv) {
     std::map<std::string, std::string> args;
     std::vector<CallgrindRun> runs;
+    std::vector<PicturePair> pictures;
     try {
         for (int i = 1; i < argc; ++i) {
             const std::string a = argv[i];
@@ -632,22 +894,28 @@ int main(int argc, char** argv) {
             const std::string key = a.substr(0, eq), value = a.substr(eq + 1);
             if (key == "callgrind") {
                 const std::vector<std::string> p = split(value, ':');
-                if (p.size() != 3)
-                    throw std::runtime_error("callgrind=LIGHTS:FRAMES:FILE expected, got " + value);
-                runs.push_back({std::stoi(p[0]), std::stoi(p[1]), readCallgrind(p[2])});
+                if (p.size() != 4)
+                    throw std::runtime_error("callgrind=VARIANT:LIGHTS:FRAMES:FILE expected, got " + value);
+                runs.push_back({p[0], std::stoi(p[1]), std::stoi(p[2]), readCallgrind(p[3])});
+            } else if (key == "picture") {
+                const std::vector<std::string> p = split(value, ':');
+                if (p.size() != 4)
+                    throw std::runtime_error("picture=VARIANT:LIGHTS:NOW.ppm:VARIANT.ppm expected, got " + value);
+                pictures.push_back({p[0], std::stoi(p[1]), p[2], p[3]});
             } else {
                 args[key] = value;
             }
         }
-        for (const char* required : {"out", "import", "frame"})
+        for (const char* required : {"out", "import", "frames"})
             if (!args.count(required))
                 throw std::runtime_error(std::string("missing ") + required + "=");
-        // Optional documents: absent from the arguments or from the disk, left out.
-        const auto optional = [&args](const char* key) {
-            return args.count(key) && std::ifstream(args[key]).good() ? readJson(args[key]) : json();
-        };
-        Report report(readJson(args["import"]), readJson(args["frame"]), optional("frame1"), optional("plain"),
-                      optional("plain1"), std::move(runs));
+        FrameRuns frames;
+        for (const auto& entry : std::filesystem::directory_iterator(args["frames"]))
+            if (entry.path().extension() == ".json")
+                frames.add(readJson(entry.path().string()));
+        if (frames.empty())
+            throw std::runtime_error("no frame benchmark output in " + args["frames"]);
+        Report report(readJson(args["import"]), std::move(frames), std::move(pictures), std::move(runs));
         report.notesPath = args.count("notes") ? args["notes"] : "";
         const std::string text = report.write();
         std::ofstream out(args["out"]);
@@ -656,9 +924,8 @@ int main(int argc, char** argv) {
             throw std::runtime_error("cannot write " + args["out"]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_report: %s\n"
-                             "usage: bench_report out=RESULTS.md import=IMPORT.json frame=FRAME.json "
-                             "[frame1=ONE_THREAD.json] [plain=PLAIN.json] [plain1=PLAIN_ONE_THREAD.json] [notes=NOTES.md] "
-                             "[callgrind=LIGHTS:FRAMES:FILE]...\n",
+                             "usage: bench_report out=RESULTS.md import=IMPORT.json frames=DIR [notes=NOTES.md] "
+                             "[picture=VARIANT:LIGHTS:NOW.ppm:VARIANT.ppm]... [callgrind=VARIANT:LIGHTS:FRAMES:FILE]...\n",
                      e.what());
         return 1;
     }

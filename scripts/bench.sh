@@ -1,69 +1,103 @@
 #!/bin/sh
 # Runs the benchmarks and writes bench/RESULTS.md: installs what is missing,
 # builds into build-bench/ (beside resources/, as the renderer's relative
-# paths expect), then runs the import and frame benchmarks and the callgrind
-# profiles of a frame under Xvfb on Mesa's llvmpipe, all in this one run.
-# Takes a few minutes; nothing here is part of the test suite.
+# paths expect), then runs the import benchmark, the frame benchmark and its
+# baselines, and the callgrind profiles of a frame under Xvfb on Mesa's
+# llvmpipe, all in this one run. Takes about a quarter of an hour; nothing
+# here is part of the test suite.
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" --bench
 
 dir="$root/build-bench"
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEFERRED_BENCH=ON -DDEFERRED_TESTS=OFF >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target bench_import bench_frame bench_report
+cmake --build "$dir" -j"$(nproc)" --target bench_import bench_frame bench_frame_per_light_bulbs bench_report
 
 export MESA_GL_VERSION_OVERRIDE=4.6 MESA_GLSL_VERSION_OVERRIDE=460
 out="$dir/bench-out"
-mkdir -p "$out"
+rm -rf "$out"
+mkdir -p "$out/frames" "$out/pictures"
 cd "$dir"
-rm -f "$out"/*.json "$out"/callgrind-*
 
-# One display for the whole run. Each benchmark is repeated and the
-# repetitions interleaved at random, so that the report's medians share the
-# machine's load. Callgrind collects only inside the frames (after start-up
-# and warm-up, which run uninstrumented).
+# The frame benchmark's variants, one a line: name, binary and the directory
+# it starts in (both relative to build-bench/), its own options ("-" for
+# none) and the benchmarks it runs. "now" is the program as it stands; the
+# others are baselines measured beside it in this same run.
+variants="now bench/bench_frame . - .
+per-light-bulbs bench/bench_frame_per_light_bulbs bench-per-light-bulbs/run - .
+no-range-spheres bench/bench_frame . --no-range-spheres FramePasses
+default-heap bench/bench_frame . --default-heap ^Frame/
+full-loop bench/bench_frame bench-full-loop/run - FramePasses
+plain-loop bench/bench_frame bench-plain-loop/run - FramePasses"
+# A shader baseline whose rewrite no longer applies is left out of the run.
+for baseline in full-loop plain-loop; do
+  [ -f "bench-$baseline/run/shaders/lighting.frag" ] || variants="$(echo "$variants" | grep -v "^$baseline ")"
+done
+threads="all 2"
+lights="2 32 300"
+rounds=3
+
+# One display for the whole run. Every frame figure comes from a process of
+# its own that builds one renderer, as the program does. Each round runs
+# every variant, thread setting and light count once, in a random order, so
+# that the report's medians share the machine's load. Callgrind collects
+# only inside the frames (after start-up and warm-up, which run
+# uninstrumented).
 xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
-  out="$1"
-  repeat="--benchmark_repetitions=3 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=false"
+  out="$1" dir="$2" variants="$3" threads="$4" lights="$5" rounds="$6"
   echo "== import" >&2
-  bench/bench_import $repeat --benchmark_out="$out/import.json" --benchmark_out_format=json
-  echo "== frame" >&2
-  bench/bench_frame $repeat --benchmark_out="$out/frame.json" --benchmark_out_format=json
-  echo "== frame, one rasteriser thread" >&2
-  LP_NUM_THREADS=1 bench/bench_frame --benchmark_filter=FramePasses $repeat \
-    --benchmark_out="$out/frame-1thread.json" --benchmark_out_format=json
-  # The lighting shader with its former plain light loop, side by side.
-  if [ -f bench-plain-loop/run/shaders/lighting.frag ]; then
-    echo "== frame, former plain light loop" >&2
-    (cd bench-plain-loop/run && ../../bench/bench_frame --benchmark_filter=FramePasses $repeat \
-      --benchmark_out="$out/frame-plain.json" --benchmark_out_format=json)
-    echo "== frame, former plain light loop, one rasteriser thread" >&2
-    (cd bench-plain-loop/run && LP_NUM_THREADS=1 ../../bench/bench_frame --benchmark_filter=FramePasses $repeat \
-      --benchmark_out="$out/frame-plain-1thread.json" --benchmark_out_format=json)
-  fi
-  # The lighting shader testing every light at every fragment, as before the
-  # tile lists, side by side; and the tile lists with two rasteriser threads.
-  if [ -f bench-full-loop/run/shaders/lighting.frag ]; then
-    for threads in "" 2; do
-      echo "== frame, full light loop${threads:+, $threads rasteriser threads}" >&2
-      (cd bench-full-loop/run && env ${threads:+LP_NUM_THREADS=$threads} ../../bench/bench_frame \
-        --benchmark_filter=FramePasses $repeat \
-        --benchmark_out="$out/frame-full${threads:+-${threads}threads}.json" --benchmark_out_format=json)
+  bench/bench_import --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=false --benchmark_out="$out/import.json" --benchmark_out_format=json
+  round=1
+  while [ "$round" -le "$rounds" ]; do
+    echo "$variants" | while read -r name binary start options filter; do
+      for t in $threads; do
+        for n in $lights; do echo "$name $binary $start $options $filter $t $n"; done
+      done
+    done | shuf | while read -r name binary start options filter t n; do
+      echo "== frame, round $round: $name, $n lights, threads $t" >&2
+      [ "$options" = - ] && options=""
+      threadsEnv=""
+      [ "$t" = all ] || threadsEnv="LP_NUM_THREADS=$t"
+      (cd "$start" && env $threadsEnv "$dir/$binary" --lights="$n" --variant="$name" $options \
+        --benchmark_filter="$filter" --benchmark_min_time=1 \
+        --benchmark_out="$out/frames/$name.$t.$n.$round.json" --benchmark_out_format=json </dev/null >/dev/null)
     done
-    echo "== frame, 2 rasteriser threads" >&2
-    LP_NUM_THREADS=2 bench/bench_frame --benchmark_filter=FramePasses $repeat \
-      --benchmark_out="$out/frame-2threads.json" --benchmark_out_format=json
-  fi
-  for lights in 2 300; do
-    echo "== callgrind, $lights lights" >&2
-    valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no \
-      --toggle-collect="*measuredFrames*" --callgrind-out-file="$out/callgrind-$lights.out" \
-      bench/bench_frame --callgrind "$lights" 2 >"$out/callgrind-$lights.log" 2>&1
+    round=$((round + 1))
   done
-' sh "$out"
+  for n in $lights; do
+    echo "== pictures, $n lights" >&2
+    bench/bench_frame --picture "$n" "$out/pictures/now-$n.ppm"
+    (cd bench-per-light-bulbs/run && "$dir/bench/bench_frame_per_light_bulbs" --picture "$n" \
+      "$out/pictures/per-light-bulbs-$n.ppm")
+    if echo "$variants" | grep -q "^full-loop "; then
+      (cd bench-full-loop/run && "$dir/bench/bench_frame" --picture "$n" "$out/pictures/full-loop-$n.ppm")
+    fi
+  done
+  for n in 2 300; do
+    echo "== callgrind, $n lights" >&2
+    valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no \
+      --toggle-collect="*measuredFrames*" --callgrind-out-file="$out/callgrind-now-$n.out" \
+      bench/bench_frame --callgrind "$n" 2 >"$out/callgrind-now-$n.log" 2>&1
+    (cd bench-per-light-bulbs/run && valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no \
+      --toggle-collect="*measuredFrames*" --callgrind-out-file="$out/callgrind-per-light-bulbs-$n.out" \
+      "$dir/bench/bench_frame_per_light_bulbs" --callgrind "$n" 2 >"$out/callgrind-per-light-bulbs-$n.log" 2>&1)
+  done
+' sh "$out" "$dir" "$variants" "$threads" "$lights" "$rounds"
 
-bench/bench_report out="$root/bench/RESULTS.md" import="$out/import.json" frame="$out/frame.json" \
-  frame1="$out/frame-1thread.json" notes="$root/bench/NOTES.md" \
-  plain="$out/frame-plain.json" plain1="$out/frame-plain-1thread.json" \
-  callgrind="2:2:$out/callgrind-2.out" callgrind="300:2:$out/callgrind-300.out"
+pictures=""
+for baseline in per-light-bulbs full-loop; do
+  for n in $lights; do
+    if [ -f "$out/pictures/$baseline-$n.ppm" ]; then
+      pictures="$pictures picture=$baseline:$n:$out/pictures/now-$n.ppm:$out/pictures/$baseline-$n.ppm"
+    fi
+  done
+done
+callgrind=""
+for v in now per-light-bulbs; do
+  for n in 2 300; do callgrind="$callgrind callgrind=$v:$n:2:$out/callgrind-$v-$n.out"; done
+done
+# shellcheck disable=SC2086 # the lists split into arguments on purpose
+bench/bench_report out="$root/bench/RESULTS.md" import="$out/import.json" frames="$out/frames" \
+  notes="$root/bench/NOTES.md" $pictures $callgrind
 echo "Wrote $root/bench/RESULTS.md"

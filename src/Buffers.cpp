@@ -1,37 +1,36 @@
 #include "Buffers.h"
 
+#include "HandleCounter.h"
+
 std::map<unsigned int, unsigned int> VAO::handler_count;
 std::map<unsigned int, unsigned int> BO::handler_count;
+
+namespace {
+
+void deleteVertexArray(unsigned int name) { glDeleteVertexArrays(1, &name); }
+void deleteBuffer(unsigned int name) { glDeleteBuffers(1, &name); }
+
+constexpr HandleCounter<unsigned int> vertexArrays(VAO::handler_count, deleteVertexArray);
+constexpr HandleCounter<unsigned int> buffers(BO::handler_count, deleteBuffer, NameZero::HoldsNothing);
+
+} // namespace
 
 // ---- VAO
 
 VAO::VAO() {
     glGenVertexArrays(1, &handler);
     glBindVertexArray(handler);
-    // A name GL recycles may still have a stale entry: set, never add.
-    handler_count[handler] = 1;
+    vertexArrays.created(handler);
 }
 
-VAO::VAO(const VAO& other) : handler(other.handler) { ++handler_count[handler]; }
+VAO::VAO(const VAO& other) : handler(other.handler) { vertexArrays.copied(handler); }
 
 VAO& VAO::operator=(const VAO& other) {
-    if (handler != other.handler) {
-        release();
-        handler = other.handler;
-        ++handler_count[handler];
-    }
+    vertexArrays.reassigned(handler, other.handler);
     return *this;
 }
 
-VAO::~VAO() { release(); }
-
-void VAO::release() {
-    auto it = handler_count.find(handler);
-    if (it != handler_count.end() && --it->second == 0) {
-        glDeleteVertexArrays(1, &handler);
-        handler_count.erase(it);
-    }
-}
+VAO::~VAO() { vertexArrays.released(handler); }
 
 void VAO::use() { glBindVertexArray(handler); }
 
@@ -41,7 +40,7 @@ void VAO::disable() { glBindVertexArray(0); }
 
 BO::BO(BUFFER_TYPE type) : type(type) {
     glGenBuffers(1, &handler);
-    handler_count[handler] = 1;
+    buffers.created(handler);
     use();
 }
 
@@ -49,33 +48,20 @@ BO::BO(BUFFER_TYPE type, const void* data, int size) : BO(type) {
     load(data, size, GL_STATIC_DRAW);
 }
 
-BO::BO(const BO& other) : handler(other.handler), type(other.type) {
-    if (handler != 0)
-        ++handler_count[handler];
-}
+BO::BO(const BO& other) : handler(other.handler), type(other.type) { buffers.copied(handler); }
 
 BO& BO::operator=(const BO& other) {
-    if (handler != other.handler) {
-        release();
-        handler = other.handler;
-        if (handler != 0)
-            ++handler_count[handler];
-    }
+    buffers.reassigned(handler, other.handler);
     type = other.type;
     return *this;
 }
 
-BO::~BO() { release(); }
-
-void BO::release() {
-    if (handler == 0)
-        return;
-    auto it = handler_count.find(handler);
-    if (it != handler_count.end() && --it->second == 0) {
-        glDeleteBuffers(1, &handler);
-        handler_count.erase(it);
-    }
-    handler = 0;
+BO::~BO() {
+    buffers.released(handler);
+    // A plain store as a destructor's last act is dropped by the optimiser
+    // (the object is dead by then); the 0 is promised to whoever reads the
+    // storage afterwards.
+    *static_cast<volatile unsigned int*>(&handler) = 0;
 }
 
 void BO::load(const void* data, int size, unsigned int usage) {

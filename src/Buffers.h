@@ -3,21 +3,21 @@
 //
 // VAO and BO/UBO share their GL object between copies: a per-class map
 // `handler_count` counts the live wrappers of each GL name, and the wrapper
-// that brings the count to zero deletes the object. FBO and RBO are sole
-// owners and cannot be copied.
+// that brings the count to zero deletes the object (HandleCounter.h). FBO
+// and RBO are sole owners and cannot be copied.
 
 #include <epoxy/gl.h>
 
 #include <map>
 
-// Vertex array object. Copies share the vertex array; the last holder
-// deletes it with glDeleteVertexArrays.
+// Vertex array object.
 class VAO {
 public:
     static std::map<unsigned int, unsigned int> handler_count;
 
     // Generates a vertex array and leaves it bound.
     VAO();
+    // A copy shares the vertex array; the last holder deletes it (glDeleteVertexArrays).
     VAO(const VAO& other);
     VAO& operator=(const VAO& other);
     ~VAO();
@@ -26,9 +26,6 @@ public:
     static void disable(); // glBindVertexArray(0)
 
     unsigned int handler;
-
-private:
-    void release();
 };
 
 // The enumerators are the GL binding targets themselves.
@@ -39,8 +36,7 @@ enum BUFFER_TYPE : unsigned int {
     TEXTURE = GL_TEXTURE_BUFFER,
 };
 
-// Buffer object bound to one fixed target. Copies share the buffer; the last
-// holder deletes it with glDeleteBuffers. `handler` is 0 once released.
+// Buffer object bound to one fixed target.
 class BO {
 public:
     static std::map<unsigned int, unsigned int> handler_count;
@@ -49,6 +45,8 @@ public:
     explicit BO(BUFFER_TYPE type);
     // As above, then a GL_STATIC_DRAW store of `size` bytes filled from `data`.
     BO(BUFFER_TYPE type, const void* data, int size);
+    // A copy shares the buffer; the last holder deletes it (glDeleteBuffers).
+    // `handler` reads 0 once released, and a holder of 0 releases nothing.
     BO(const BO& other);
     BO& operator=(const BO& other); // `type` is copied even for the same handle
     ~BO();
@@ -59,9 +57,6 @@ public:
 
     unsigned int handler;
     BUFFER_TYPE type;
-
-private:
-    void release();
 };
 
 // A buffer on GL_UNIFORM_BUFFER attached to an indexed binding point. A copy

@@ -1,13 +1,50 @@
 #include "Input.h"
 
 #include "Camera.h"
+#include "Lights.h"
 
 #include <epoxy/gl.h>
+#include <GLFW/glfw3.h>
 #include <glm/glm.hpp>
 
 bool firstMouse = true;
 float lastX = 0.0f;
 float lastY = 0.0f;
+KeyboardState keyboard;
+
+namespace {
+
+constexpr float shiftSpeedUp = 4.0f;
+
+// The flag a fly key holds, or null for any other key.
+bool* heldFlag(int key) {
+    switch (key) {
+    case GLFW_KEY_W: return &keyboard.forward;
+    case GLFW_KEY_S: return &keyboard.back;
+    case GLFW_KEY_A: return &keyboard.left;
+    case GLFW_KEY_D: return &keyboard.right;
+    case GLFW_KEY_E: return &keyboard.up;
+    case GLFW_KEY_Q: return &keyboard.down;
+    case GLFW_KEY_LEFT_SHIFT: return &keyboard.leftShift;
+    case GLFW_KEY_RIGHT_SHIFT: return &keyboard.rightShift;
+    default: return nullptr;
+    }
+}
+
+void pressed(GLFWwindow* window, int key) {
+    if (key >= GLFW_KEY_1 && key < GLFW_KEY_1 + gBufferViewCount)
+        keyboard.view = static_cast<GBufferView>(key - GLFW_KEY_1);
+    else if (key == GLFW_KEY_TAB)
+        keyboard.view = static_cast<GBufferView>((static_cast<int>(keyboard.view) + 1) % gBufferViewCount);
+    else if (key == GLFW_KEY_R)
+        Light::showRangeSpheres = !Light::showRangeSpheres;
+    else if (key == GLFW_KEY_ESCAPE)
+        glfwSetWindowShouldClose(window, GLFW_TRUE);
+}
+
+float axis(bool positive, bool negative) { return static_cast<float>(positive) - static_cast<float>(negative); }
+
+} // namespace
 
 void framebuffer_size_callback(GLFWwindow*, int width, int height) {
     glViewport(0, 0, width, height);
@@ -27,4 +64,32 @@ void mouse_callback(GLFWwindow*, double xpos, double ypos) {
     lastY = static_cast<float>(ypos);
     glm::vec2 offset(x, y);
     Camera::current()->rotate(offset);
+}
+
+void key_callback(GLFWwindow* window, int key, int, int action, int) {
+    // Key repeat changes nothing: a held key is already held, and a view
+    // key or R held down acts once.
+    if (action == GLFW_REPEAT)
+        return;
+    if (bool* held = heldFlag(key))
+        *held = action == GLFW_PRESS;
+    else if (action == GLFW_PRESS)
+        pressed(window, key);
+}
+
+glm::vec3 flyDirection(const KeyboardState& keys) {
+    const glm::vec3 direction(axis(keys.right, keys.left), axis(keys.up, keys.down), axis(keys.back, keys.forward));
+    const float length = glm::length(direction);
+    return length > 0.0f ? direction / length : direction;
+}
+
+void flyCurrentCamera(float seconds, float unitsPerSecond) {
+    const glm::vec3 direction = flyDirection(keyboard);
+    if (direction == glm::vec3(0.0f))
+        return;
+    const float speedUp = keyboard.leftShift || keyboard.rightShift ? shiftSpeedUp : 1.0f;
+    Camera* camera = Camera::current();
+    // The camera's rotation turns its own axes into its parent's space,
+    // where its position lives.
+    camera->e_position() += camera->c_rotation() * direction * (seconds * unitsPerSecond * speedUp);
 }

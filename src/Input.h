@@ -1,6 +1,9 @@
 #pragma once
-// The two GLFW callbacks of the window. GLFW calls them only from inside
-// glfwPollEvents, on the thread that owns the context.
+// The GLFW callbacks of the window and the state they leave for the frame
+// loop. GLFW calls them only from inside glfwPollEvents, on the thread that
+// owns the context.
+
+#include "Renderer.h"
 
 struct GLFWwindow;
 
@@ -14,3 +17,26 @@ void mouse_callback(GLFWwindow* window, double xpos, double ypos);
 extern bool firstMouse;
 extern float lastX;
 extern float lastY;
+
+// What the keys held and pressed so far ask for.
+struct KeyboardState {
+    bool forward = false, back = false;  // W, S
+    bool left = false, right = false;    // A, D
+    bool up = false, down = false;       // E, Q
+    bool leftShift = false, rightShift = false;
+    GBufferView view = GBufferView::Lit; // 1 to 5; Tab steps on
+};
+extern KeyboardState keyboard;
+
+// Keeps `keyboard` up to date, switches the range spheres with R and asks
+// the window to close on Escape, as its close button does.
+void key_callback(GLFWwindow* window, int key, int scancode, int action, int mods);
+
+// The held fly keys as a direction in the camera's own frame (x right, y up,
+// -z ahead), of length 1 or 0.
+glm::vec3 flyDirection(const KeyboardState& keys);
+
+// Moves the current camera along flyDirection(keyboard) by `seconds` times
+// `unitsPerSecond`, four times as far while Shift is held. With no fly key
+// held the camera is left untouched.
+void flyCurrentCamera(float seconds, float unitsPerSecond);

@@ -1,11 +1,5 @@
 #include "Lights.h"
 
-#include "Scene.h"
-#include "Shader.h"
-
-#include <epoxy/gl.h>
-#include <glm/gtc/type_ptr.hpp>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -29,6 +23,7 @@ unsigned int prev_count = countNeverSent;
 Light Light::lights[Light::capacity];
 LightData Light::data[Light::capacity];
 unsigned int Light::count = 0;
+bool Light::showRangeSpheres = true;
 
 Sun Sun::instance(glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.4f, 0.4f, 0.4f));
 bool Sun::uploadReq = true;
@@ -154,42 +149,6 @@ void Light::uploadAllNext() {
     for (Light& light : lights)
         if (light.index >= 0)
             light.uploadReq = true;
-}
-
-void Light::render(ShaderProgram& program, UBO& ubo) {
-    // These hold GL objects. They are built on the first call, inside the
-    // frame loop, after main registered glfwTerminate with atexit. Exit runs
-    // static destructors and atexit handlers in the reverse order of their
-    // construction and registration, so both go while the context exists.
-    // An import that throws leaves `bulb` unbuilt and the next call retries.
-    static Scene bulb =
-        loadOBJtoScene("../resources/models/bulb.obj", "../resources/models/", "../resources/textures/");
-    // A child of the bulb's root, so it follows the bulb, but not one of its
-    // models, so drawing the scene leaves it out.
-    static Model sphere = genShpere(1.0f, 16, &bulb.root);
-
-    const GLint angleLoc = static_cast<GLint>(program.getUniformLoc("angle"));
-    const GLint directionLoc = static_cast<GLint>(program.getUniformLoc("direction"));
-
-    for (unsigned int i = 0; i < count; ++i) {
-        const LightData& record = data[i];
-        const glm::vec3 axis(record.direction);
-        glUniform3fv(directionLoc, 1, glm::value_ptr(axis));
-        glUniform1f(angleLoc, 180.0f);
-
-        bulb.root.e_position() = record.position;
-        sphere.e_scale() = glm::vec3(record.attenuation.x);
-        sphere.material.ka = record.color;
-        // A bulb file without models still gets its range spheres.
-        if (!bulb.models.empty())
-            bulb.models.front().material.ka = record.color;
-        bulb.render(program, ubo);
-
-        glUniform1f(angleLoc, record.direction.w);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        sphere.render(program, ubo);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    }
 }
 
 void Sun::upload(UBO& ubo) {

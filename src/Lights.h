@@ -69,7 +69,16 @@ public:
     // Draws a bulb and a wireframe range sphere at every live light from the
     // records the last upload left. `program` must be current; `ubo` is the
     // material block. Leaves the polygon mode at GL_FILL.
+    //
+    // The number of draw calls does not depend on the number of lights: each
+    // bulb model and the sphere are drawn once for all of them, instanced,
+    // and the shaders read each instance's light from the light block at
+    // binding point 2. Nothing is computed or sent per light. Defined in
+    // Bulbs.cpp, which the benchmark can swap for the former per-light
+    // drawing.
     static void render(ShaderProgram& program, UBO& ubo);
+    // Whether render draws the range spheres; the bulbs are drawn either way.
+    static bool showRangeSpheres;
 
     // Frees this slot; the light with the highest index takes over the freed
     // index. Throws std::runtime_error if this light is not live.

@@ -231,14 +231,39 @@ void Model::render() {
     }
 }
 
-void Model::render(ShaderProgram& program, UBO& ubo) {
+void Model::prepareDraw(ShaderProgram& program, UBO& ubo) {
     const glm::mat4& world = getTransformMatrix();
     glUniformMatrix4fv(static_cast<GLint>(program.getUniformLoc("model")), 1, GL_FALSE, glm::value_ptr(world));
     texture_diffuse.use();
     texture_ambient.use();
     texture_specular.use();
     ubo.load(&material, sizeof(Material), GL_STATIC_DRAW);
+}
+
+void Model::render(ShaderProgram& program, UBO& ubo) {
+    prepareDraw(program, ubo);
     render();
+}
+
+void Model::renderInstances(unsigned int instances) {
+    if (instances == 0)
+        return;
+    vao.use();
+    const auto n = static_cast<GLsizei>(instances);
+    if (indices_count != 0) {
+        index_vbo.use();
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(indices_count), GL_UNSIGNED_INT,
+                                reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first_index_byteOffset)), n);
+    } else if (verteces_count != 0) {
+        glDrawArraysInstanced(GL_TRIANGLES, 0, static_cast<GLsizei>(verteces_count), n);
+    }
+}
+
+void Model::renderInstances(ShaderProgram& program, UBO& ubo, unsigned int instances) {
+    if (instances == 0)
+        return;
+    prepareDraw(program, ubo);
+    renderInstances(instances);
 }
 
 void vertex_attrib_config() {
@@ -254,6 +279,16 @@ void texCoords_attrib_config() {
 void normals_attrib_config() {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+}
+
+std::vector<unsigned int> wireframeSegments(const unsigned int* triangles, std::size_t indexCount) {
+    std::vector<unsigned int> segments;
+    segments.reserve(indexCount / 3 * 6);
+    for (std::size_t t = 0; t + 3 <= indexCount; t += 3) {
+        const unsigned int a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
+        segments.insert(segments.end(), {c, a, a, b, b, c});
+    }
+    return segments;
 }
 
 Model genShpere(float radius, int detail, Node* parent) {

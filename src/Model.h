@@ -133,6 +133,11 @@ public:
     // units, refills the material block in `ubo` and draws. The caller has
     // made `program` current.
     void render(ShaderProgram& program, UBO& ubo);
+    // The same two draws, each making `instances` copies of the mesh in one
+    // instanced call (gl_InstanceID 0 .. instances - 1), which the shader
+    // tells apart. Nothing is drawn, and no call made, for 0 instances.
+    void renderInstances(unsigned int instances);
+    void renderInstances(ShaderProgram& program, UBO& ubo, unsigned int instances);
 
     Material material;
     VAO vao;
@@ -148,12 +153,23 @@ public:
     Texture texture_diffuse{3, ""};
     Texture texture_ambient{3, ""};
     Texture texture_specular{3, ""};
+
+private:
+    // What the full draws do before drawing: "model", textures, material.
+    void prepareDraw(ShaderProgram& program, UBO& ubo);
 };
 
 // Attribute setup for the array buffer bound at the time of the call.
 void vertex_attrib_config();
 void texCoords_attrib_config();
 void normals_attrib_config();
+
+// The edges of a list of triangles as GL_LINES index pairs: for triangle
+// (a, b, c), the segments (c, a), (a, b), (b, c), in this order and
+// direction, which is how Mesa's draw module turns a triangle into lines
+// under glPolygonMode(GL_LINE). An edge shared by two triangles appears
+// twice, once each way. A trailing partial triangle is left out.
+std::vector<unsigned int> wireframeSegments(const unsigned int* triangles, std::size_t indexCount);
 
 // A UV sphere model under `parent` with positions, normals and indices but no
 // texture coordinates. A radius that is not a positive finite number or a

@@ -1,10 +1,14 @@
 #include "ObjMesh.h"
 
+#include "Polygon.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <istream>
 #include <limits>
 #include <stdexcept>
@@ -159,32 +163,34 @@ public:
           positionCount(attrib.vertices.size() / 3), normalCount(attrib.normals.size() / 3),
           texCoordCount(attrib.texcoords.size() / 2), vertices(out, expectedVertices) {}
 
-    void addShape(const tinyobj::shape_t& shape, std::size_t shapeNo) {
+    // `faceSizes` holds the corner count of each face of the shape, whose
+    // sum is the shape's corner count.
+    void addShape(const tinyobj::shape_t& shape, std::size_t shapeNo, const std::uint32_t* faceSizes) {
         const tinyobj::mesh_t& mesh = shape.mesh;
         const std::size_t faces = mesh.material_ids.size();
-        if (mesh.indices.size() != faces * 3 || mesh.num_face_vertices.size() != faces)
-            fail(name, "shape " + std::to_string(shapeNo + 1) + " is not made of triangles");
         if (faces == 0) return;
 
         first = std::uint32_t(out.indices.size());
         current = material(mesh.material_ids[0]);
-        for (std::size_t f = 0; f < faces; f += batchFaces) {
-            const std::size_t n = std::min(batchFaces, faces - f);
-            for (std::size_t i = 0; i < n; ++i) readTriangle(&mesh.indices[(f + i) * 3], &batch[i * 3], shape, shapeNo, f + i);
-            for (std::size_t i = 0; i < n * 3; ++i) vertices.prefetch(batch[i].hash);
-            for (std::size_t i = 0; i < n; ++i) {
-                const int m = material(mesh.material_ids[f + i]);
-                if (m != current) closeRange(m);
-                for (std::size_t c = 0; c < 3; ++c) out.indices.push_back(vertices.insert(batch[i * 3 + c]));
-            }
+        const tinyobj::index_t* corner = mesh.indices.data();
+        for (std::size_t f = 0; f < faces; ++f) {
+            checkFace(corner, faceSizes[f], shape, shapeNo, f);
+            addFace(corner, faceSizes[f], material(mesh.material_ids[f]));
+            corner += faceSizes[f];
         }
+        flush();
         closeRange(current);
     }
 
     ObjMesh out;
 
 private:
-    static constexpr std::size_t batchFaces = 16;
+    static constexpr std::size_t batchTriangles = 16;
+
+    struct Triangle {
+        const tinyobj::index_t* corner[3];
+        int material;
+    };
 
     // Ids outside the list (no MTL file, an unknown name) mean the default material.
     int material(int id) const { return id >= 0 && std::size_t(id) < materialCount ? id : -1; }
@@ -196,21 +202,69 @@ private:
         current = next;
     }
 
-    void readTriangle(const tinyobj::index_t* index, Corner* corner, const tinyobj::shape_t& shape,
-                      std::size_t shapeNo, std::size_t face) const {
-        bool allNormals = true;
-        for (int i = 0; i < 3; ++i) {
-            const tinyobj::index_t& c = index[i];
+    // Throws if a corner of the face refers outside the parser's arrays;
+    // called before anything of the face is read.
+    void checkFace(const tinyobj::index_t* face, std::size_t n, const tinyobj::shape_t& shape, std::size_t shapeNo,
+                   std::size_t faceNo) const {
+        for (std::size_t i = 0; i < n; ++i) {
+            const tinyobj::index_t& c = face[i];
             if (c.vertex_index < 0 || std::size_t(c.vertex_index) >= positionCount || c.normal_index < -1 ||
                 (c.normal_index >= 0 && std::size_t(c.normal_index) >= normalCount) || c.texcoord_index < -1 ||
                 (c.texcoord_index >= 0 && std::size_t(c.texcoord_index) >= texCoordCount)) {
-                const std::string where = faceName(shape, shapeNo, face);
+                const std::string where = faceName(shape, shapeNo, faceNo);
                 checkIndex(c.vertex_index, positionCount, false, "position", name, where);
                 checkIndex(c.normal_index, normalCount, true, "normal", name, where);
                 checkIndex(c.texcoord_index, texCoordCount, true, "texture coordinate", name, where);
             }
-            const float* p = &attrib.vertices[std::size_t(c.vertex_index) * 3];
-            corner[i].position = glm::vec3(p[0], p[1], p[2]);
+        }
+    }
+
+    glm::vec3 position(const tinyobj::index_t& c) const {
+        const float* p = &attrib.vertices[std::size_t(c.vertex_index) * 3];
+        return glm::vec3(p[0], p[1], p[2]);
+    }
+
+    void addFace(const tinyobj::index_t* face, std::size_t n, int faceMaterial) {
+        if (n == 3) {
+            queue(Triangle{{face, face + 1, face + 2}, faceMaterial});
+            return;
+        }
+        if (n == 4) {
+            const std::array<glm::vec3, 4> quad{position(face[0]), position(face[1]), position(face[2]), position(face[3])};
+            queueCut(face, PolygonTriangulator::splitQuad(quad), faceMaterial);
+            return;
+        }
+        polygon.clear();
+        for (std::size_t i = 0; i < n; ++i) polygon.push_back(position(face[i]));
+        cut.clear();
+        triangulator.triangulate(polygon, cut);
+        queueCut(face, cut, faceMaterial);
+    }
+
+    template <typename Triangles> void queueCut(const tinyobj::index_t* face, const Triangles& cut, int faceMaterial) {
+        for (const CornerTriangle& t : cut) queue(Triangle{{face + t[0], face + t[1], face + t[2]}, faceMaterial});
+    }
+
+    void queue(const Triangle& t) {
+        pending[pendingCount++] = t;
+        if (pendingCount == batchTriangles) flush();
+    }
+
+    void flush() {
+        for (std::size_t i = 0; i < pendingCount; ++i) readTriangle(pending[i], &batch[i * 3]);
+        for (std::size_t i = 0; i < pendingCount * 3; ++i) vertices.prefetch(batch[i].hash);
+        for (std::size_t i = 0; i < pendingCount; ++i) {
+            if (pending[i].material != current) closeRange(pending[i].material);
+            for (std::size_t c = 0; c < 3; ++c) out.indices.push_back(vertices.insert(batch[i * 3 + c]));
+        }
+        pendingCount = 0;
+    }
+
+    void readTriangle(const Triangle& t, Corner* corner) const {
+        bool allNormals = true;
+        for (int i = 0; i < 3; ++i) {
+            const tinyobj::index_t& c = *t.corner[i];
+            corner[i].position = position(c);
             if (c.normal_index >= 0) {
                 const float* n = &attrib.normals[std::size_t(c.normal_index) * 3];
                 corner[i].normal = glm::vec3(n[0], n[1], n[2]);
@@ -219,14 +273,14 @@ private:
             }
             corner[i].texCoord = glm::vec2(0.0f);
             if (c.texcoord_index >= 0) {
-                const float* t = &attrib.texcoords[std::size_t(c.texcoord_index) * 2];
-                corner[i].texCoord = glm::vec2(t[0], t[1]);
+                const float* tc = &attrib.texcoords[std::size_t(c.texcoord_index) * 2];
+                corner[i].texCoord = glm::vec2(tc[0], tc[1]);
             }
         }
         if (!allNormals) {
             const glm::vec3 n = faceNormal(corner[0].position, corner[1].position, corner[2].position);
             for (int i = 0; i < 3; ++i)
-                if (index[i].normal_index < 0) corner[i].normal = n;
+                if (t.corner[i]->normal_index < 0) corner[i].normal = n;
         }
         for (int i = 0; i < 3; ++i) {
             Corner& c = corner[i];
@@ -240,25 +294,89 @@ private:
     const std::string& name;
     const std::size_t positionCount, normalCount, texCoordCount;
     VertexSet vertices;
-    Corner batch[batchFaces * 3];
+    PolygonTriangulator triangulator;
+    std::vector<glm::vec3> polygon;
+    std::vector<CornerTriangle> cut;
+    Triangle pending[batchTriangles];
+    std::size_t pendingCount = 0;
+    Corner batch[batchTriangles * 3];
     std::uint32_t first = 0; // of the open range
     int current = -1;        // material of the open range
 };
 
+// The corner counts of the file's faces of three corners or more, in file
+// order, from a second reading of its "f" lines (which the parser splits into
+// corners as it does for LoadObj).
+using FaceSizeReader = std::function<std::vector<std::uint32_t>()>;
+
+std::vector<std::uint32_t> readFaceSizes(std::istream& obj) {
+    std::vector<std::uint32_t> sizes;
+    tinyobj::callback_t callback;
+    callback.index_cb = [](void* sizes, tinyobj::index_t*, int corners) {
+        if (corners >= 3) static_cast<std::vector<std::uint32_t>*>(sizes)->push_back(std::uint32_t(corners));
+    };
+    std::string warn, err;
+    tinyobj::LoadObjWithCallback(obj, callback, &sizes, nullptr, &warn, &err);
+    return sizes;
+}
+
+// Each face's corner count, one list for the whole file. The parser keeps a
+// count in eight bits only, so a face of 256 corners or more reads as its
+// count modulo 256; where a shape's counts fall short of its corners, they
+// are read again from the file and must agree with the parser's in their
+// low eight bits.
+std::vector<std::uint32_t> faceSizes(const std::vector<tinyobj::shape_t>& shapes, const FaceSizeReader& reread,
+                                     const std::string& name) {
+    std::vector<std::uint32_t> sizes;
+    bool exact = true;
+    for (std::size_t s = 0; s < shapes.size(); ++s) {
+        const tinyobj::mesh_t& mesh = shapes[s].mesh;
+        if (mesh.num_face_vertices.size() != mesh.material_ids.size())
+            fail(name, "shape " + std::to_string(s + 1) + ": the parser's face lists differ in length");
+        std::size_t corners = 0;
+        for (unsigned char n : mesh.num_face_vertices) {
+            sizes.push_back(n);
+            corners += n;
+            exact &= n >= 3;
+        }
+        exact &= corners == mesh.indices.size();
+    }
+    if (exact) return sizes;
+
+    const std::vector<std::uint32_t> read = reread();
+    std::size_t next = 0;
+    for (const tinyobj::shape_t& shape : shapes) {
+        std::size_t corners = 0;
+        for (std::size_t f = 0; f < shape.mesh.num_face_vertices.size(); ++f, ++next) {
+            if (next >= read.size() || (read[next] & 0xffu) != shape.mesh.num_face_vertices[f]) break;
+            sizes[next] = read[next];
+            corners += read[next];
+        }
+        if (corners != shape.mesh.indices.size()) fail(name, "cannot count the corners of its faces of 256 or more");
+    }
+    return sizes;
+}
+
 ObjMesh build(const tinyobj::attrib_t& attrib, const std::vector<tinyobj::shape_t>& shapes,
-              std::vector<tinyobj::material_t>& materials, const std::string& name) {
+              std::vector<tinyobj::material_t>& materials, const std::string& name, const FaceSizeReader& reread) {
+    const std::vector<std::uint32_t> sizes = faceSizes(shapes, reread, name);
     // Smooth meshes have about as many vertices as positions; a corner that
     // takes its face's normal is usually a vertex of its own.
-    std::size_t corners = 0, withoutNormal = 0;
+    std::size_t triangleCorners = 0, withoutNormal = 0;
     for (const tinyobj::shape_t& s : shapes) {
-        corners += s.mesh.indices.size();
+        triangleCorners += 3 * (s.mesh.indices.size() - 2 * s.mesh.num_face_vertices.size());
         for (const tinyobj::index_t& c : s.mesh.indices) withoutNormal += c.normal_index < 0;
     }
     // Vertex numbers and range offsets are 32-bit, and so are the GL indices.
-    if (corners > std::numeric_limits<std::uint32_t>::max()) fail(name, "more than 4294967295 face corners");
-    Builder b(attrib, materials.size(), name, std::min(corners, attrib.vertices.size() / 3 + withoutNormal));
-    b.out.indices.reserve(corners);
-    for (std::size_t i = 0; i < shapes.size(); ++i) b.addShape(shapes[i], i);
+    if (triangleCorners > std::numeric_limits<std::uint32_t>::max())
+        fail(name, "more than 4294967295 triangle corners");
+    Builder b(attrib, materials.size(), name, std::min(triangleCorners, attrib.vertices.size() / 3 + withoutNormal));
+    b.out.indices.reserve(triangleCorners);
+    const std::uint32_t* shapeSizes = sizes.data();
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        b.addShape(shapes[i], i, shapeSizes);
+        shapeSizes += shapes[i].mesh.num_face_vertices.size();
+    }
     b.out.materials = std::move(materials);
     return std::move(b.out);
 }
@@ -280,19 +398,34 @@ ObjMesh parseOBJ(const char* objPath, const char* materialDir) {
     std::vector<tinyobj::shape_t> shapes;
     std::vector<tinyobj::material_t> materials;
     std::string warn, err;
-    if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, objPath, materialDir, true))
+    // Faces arrive whole and are triangulated here: the parser's own
+    // triangulation drops parts of concave and long polygons.
+    if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, objPath, materialDir, false))
         parserFailed(err, objPath);
-    return build(attrib, shapes, materials, objPath);
+    return build(attrib, shapes, materials, objPath, [objPath] {
+        std::ifstream again(objPath);
+        return readFaceSizes(again);
+    });
 }
 
 ObjMesh parseOBJ(std::istream& obj, tinyobj::MaterialReader* materialReader, const std::string& name) {
+    const std::istream::pos_type start = obj.tellg();
     tinyobj::attrib_t attrib;
     std::vector<tinyobj::shape_t> shapes;
     std::vector<tinyobj::material_t> materials;
     std::string warn, err;
-    if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &obj, materialReader, true))
+    if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &obj, materialReader, false))
         parserFailed(err, name);
-    return build(attrib, shapes, materials, name);
+    return build(attrib, shapes, materials, name, [&obj, start] {
+        obj.clear();
+        obj.seekg(start);
+        return start == std::istream::pos_type(-1) || !obj ? std::vector<std::uint32_t>() : readFaceSizes(obj);
+    });
+}
+
+ObjMesh buildObjMesh(const tinyobj::attrib_t& attrib, const std::vector<tinyobj::shape_t>& shapes,
+                     std::vector<tinyobj::material_t> materials, const std::string& name) {
+    return build(attrib, shapes, materials, name, [] { return std::vector<std::uint32_t>(); });
 }
 
 float specularP(float shininess) { return shininess > 0.0f ? 1000.0f / shininess : 1000.0f; }

@@ -1,8 +1,9 @@
 #pragma once
 // The CPU half of the OBJ import: parses a Wavefront OBJ file with its MTL
-// library, de-duplicates the face corners into one vertex set for the whole
-// file and cuts the index array into one range per run of faces that share a
-// material. No GL call is made here; loadOBJtoScene uploads the result.
+// library, cuts its faces into triangles, de-duplicates the corners into one
+// vertex set for the whole file and cuts the index array into one range per
+// run of faces that share a material. No GL call is made here;
+// loadOBJtoScene uploads the result.
 
 #include <glm/glm.hpp>
 #include <tiny_obj_loader.h>
@@ -34,22 +35,32 @@ struct ObjMesh {
     // triangle; a corner without a texture coordinate reads as (0, 0).
     std::vector<glm::vec3> positions, normals;
     std::vector<glm::vec2> texCoords;      // (u, 1 - v): images are uploaded top row first
-    std::vector<std::uint32_t> indices;    // one per face corner, file order
+    std::vector<std::uint32_t> indices;    // three per triangle, faces in file order
     std::vector<MeshRange> ranges;         // file order; shapes without faces give none
     std::vector<tinyobj::material_t> materials; // as the parser gave them
 };
 
 // Parses `objPath` with its MTL library looked up under `materialDir`
-// (prefixed to the name the OBJ gives). Throws std::runtime_error with the
-// parser's error text when the parser fails (a missing file names the file),
-// and with a message naming `objPath` and the fault when it is a directory or
-// the parser's result refers outside its own arrays. Parser warnings, such as
-// a missing MTL file, are dropped.
+// (prefixed to the name the OBJ gives) and cuts every face of n corners
+// into n - 2 triangles with PolygonTriangulator. Throws std::runtime_error
+// with the parser's error text when the parser fails (a missing file names
+// the file), and with a message naming `objPath` and the fault when it is a
+// directory or the parser's result refers outside its own arrays. Parser
+// warnings, such as a missing MTL file, are dropped.
 ObjMesh parseOBJ(const char* objPath, const char* materialDir);
 
 // The same from a stream; `materials` resolves "mtllib" (may be null: no
-// materials). `name` stands for the file in error messages.
+// materials). `name` stands for the file in error messages. A file with a
+// face of 256 corners or more is read twice, so the stream must be able to
+// seek back to where it was; one that cannot makes such a file throw.
 ObjMesh parseOBJ(std::istream& obj, tinyobj::MaterialReader* materials, const std::string& name);
+
+// The mesh of what the parser has already read, triangulated or not, as
+// parseOBJ makes it after parsing. A face of 256 corners or more cannot be
+// counted from the parser's result alone (it keeps eight bits of the count)
+// and makes it throw; parseOBJ reads such counts again from the file.
+ObjMesh buildObjMesh(const tinyobj::attrib_t& attrib, const std::vector<tinyobj::shape_t>& shapes,
+                     std::vector<tinyobj::material_t> materials, const std::string& name);
 
 // The Material exponent for an MTL shininess "Ns": 1000 / Ns when Ns > 0,
 // else 1000 (zero, negative and NaN alike).

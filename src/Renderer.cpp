@@ -3,6 +3,11 @@
 #include "Camera.h"
 #include "Lights.h"
 
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const char* const geometrySamplers[] = {"tex_diffuse", "tex_ambient", "tex_specular"};
@@ -23,8 +28,9 @@ ShaderProgram makeGeometryProgram() {
     return program;
 }
 
-ShaderProgram makeLightingProgram() {
-    ShaderProgram program = makeProgram("shaders/quad.vert", "shaders/lighting.frag");
+// A program that draws the full-screen quad over the four G-buffer targets.
+ShaderProgram makeGBufferReader(const char* fragmentPath) {
+    ShaderProgram program = makeProgram("shaders/quad.vert", fragmentPath);
     program.bindTextures(const_cast<const char**>(lightingSamplers), 4);
     return program;
 }
@@ -41,9 +47,8 @@ void placeDemoLights() {
 }
 
 // The demo scene at a hundredth of its modelled size, one unit in front of
-// the default camera, with the first model's colours fixed by the program;
-// then the clear colour and the two lights of the demo.
-Scene loadDemoScene() {
+// the default camera, with the first model's colours fixed by the program.
+Scene importDemoScene() {
     Scene scene = loadOBJtoScene("../resources/models/blob.obj", "../resources/models/", "../resources/textures/");
     scene.root.e_scale() = glm::vec3(0.01f);
     scene.root.e_position().z = 1.0f;
@@ -51,12 +56,57 @@ Scene loadDemoScene() {
         scene.models[0].material.kd = glm::vec3(0.5f);
         scene.models[0].material.ka = glm::vec3(0.2f);
     }
+    return scene;
+}
+
+// The positions the scene's vertex buffers hold, before any transform;
+// imported models share one buffer, so each buffer is read once.
+Bounds vertexBounds(const Scene& scene) {
+    Bounds bounds;
+    std::vector<unsigned int> seen;
+    std::vector<glm::vec3> positions;
+    for (const Model& model : scene.models) {
+        if (std::find(seen.begin(), seen.end(), model.vertex_vbo.handler) != seen.end())
+            continue;
+        seen.push_back(model.vertex_vbo.handler);
+        positions.resize(model.verteces_count);
+        glGetNamedBufferSubData(model.vertex_vbo.handler, 0,
+                                static_cast<GLsizeiptr>(positions.size() * sizeof(glm::vec3)), positions.data());
+        for (const glm::vec3& position : positions)
+            bounds.add(position);
+    }
+    return bounds;
+}
+
+// A model of the user's, centred and scaled into the frame. Its MTL file
+// sits beside it; its textures there, or with the demo's, so that a bare
+// copy of a bundled model still finds its maps.
+Scene importFramedModel(const std::string& path) {
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    Scene scene = loadOBJtoScene(path.c_str(), folder.c_str(), {folder, "../resources/textures/"});
+    const Placement placement = frameToFit(vertexBounds(scene));
+    scene.root.e_scale() = glm::vec3(placement.scale);
+    scene.root.e_position() = placement.position;
+    return scene;
+}
+
+// The scene, then the clear colour and the two lights of the demo.
+Scene loadScene(const std::string& modelPath) {
+    Scene scene = modelPath.empty() ? importDemoScene() : importFramedModel(modelPath);
     glClearColor(0, 0, 0, 1);
     placeDemoLights();
     // Trilinear minification for whichever texture the import left bound on
     // the active unit; the G-buffer created next binds its own textures.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     return scene;
+}
+
+// Both placements above only scale and move the root.
+Bounds worldBoundsOf(const Scene& scene) {
+    Placement placement;
+    placement.scale = scene.root.c_scale().x;
+    placement.position = scene.root.c_position();
+    return placed(vertexBounds(scene), placement);
 }
 
 // Two triangles covering clip space, counter-clockwise.
@@ -95,15 +145,17 @@ GBuffer::GBuffer(int width, int height)
     FBO::useDefault(GL_FRAMEBUFFER);
 }
 
-Renderer::Renderer(int framebufferWidth, int framebufferHeight)
+Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath)
     : geometryProgram(makeGeometryProgram()),
-      scene(loadDemoScene()),
+      scene(loadScene(modelPath)),
+      worldBounds(worldBoundsOf(scene)),
       cameraBuffer(blockBufferSize(cameraBlockBytes), 0),
       materialBuffer(blockBufferSize(materialBlockBytes), 1),
       lightBuffer(blockBufferSize(Light::getUBOsize()), 2),
       sunBuffer(blockBufferSize(sunBlockBytes), 3),
       gBuffer(std::make_unique<GBuffer>(framebufferWidth, framebufferHeight)),
-      lightingProgram(makeLightingProgram()),
+      lightingProgram(makeGBufferReader("shaders/lighting.frag")),
+      viewProgram(makeGBufferReader("shaders/gbuffer_view.frag")),
       quad(makeFullScreenQuad()),
       bulbProgram(makeProgram("shaders/bulb.vert", "shaders/bulb.frag")) {
     // The pool and the sun send only what changed since their last upload,
@@ -143,7 +195,7 @@ void Renderer::geometryPass() {
 
 void Renderer::lightingPass() {
     FBO::useDefault(GL_FRAMEBUFFER);
-    lightingProgram.use();
+    useShadingProgram();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // Each target binds to the unit equal to its type: 0, 1, 2, 3; the
     // lists of the lights that may reach each tile go to unit 4.
@@ -154,6 +206,18 @@ void Renderer::lightingPass() {
     lightTiles.build(Camera::current()->getVP(), Light::data, Light::count, gBuffer->width, gBuffer->height);
     lightTiles.use(); // unit 4
     quad.render();
+}
+
+// The lit picture, or the program that maps one G-buffer target to colours.
+void Renderer::useShadingProgram() {
+    if (view == GBufferView::Lit) {
+        lightingProgram.use();
+        return;
+    }
+    viewProgram.use();
+    glUniform1i(static_cast<GLint>(viewProgram.getUniformLoc("target")), static_cast<GLint>(view));
+    glUniform3fv(static_cast<GLint>(viewProgram.getUniformLoc("boundsMin")), 1, glm::value_ptr(worldBounds.min));
+    glUniform3fv(static_cast<GLint>(viewProgram.getUniformLoc("boundsSize")), 1, glm::value_ptr(worldBounds.size()));
 }
 
 // The scene's depth into the window, so that the bulbs are hidden behind it.

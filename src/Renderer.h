@@ -6,6 +6,7 @@
 // in the reverse order, which is the order the pipeline must release them in.
 
 #include "Buffers.h"
+#include "Framing.h"
 #include "Model.h"
 #include "Scene.h"
 #include "Shader.h"
@@ -13,6 +14,12 @@
 #include "TileLightLists.h"
 
 #include <memory>
+#include <string>
+
+// What the lighting pass puts on screen: the lit picture, or one target of
+// the G-buffer mapped into the visible range (shaders/gbuffer_view.frag).
+enum class GBufferView { Lit, Position, Normal, Diffuse, AmbientSpecular };
+constexpr int gBufferViewCount = 5;
 
 // The off-screen targets of the geometry pass. They follow the window's
 // framebuffer size, so the whole bundle is rebuilt when that changes.
@@ -32,9 +39,14 @@ struct GBuffer {
 
 class Renderer {
 public:
-    // Needs a current GL 4.6 context with depth testing enabled. Takes two
-    // lights from the pool and leaves the bulb program in use.
-    Renderer(int framebufferWidth, int framebufferHeight);
+    static constexpr unsigned int demoLightCount = 2;
+
+    // Needs a current GL 4.6 context with depth testing enabled. Takes the
+    // demo's two lights from the pool and leaves the bulb program in use.
+    // Without a model path it draws the demo scene with the demo's own
+    // transform and colours; a model is framed by frameToFit instead, its
+    // textures looked up beside it and then with the demo's.
+    Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath = "");
 
     // Follows the window's framebuffer: rebuilds the G-buffer and sets the
     // default camera's aspect when the size changed. Sizes of 0 (a minimised
@@ -45,17 +57,24 @@ public:
     // bulb pass. The caller swaps buffers.
     void frame();
 
+    // Takes effect in the next frame; the bulb pass draws on top in every view.
+    void setView(GBufferView shown) { view = shown; }
+
     Scene& demoScene() { return scene; }
+    // The scene's vertices in world space, as placed at construction.
+    const Bounds& sceneBounds() const { return worldBounds; }
     const GBuffer& gBufferTargets() const { return *gBuffer; }
 
 private:
     void geometryPass();
     void lightingPass();
+    void useShadingProgram();
     void copyDepth();
     void bulbPass();
 
     ShaderProgram geometryProgram;
     Scene scene;
+    Bounds worldBounds;
     UBO cameraBuffer;
     UBO materialBuffer;
     UBO lightBuffer;
@@ -63,6 +82,8 @@ private:
     std::unique_ptr<GBuffer> gBuffer;
     ShaderProgram lightingProgram;
     TileLightLists lightTiles;
+    ShaderProgram viewProgram;
     Model quad;
     ShaderProgram bulbProgram;
+    GBufferView view = GBufferView::Lit;
 };

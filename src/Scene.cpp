@@ -2,9 +2,11 @@
 
 #include "ObjMesh.h"
 #include "Texture.h"
+#include "TextureName.h"
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -39,17 +41,34 @@ void Scene::rebuld_tree(const Scene& source) {
 
 namespace {
 
+// Each name is looked up once per import; many runs share a material.
+class TextureFiles {
+public:
+    explicit TextureFiles(const std::vector<std::string>& directories) : directories(directories) {}
+
+    // The found file, or "" (the fallback's name) when there is none.
+    const std::string& path(const std::string& name) {
+        auto found = paths.find(name);
+        if (found == paths.end()) found = paths.emplace(name, findTextureFile(name, directories)).first;
+        return found->second;
+    }
+
+private:
+    const std::vector<std::string>& directories;
+    std::map<std::string, std::string> paths;
+};
+
 // A face without a material gets the Model's own default colours; a slot
-// without a map still gets a file texture, from the bare directory, which
-// cannot be decoded and so shares the white fallback on its own unit.
-void applyMaterial(Model& model, const tinyobj::material_t* source, const std::string& textureDir) {
+// without a map, or whose map is not found, still gets a file texture: the
+// white fallback on its own unit.
+void applyMaterial(Model& model, const tinyobj::material_t* source, TextureFiles& textures) {
     static const tinyobj::material_t none{};
     const tinyobj::material_t& m = source != nullptr ? *source : none;
-    Texture diffuse(0, textureDir + m.diffuse_texname);
+    Texture diffuse(0, textures.path(m.diffuse_texname));
     model.set_texture(diffuse);
-    Texture ambient(1, textureDir + m.ambient_texname);
+    Texture ambient(1, textures.path(m.ambient_texname));
     model.set_texture(ambient);
-    Texture specular(2, textureDir + m.specular_texname);
+    Texture specular(2, textures.path(m.specular_texname));
     model.set_texture(specular);
     if (source == nullptr)
         return;
@@ -61,7 +80,7 @@ void applyMaterial(Model& model, const tinyobj::material_t* source, const std::s
 
 } // namespace
 
-Scene loadOBJtoScene(const char* objPath, const char* materialDir, const char* textureDir) {
+Scene loadOBJtoScene(const char* objPath, const char* materialDir, const std::vector<std::string>& textureDirs) {
     const ObjMesh mesh = parseOBJ(objPath, materialDir);
     // Buffer uploads take their size in bytes as an int.
     constexpr std::size_t maxBytes = static_cast<std::size_t>(std::numeric_limits<int>::max());
@@ -78,6 +97,7 @@ Scene loadOBJtoScene(const char* objPath, const char* materialDir, const char* t
     prototype.load_texCoords(const_cast<glm::vec2*>(mesh.texCoords.data()), static_cast<unsigned int>(mesh.texCoords.size()));
     prototype.load_indices(const_cast<unsigned int*>(mesh.indices.data()), static_cast<unsigned int>(mesh.indices.size()));
 
+    TextureFiles textures(textureDirs);
     // Reserved up front: growth would copy every Model and re-link it.
     scene.models.reserve(mesh.ranges.size());
     for (const MeshRange& range : mesh.ranges) {
@@ -85,7 +105,11 @@ Scene loadOBJtoScene(const char* objPath, const char* materialDir, const char* t
         Model& model = scene.models.back();
         model.set_index_range(std::uint64_t{range.firstIndex} * sizeof(std::uint32_t), range.indexCount);
         applyMaterial(model, range.material >= 0 ? &mesh.materials[static_cast<std::size_t>(range.material)] : nullptr,
-                      textureDir);
+                      textures);
     }
     return scene;
+}
+
+Scene loadOBJtoScene(const char* objPath, const char* materialDir, const char* textureDir) {
+    return loadOBJtoScene(objPath, materialDir, std::vector<std::string>{textureDir});
 }

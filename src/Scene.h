@@ -7,6 +7,7 @@
 #include "Shader.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 // Owns its root, plain grouping nodes, models and cameras. Elements usually
@@ -61,9 +62,12 @@ public:
 // Imports a Wavefront OBJ file and its MTL library as one shared mesh: every
 // Model of the result is a child of the root, uses the same vertex and index
 // buffers, and draws one run of faces with one material. `materialDir` is
-// prefixed to the MTL name the file gives and `textureDir` to the texture
-// names, both unchanged (end them with "/"). Needs a current GL context.
-// Throws std::runtime_error for a file that cannot be read or is malformed;
-// a missing MTL file or texture is not an error (default colours, the white
-// fallback texture).
+// prefixed unchanged to the MTL name the file gives (end it with "/"). Each
+// texture name is looked for in `textureDirs`, in order, as findTextureFile
+// says; the file texture is keyed by the path found. Needs a current GL
+// context. Throws std::runtime_error for a file that cannot be read or is
+// malformed; a missing MTL file or texture is not an error (default colours,
+// the white fallback texture).
+Scene loadOBJtoScene(const char* objPath, const char* materialDir, const std::vector<std::string>& textureDirs);
+// The same with one texture directory.
 Scene loadOBJtoScene(const char* objPath, const char* materialDir, const char* textureDir);

@@ -1,5 +1,7 @@
 #include "Shader.h"
 
+#include "HandleCounter.h"
+
 #include <epoxy/gl.h>
 
 #include <cstdio>
@@ -8,6 +10,14 @@
 #include <vector>
 
 std::map<int, int> ShaderProgram::handler_count;
+
+namespace {
+
+void deleteProgram(unsigned int name) { glDeleteProgram(name); }
+
+constexpr HandleCounter<int> programs(ShaderProgram::handler_count, deleteProgram);
+
+} // namespace
 
 std::string readFile(const char* path) {
     std::ifstream file(path, std::ios::in | std::ios::binary);
@@ -36,34 +46,17 @@ void printInfoLog(GLuint object, GetParameter getParameter, GetLog getLog) {
 
 } // namespace
 
-ShaderProgram::ShaderProgram() : handler(glCreateProgram()) {
-    // A name GL recycles may still have a stale entry: set, never add.
-    handler_count[static_cast<int>(handler)] = 1;
-}
+ShaderProgram::ShaderProgram() : handler(glCreateProgram()) { programs.created(handler); }
 
-ShaderProgram::ShaderProgram(const ShaderProgram& other) : handler(other.handler) {
-    ++handler_count[static_cast<int>(handler)];
-}
+ShaderProgram::ShaderProgram(const ShaderProgram& other) : handler(other.handler) { programs.copied(handler); }
 
 ShaderProgram& ShaderProgram::operator=(const ShaderProgram& other) {
-    if (handler != other.handler) {
-        release();
+    if (programs.reassigned(handler, other.handler))
         uniformLocations.clear();
-        handler = other.handler;
-        ++handler_count[static_cast<int>(handler)];
-    }
     return *this;
 }
 
-ShaderProgram::~ShaderProgram() { release(); }
-
-void ShaderProgram::release() {
-    auto it = handler_count.find(static_cast<int>(handler));
-    if (it != handler_count.end() && --it->second == 0) {
-        glDeleteProgram(handler);
-        handler_count.erase(it);
-    }
-}
+ShaderProgram::~ShaderProgram() { programs.released(handler); }
 
 void ShaderProgram::use() { glUseProgram(handler); }
 

@@ -2,9 +2,9 @@
 // GLSL programs built from source files read at run time.
 //
 // Copies share the GL program: `handler_count` counts the live wrappers of
-// each program name and the last one deletes it. Every object keeps its own
-// cache of uniform locations, keyed by the name's text; a copy starts with an
-// empty one and asks GL again.
+// each program name and the last one deletes it (HandleCounter.h). Every
+// object keeps its own cache of uniform locations, keyed by the name's text;
+// a copy starts with an empty one and asks GL again.
 
 #include <map>
 #include <string>
@@ -17,8 +17,10 @@ public:
     static std::map<int, int> handler_count;
 
     ShaderProgram(); // glCreateProgram
+    // A copy shares the program, not the location cache; the last holder
+    // deletes the program (glDeleteProgram).
     ShaderProgram(const ShaderProgram& other);
-    ShaderProgram& operator=(const ShaderProgram& other);
+    ShaderProgram& operator=(const ShaderProgram& other); // another program: the cache empties
     ~ShaderProgram();
 
     void use(); // glUseProgram(handler)
@@ -38,8 +40,6 @@ public:
     unsigned int handler;
 
 private:
-    void release();
-
     // std::less<> lets a `const char*` be looked up without building a string.
     std::map<std::string, unsigned int, std::less<>> uniformLocations;
 };

@@ -1,5 +1,7 @@
 #include "Texture.h"
 
+#include "HandleCounter.h"
+
 #include <epoxy/gl.h>
 #include <stb/stb_image.h>
 
@@ -7,6 +9,19 @@ std::map<int, int> Texture::handler_count;
 std::map<std::string, int> Texture::filename_handler;
 
 namespace {
+
+// The fallback is entered twice ("" and the path that made it).
+void deleteTextureAndItsNames(unsigned int name) {
+    glDeleteTextures(1, &name);
+    for (auto entry = Texture::filename_handler.begin(); entry != Texture::filename_handler.end();) {
+        if (entry->second == static_cast<int>(name))
+            entry = Texture::filename_handler.erase(entry);
+        else
+            ++entry;
+    }
+}
+
+constexpr HandleCounter<int> textures(Texture::handler_count, deleteTextureAndItsNames);
 
 // Decoded rows are tightly packed, so a 3-channel (or 1- and 2-channel)
 // image whose row is not a multiple of four bytes would be read skewed at
@@ -60,7 +75,7 @@ Texture::Texture(unsigned int type, const std::string& path) : type(type) {
     auto cached = filename_handler.find(path);
     if (cached != filename_handler.end()) {
         handler = static_cast<unsigned int>(cached->second);
-        ++handler_count[cached->second];
+        textures.copied(handler);
         return;
     }
 
@@ -71,7 +86,7 @@ Texture::Texture(unsigned int type, const std::string& path) : type(type) {
     if (pixels == nullptr && fallback != filename_handler.end()) {
         // The failing path stays unentered, so a later request tries it again.
         handler = static_cast<unsigned int>(fallback->second);
-        ++handler_count[fallback->second];
+        textures.copied(handler);
         return;
     }
 
@@ -80,7 +95,7 @@ Texture::Texture(unsigned int type, const std::string& path) : type(type) {
     glBindTexture(GL_TEXTURE_2D, handler);
     const int name = static_cast<int>(handler);
     filename_handler[path] = name;
-    handler_count[name] = 1;
+    textures.created(handler);
 
     if (pixels != nullptr) {
         uploadImage(width, height, channels, pixels);
@@ -106,39 +121,18 @@ Texture::Texture(unsigned int width, unsigned int height, unsigned int attachmen
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, handler, 0);
-    handler_count[static_cast<int>(handler)] = 1;
+    textures.created(handler);
 }
 
-Texture::Texture(const Texture& other) : handler(other.handler), type(other.type) {
-    ++handler_count[static_cast<int>(handler)];
-}
+Texture::Texture(const Texture& other) : handler(other.handler), type(other.type) { textures.copied(handler); }
 
 Texture& Texture::operator=(const Texture& other) {
-    if (handler != other.handler) {
-        release();
-        handler = other.handler;
-        ++handler_count[static_cast<int>(handler)];
-    }
+    textures.reassigned(handler, other.handler);
     type = other.type;
     return *this;
 }
 
-Texture::~Texture() { release(); }
-
-void Texture::release() {
-    auto it = handler_count.find(static_cast<int>(handler));
-    if (it == handler_count.end() || --it->second != 0)
-        return;
-    glDeleteTextures(1, &handler);
-    handler_count.erase(it);
-    // The fallback is entered twice ("" and the path that made it).
-    for (auto entry = filename_handler.begin(); entry != filename_handler.end();) {
-        if (entry->second == static_cast<int>(handler))
-            entry = filename_handler.erase(entry);
-        else
-            ++entry;
-    }
-}
+Texture::~Texture() { textures.released(handler); }
 
 void Texture::use() {
     glActiveTexture(GL_TEXTURE0 + type);

@@ -29,6 +29,8 @@ public:
     // texture bound on whichever unit is active. Never entered by name.
     Texture(unsigned int width, unsigned int height, unsigned int attachment, unsigned int type,
             int internalFormat, int format, unsigned int dataType);
+    // A copy shares the texture; the last holder deletes it (glDeleteTextures)
+    // and erases every file name entered for it.
     Texture(const Texture& other);
     Texture& operator=(const Texture& other); // `type` is copied even for the same handle
     ~Texture();
@@ -41,7 +43,4 @@ public:
 
     unsigned int handler;
     unsigned int type;
-
-private:
-    void release();
 };

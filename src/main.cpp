@@ -1,16 +1,22 @@
 // Entry point: the window, its GL context and the frame loop.
 
+#include "CommandLine.h"
+#include "Heap.h"
 #include "Input.h"
+#include "LightScatter.h"
+#include "Lights.h"
 #include "Renderer.h"
 
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -18,12 +24,30 @@ namespace {
 // has to be checked at start-up is that the context really is desktop GL 4.6.
 bool glEntryPointsUsable() { return epoxy_is_desktop_gl() && epoxy_gl_version() >= 46; }
 
-void run(GLFWwindow* window) {
+// Flying crosses the scene in about two seconds, whatever unit it was
+// modelled in; a scene without extent is taken as the frame's size.
+float flySpeed(const Bounds& scene) {
+    const float size = scene.largestExtent();
+    return 0.5f * (size > 0.0f ? size : frameSize);
+}
+
+// A frame that took longer than this (a stalled machine, a dragged window)
+// moves the camera no further, so that a held key never jumps across the scene.
+constexpr double longestFlyStep = 0.25;
+
+void run(GLFWwindow* window, const CommandLine& line) {
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
-    Renderer renderer(width, height);
+    Renderer renderer(width, height, line.modelPath);
+    addLights(scatterLights(line.extraLights, liveLightPositions()));
+    const float unitsPerSecond = flySpeed(renderer.sceneBounds());
+    double lastFrame = glfwGetTime();
     while (!glfwWindowShouldClose(window)) {
+        const double now = glfwGetTime();
+        flyCurrentCamera(static_cast<float>(std::min(now - lastFrame, longestFlyStep)), unitsPerSecond);
+        lastFrame = now;
+        renderer.setView(keyboard.view);
         glfwGetFramebufferSize(window, &width, &height);
         renderer.setFramebufferSize(width, height);
         renderer.frame();
@@ -35,7 +59,21 @@ void run(GLFWwindow* window) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // The driver's per-frame memory stays in the process from frame to frame.
+    keepFreedHeapMemory();
+    // Before GLFW: a mistaken command line never opens a window.
+    const unsigned int freeLights = Light::capacity - Renderer::demoLightCount;
+    const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), freeLights);
+    if (line.action == CommandLine::Action::Help) {
+        std::fputs(helpText(freeLights).c_str(), stdout);
+        return 0;
+    }
+    if (line.action == CommandLine::Action::Refuse) {
+        std::fprintf(stderr, "%s\n%s\n", line.error.c_str(), usageLine().c_str());
+        return 2;
+    }
+
     if (!glfwInit()) {
         std::printf("GLFW init error\n");
         return -1;
@@ -56,6 +94,7 @@ int main() {
     glfwSetFramebufferSizeCallback(window, framebuffer_size_callback);
     glfwSwapInterval(1);
     glfwSetCursorPosCallback(window, mouse_callback);
+    glfwSetKeyCallback(window, key_callback);
     if (!glEntryPointsUsable()) {
         std::printf("GLAD load GL error\n");
         return -1;
@@ -65,7 +104,7 @@ int main() {
     // A scene that cannot be imported, or a full light pool, ends the program
     // here: the renderer's objects are released while the context is current.
     try {
-        run(window);
+        run(window, line);
     } catch (const std::exception& e) {
         // The parser's messages end in their own newline.
         std::string message = e.what();

@@ -69,7 +69,9 @@ Window waitForWindow(Display* display, const std::string& title, double timeoutS
 
 bool screenshot(Display* display, Window window, const std::string& pngPath) {
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes))
+    // XGetImage of a window not yet mapped is a BadMatch, which Xlib's
+    // default handler turns into exit().
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
         return false;
     XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
     if (image == nullptr)
@@ -105,6 +107,25 @@ void movePointerOnScreen(Display* display, int x, int y) {
 void resize(Display* display, Window window, unsigned int width, unsigned int height) {
     XResizeWindow(display, window, width, height);
     XFlush(display);
+}
+
+void focus(Display* display, Window window) {
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    XFlush(display);
+}
+
+bool key(Display* display, const std::string& keysym, bool down) {
+    const KeySym symbol = XStringToKeysym(keysym.c_str());
+    const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
+    if (code == 0)
+        return false;
+    XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
+    XFlush(display);
+    return true;
+}
+
+bool tapKey(Display* display, const std::string& keysym) {
+    return key(display, keysym, true) && key(display, keysym, false);
 }
 
 void requestClose(Display* display, Window window) {

@@ -4,18 +4,23 @@
 //   xctl shot ID FILE.png         save the window's contents
 //   xctl move ID X Y              move the pointer over the window
 //   xctl resize ID WIDTH HEIGHT
+//   xctl key ID KEYSYM...         focus the window, press and release each key
+//   xctl hold ID KEYSYM SECONDS   focus the window, hold the key that long
 //   xctl close ID                 send WM_DELETE_WINDOW
 
 #include "XWindow.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: xctl display | wait TITLE [SECONDS] | shot ID FILE | move ID X Y | resize ID W H | close ID\n");
+    std::fprintf(stderr, "usage: xctl display | wait TITLE [SECONDS] | shot ID FILE | move ID X Y | resize ID W H |\n"
+                         "       key ID KEYSYM... | hold ID KEYSYM SECONDS | close ID\n");
     return 2;
 }
 
@@ -48,6 +53,15 @@ int main(int argc, char** argv) {
         xwin::movePointer(display, idArg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     } else if (command == "resize" && argc == 5) {
         xwin::resize(display, idArg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    } else if (command == "key" && argc >= 4) {
+        xwin::focus(display, idArg(argv[2]));
+        for (int i = 3; i < argc && status == 0; ++i)
+            status = xwin::tapKey(display, argv[i]) ? 0 : 1;
+    } else if (command == "hold" && argc == 5) {
+        xwin::focus(display, idArg(argv[2]));
+        status = xwin::key(display, argv[3], true) ? 0 : 1;
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(argv[4])));
+        xwin::key(display, argv[3], false);
     } else if (command == "close") {
         xwin::requestClose(display, idArg(argv[2]));
     } else {

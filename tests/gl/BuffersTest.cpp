@@ -1,3 +1,6 @@
+// What buffer objects do beyond sharing their name: released and zero handles, data seen by
+// every holder, uniform binding points, and the bindings their constructors leave.
+
 #include "Buffers.h"
 
 #include "GLRecorder.h"
@@ -9,61 +12,6 @@
 namespace {
 
 using BuffersTest = GLTest;
-
-TEST_F(BuffersTest, CopiesShareOneVertexArrayUntilTheLastHolderGoes) {
-    GLRecorder rec;
-    auto* first = new VAO();
-    const unsigned int name = first->handler;
-    EXPECT_EQ(VAO::handler_count.at(name), 1u);
-    {
-        VAO copy(*first);
-        EXPECT_EQ(copy.handler, name);
-        EXPECT_EQ(VAO::handler_count.at(name), 2u);
-        delete first;
-        EXPECT_EQ(VAO::handler_count.at(name), 1u);
-        EXPECT_EQ(rec.count("glDeleteVertexArrays"), 0u);
-        EXPECT_TRUE(glIsVertexArray(name));
-    }
-    EXPECT_EQ(rec.count("glDeleteVertexArrays"), 1u);
-    EXPECT_EQ(VAO::handler_count.count(name), 0u);
-    EXPECT_EQ(rec.count("glGenVertexArrays"), 1u) << "copying never creates a GL object";
-}
-
-TEST_F(BuffersTest, SelfAndSameHandleAssignmentChangeNothingButType) {
-    BO a(VERTEX);
-    BO same(a);
-    same.type = ELEMENT;
-    const unsigned int name = a.handler;
-    GLRecorder rec;
-    a = a;
-    a = same;
-    EXPECT_TRUE(rec.calls().empty());
-    EXPECT_EQ(BO::handler_count.at(name), 2u);
-    EXPECT_EQ(a.type, ELEMENT) << "type is copied even when the handles are equal";
-
-    VAO v;
-    VAO w(v);
-    rec.clear();
-    v = v;
-    v = w;
-    EXPECT_TRUE(rec.calls().empty());
-    EXPECT_EQ(VAO::handler_count.at(v.handler), 2u);
-}
-
-TEST_F(BuffersTest, AssigningAnotherBufferDeletesTheOnlyHolderAtOnce) {
-    BO a(VERTEX);
-    BO b(ELEMENT);
-    const unsigned int nameA = a.handler;
-    const unsigned int nameB = b.handler;
-    GLRecorder rec;
-    a = b;
-    ASSERT_EQ(rec.count("glDeleteBuffers"), 1u);
-    EXPECT_FALSE(glIsBuffer(nameA));
-    EXPECT_EQ(BO::handler_count.count(nameA), 0u);
-    EXPECT_EQ(BO::handler_count.at(nameB), 2u);
-    EXPECT_EQ(a.handler, nameB);
-    EXPECT_EQ(a.type, ELEMENT);
-}
 
 TEST_F(BuffersTest, ReleasedBufferReadsZeroAndHandleZeroReleasesNothing) {
     alignas(BO) unsigned char storage[sizeof(BO)];
@@ -88,21 +36,6 @@ TEST_F(BuffersTest, ReleasedBufferReadsZeroAndHandleZeroReleasesNothing) {
     }
     EXPECT_TRUE(rec.calls().empty());
     EXPECT_EQ(BO::handler_count, counts);
-}
-
-TEST_F(BuffersTest, RecycledNameGetsCountOneNotOneMore) {
-    // Leave a stale count on every free name GL might hand out next.
-    std::vector<unsigned int> stale;
-    for (unsigned int n = 1; n < 4096; ++n)
-        if (VAO::handler_count.count(n) == 0) {
-            VAO::handler_count[n] = 7;
-            stale.push_back(n);
-        }
-    VAO fresh;
-    EXPECT_EQ(VAO::handler_count.at(fresh.handler), 1u);
-    for (unsigned int n : stale)
-        if (n != fresh.handler)
-            VAO::handler_count.erase(n);
 }
 
 TEST_F(BuffersTest, WritesThroughOneHolderAreSeenByAll) {

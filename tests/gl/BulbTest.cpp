@@ -3,15 +3,18 @@
 #include "GLRecorder.h"
 #include "Camera.h"
 #include "GLTest.h"
+#include "LightPool.h"
+#include "Projection.h"
+#include "Scene.h"
 #include "TestPrograms.h"
 #include "Shader.h"
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +22,14 @@
 #include <vector>
 
 namespace {
+
+constexpr int W = 800;
+constexpr int H = 600;
+
+// The range sphere (radius 1, detail 16) has 480 triangles; as lines, three
+// segments of two ends each.
+constexpr long long sphereTriangleIndices = 1440;
+constexpr long long sphereLineIndices = 2 * sphereTriangleIndices;
 
 void emptyPool() {
     while (Light::count != 0)
@@ -29,7 +40,25 @@ void emptyPool() {
 
 ShaderProgram bulbProgram() { return makeProgram("shaders/bulb.vert", "shaders/bulb.frag"); }
 
-std::size_t draws(const GLRecorder& rec) { return rec.count("glDrawElements") + rec.count("glDrawArrays"); }
+bool isDraw(const GLCall& c) {
+    return c.name == "glDrawElements" || c.name == "glDrawArrays" || c.name == "glDrawElementsInstanced" ||
+           c.name == "glDrawArraysInstanced";
+}
+
+std::vector<GLCall> drawsOf(const GLRecorder& rec) {
+    std::vector<GLCall> out;
+    for (const GLCall& c : rec.calls())
+        if (isDraw(c))
+            out.push_back(c);
+    return out;
+}
+
+bool anyLinePolygonMode(const GLRecorder& rec) {
+    for (const GLCall& c : rec.named("glPolygonMode"))
+        if (c.i(1) == GL_LINE)
+            return true;
+    return false;
+}
 
 // Children of the fresh-process tests report what went wrong on stderr and
 // through their exit status.
@@ -53,15 +82,18 @@ int firstRenderWithoutLights() {
     ChildChecks check;
     GLRecorder rec;
     Light::render(program, material);
-    check(draws(rec) == 0, "nothing is drawn without lights");
-    check(rec.count("glGenVertexArrays") >= 2, "the bulb and the sphere get vertex arrays");
+    check(drawsOf(rec).empty(), "nothing is drawn without lights");
+    check(rec.count("glGenVertexArrays") >= 3, "the bulb, the sphere and its wireframe get vertex arrays");
     bool spherePositions = false;
     bool sphereIndices = false;
+    bool sphereSegments = false;
     for (const GLCall& c : rec.named("glBufferData")) {
         spherePositions = spherePositions || c.i(1) == 289 * 12;
-        sphereIndices = sphereIndices || c.i(1) == 1440 * 4;
+        sphereIndices = sphereIndices || c.i(1) == sphereTriangleIndices * 4;
+        sphereSegments = sphereSegments || c.i(1) == sphereLineIndices * 4;
     }
     check(spherePositions && sphereIndices, "the sphere of detail 16 is uploaded");
+    check(sphereSegments, "the sphere's triangle edges are uploaded as line segments");
     rec.clear();
     Light::render(program, material);
     check(rec.count("glGenVertexArrays") == 0 && rec.count("glBufferData") == 0,
@@ -95,11 +127,12 @@ int renderWithAnEmptyBulbFile() {
     {
         GLRecorder rec;
         Light::render(program, material);
-        check(rec.sequence({"glPolygonMode", "glDrawElements", "glDrawArrays"}) ==
-                  std::vector<std::string>{"glPolygonMode", "glDrawElements", "glPolygonMode"},
-              "only the wireframe sphere is drawn");
-        const auto matrices = rec.named("glUniformMatrix4fv");
-        check(matrices.size() == 1 && matrices[0].dataAs<float>()[0] == 3.0f, "the sphere is scaled by the radius");
+        const std::vector<GLCall> draws = drawsOf(rec);
+        check(draws.size() == 1, "one draw: the sphere");
+        check(!draws.empty() && draws[0].name == "glDrawElementsInstanced" && draws[0].i(0) == GL_LINES &&
+                  draws[0].i(1) == sphereLineIndices && instanceCount(draws[0]) == 1,
+              "the sphere is drawn as its line segments, once for the one light");
+        check(!anyLinePolygonMode(rec), "no polygon-mode wireframe");
     }
     light.destroy();
     std::filesystem::current_path(back);
@@ -125,8 +158,25 @@ protected:
         program.use();
     }
     void TearDown() override {
+        Light::showRangeSpheres = true;
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         emptyPool();
         GLTest::TearDown();
+    }
+
+    // The bulb pass alone into the cleared window, seen by the default camera.
+    Image drawOnScreen() {
+        Light::upload(block);
+        UBO camera(144, 0);
+        camera.loadSub(Camera::current()->getData(), 140, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, W, H);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        program.use();
+        Light::render(program, material);
+        glFinish();
+        return readPixels(0, 0, W, H);
     }
 
     ShaderProgram program = bulbProgram();
@@ -134,161 +184,223 @@ protected:
     UBO block{Light::getUBOsize(), 2};
 };
 
-struct LightCase {
-    glm::vec3 color;
-    float radius;
-    float angle;
-    glm::vec3 position;
-    glm::quat rotation;
-    glm::vec3 axis; // where the rotation takes the light's +Z
-};
-
-glm::vec3 kaOf(const GLCall& bufferData) {
-    glm::vec3 ka;
-    std::memcpy(&ka, bufferData.data.data(), sizeof ka);
-    return ka;
-}
-
-TEST_F(BulbTest, EachLightDrawsItsBulbThenItsWireSphereInIndexOrder) {
-    const LightCase cases[] = {
-        {{1, 0, 0}, 10.0f, 360.0f, {1, 2, 3}, glm::quat(1, 0, 0, 0), {0, 0, 1}},
-        {{0, 0, 1}, 2.0f, 70.0f, {-4, 0, 5}, glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)), {1, 0, 0}},
-    };
-    for (const LightCase& c : cases) {
-        Light& l = Light::getNew();
-        l.e_color() = c.color;
-        l.e_radius() = c.radius;
-        l.e_angle() = c.angle;
-        l.e_position() = c.position;
-        l.e_rotation() = c.rotation;
-    }
+// The calls of a bulb pass over `lights` live lights, after a first one
+// that may build the statics and look up the uniforms. It starts with the
+// polygon mode at GL_LINE, as someone else might have left it.
+std::vector<GLCall> bulbPassCalls(ShaderProgram& program, UBO& material, UBO& block, unsigned lights) {
+    emptyPool();
+    addScatteredLights(lights);
     Light::upload(block);
-
+    program.use();
+    Light::render(program, material);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     GLRecorder rec;
     Light::render(program, material);
+    return rec.calls();
+}
 
-    const GLint angleLoc = glGetUniformLocation(program.handler, "angle");
-    const GLint directionLoc = glGetUniformLocation(program.handler, "direction");
+TEST_F(BulbTest, TheBulbPassMakesTheSameCallsForTwoLightsAsForThreeHundred) {
+    const std::vector<GLCall> few = bulbPassCalls(program, material, block, 2);
+    const std::vector<GLCall> many = bulbPassCalls(program, material, block, 300);
 
-    // Split the calls at each light's first one, the "direction" upload.
-    std::vector<std::vector<GLCall>> perLight;
-    for (const GLCall& c : rec.calls()) {
-        if (c.name == "glUniform3fv")
-            perLight.emplace_back();
-        if (!perLight.empty())
-            perLight.back().push_back(c);
+    EXPECT_EQ(differenceBesidesInstanceCounts(few, many), "");
+
+    // Each of the bulb's two models, then the sphere's segments, once for all.
+    std::vector<GLCall> draws;
+    for (const GLCall& c : many)
+        if (isDraw(c))
+            draws.push_back(c);
+    ASSERT_EQ(draws.size(), 3u);
+    for (const GLCall& d : draws) {
+        EXPECT_EQ(d.name, "glDrawElementsInstanced");
+        EXPECT_EQ(instanceCount(d), 300);
     }
-    ASSERT_EQ(perLight.size(), 2u);
+    EXPECT_EQ(draws[0].i(0), GL_TRIANGLES);
+    EXPECT_EQ(draws[1].i(0), GL_TRIANGLES);
+    EXPECT_EQ(draws[2].i(0), GL_LINES);
+    EXPECT_EQ(draws[2].i(1), sphereLineIndices);
 
-    for (std::size_t i = 0; i < 2; ++i) {
-        SCOPED_TRACE("light " + std::to_string(i));
-        const LightCase& c = cases[i];
-        const auto& calls = perLight[i];
-        EXPECT_EQ(calls[0].i(0), directionLoc);
-        const auto axis = calls[0].dataAs<float>();
-        for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(axis[k], c.axis[k], 1e-6f);
-
-        // Bulb phase: up to the switch to lines. Sphere phase: until fill.
-        std::size_t line = 0;
-        while (line < calls.size() && !(calls[line].name == "glPolygonMode" && calls[line].i(1) == GL_LINE))
-            ++line;
-        ASSERT_LT(line, calls.size()) << "no switch to wireframe";
-
-        std::vector<float> angles;
-        std::vector<GLCall> bulbMaterials;
-        std::size_t bulbDraws = 0;
-        for (std::size_t k = 0; k < line; ++k) {
-            const GLCall& call = calls[k];
-            if (call.name == "glUniform1f") {
-                EXPECT_EQ(call.i(0), angleLoc);
-                angles.push_back(float(call.f(1)));
-            } else if (call.name == "glBufferData" && call.i(1) == 48) {
-                bulbMaterials.push_back(call);
-            } else if (call.name == "glDrawElements" || call.name == "glDrawArrays") {
-                ++bulbDraws;
-            } else if (call.name == "glUniformMatrix4fv") {
-                const auto m = call.dataAs<float>();
-                EXPECT_EQ(glm::vec3(m[12], m[13], m[14]), c.position) << "the bulb sits at the light";
-            }
+    // No light record goes anywhere: the shaders read the block as it is.
+    for (const GLCall& c : many) {
+        if (c.name == "glBufferData" || c.name == "glBufferSubData") {
+            EXPECT_EQ(c.data.size(), sizeof(Material)) << "only the bulb models' material blocks";
         }
-        ASSERT_EQ(angles.size(), 2u) << "180 for the bulb, then the half angle for the sphere";
-        EXPECT_EQ(angles[0], 180.0f);
-        EXPECT_EQ(angles[1], c.angle / 2.0f);
-        EXPECT_GE(bulbDraws, 1u);
-        ASSERT_FALSE(bulbMaterials.empty());
-        EXPECT_EQ(kaOf(bulbMaterials.front()), c.color) << "the bulb's first model carries the light colour";
-
-        std::vector<std::string> sphere;
-        GLCall sphereMaterial, sphereMatrix;
-        for (std::size_t k = line; k < calls.size(); ++k) {
-            const GLCall& call = calls[k];
-            if (call.name == "glPolygonMode" || call.name == "glDrawElements" || call.name == "glDrawArrays")
-                sphere.push_back(call.name + (call.name == "glPolygonMode" ? (call.i(1) == GL_LINE ? " line" : " fill") : ""));
-            if (call.name == "glBufferData" && call.i(1) == 48)
-                sphereMaterial = call;
-            if (call.name == "glUniformMatrix4fv")
-                sphereMatrix = call;
+        if (c.name == "glPolygonMode") {
+            EXPECT_EQ(c.i(1), GL_FILL) << "lines are drawn as lines, not as a polygon mode";
         }
-        EXPECT_EQ(sphere, (std::vector<std::string>{"glPolygonMode line", "glDrawElements", "glPolygonMode fill"}));
-        ASSERT_EQ(sphereMaterial.data.size(), 48u);
-        EXPECT_EQ(kaOf(sphereMaterial), c.color);
-        const glm::mat4 expected = glm::scale(glm::translate(glm::mat4(1.0f), c.position), glm::vec3(c.radius));
-        ASSERT_EQ(sphereMatrix.data.size(), 64u);
-        const auto m = sphereMatrix.dataAs<float>();
-        for (int k = 0; k < 16; ++k)
-            EXPECT_NEAR(m[k], (&expected[0][0])[k], 1e-5f) << "sphere matrix element " << k;
     }
-
     GLint mode[2] = {0, 0};
     glGetIntegerv(GL_POLYGON_MODE, mode);
     EXPECT_EQ(mode[0], GL_FILL);
-}
-
-// The default camera looks along +z with world +x on the left of the screen:
-// a red bulb at x = +0.04 lands left of the centre, a blue one at -0.04 right.
-TEST_F(BulbTest, BulbsShowOnScreenInTheirLightsColours) {
-    const struct {
-        glm::vec3 color;
-        glm::vec3 position;
-        int pixelX;
-    } bulbs[] = {{{1, 0, 0}, {0.04f, 0.0f, 0.2f}, 296}, {{0, 0, 1}, {-0.04f, 0.0f, 0.2f}, 504}};
-    for (const auto& b : bulbs) {
-        Light& l = Light::getNew();
-        l.e_color() = b.color;
-        l.e_radius() = 0.015f;
-        l.e_position() = b.position;
-    }
-    Light::upload(block);
-    UBO camera(140, 0);
-    camera.loadSub(Camera::current()->getData(), 140, 0);
-
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, 800, 600);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    program.use();
-    Light::render(program, material);
-    glFinish();
-    const Image image = readPixels(0, 0, 800, 600);
-    savePng(image, artefactPath("bulbs.png"));
-
-    for (const auto& b : bulbs) {
-        const std::uint8_t* px = image.at(b.pixelX, 305);
-        EXPECT_EQ(px[0], std::uint8_t(b.color.r * 255)) << "bulb at x " << b.pixelX;
-        EXPECT_EQ(px[1], 0) << "bulb at x " << b.pixelX;
-        EXPECT_EQ(px[2], std::uint8_t(b.color.b * 255)) << "bulb at x " << b.pixelX;
-    }
-    const std::uint8_t* between = image.at(400, 305);
-    EXPECT_EQ(between[0] + between[1] + between[2], 0) << "nothing drawn between the two ranges";
 }
 
 TEST_F(BulbTest, NoLiveLightsDrawNothing) {
     Light::render(program, material); // builds the statics if no test did yet
     GLRecorder rec;
     Light::render(program, material);
-    EXPECT_EQ(draws(rec), 0u);
+    EXPECT_TRUE(drawsOf(rec).empty());
     EXPECT_EQ(rec.count("glPolygonMode"), 0u);
+}
+
+// On screen, one metre in front of the default camera (which looks along +z
+// with world +x on the left of the screen): a point light, a spot light
+// whose cone opens towards world +x, and a light of radius 0.
+struct ScreenLight {
+    const char* label;
+    glm::vec3 color;
+    glm::vec3 position;
+    float radius;
+    float angle;
+    glm::quat rotation;
+};
+
+const ScreenLight point{"point", {0, 1, 0}, {0, 0, 1}, 0.1f, 360.0f, glm::quat(1, 0, 0, 0)};
+const ScreenLight spot{"spot", {1, 0, 1}, {0.4f, 0, 1}, 0.1f, 70.0f,
+                       glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0))}; // +z to +x
+const ScreenLight bare{"radius 0", {1, 1, 0}, {-0.4f, 0, 1}, 0.0f, 360.0f, glm::quat(1, 0, 0, 0)};
+
+// The glass is a ball of 0.01 around the light, the base hangs below it down
+// to 0.021: at one metre, within this many pixels of the light.
+constexpr int bulbReach = 13;
+
+void place(const ScreenLight& s) {
+    Light& l = Light::getNew();
+    l.e_color() = s.color;
+    l.e_position() = s.position;
+    l.e_radius() = s.radius;
+    l.e_angle() = s.angle;
+    l.e_rotation() = s.rotation;
+}
+
+bool shows(const std::uint8_t* px, const glm::vec3& colour) {
+    for (int k = 0; k < 3; ++k)
+        if (std::abs(px[k] - std::lround(colour[k] * 255.0f)) > 1)
+            return false;
+    return true;
+}
+
+bool black(const std::uint8_t* px) { return px[0] == 0 && px[1] == 0 && px[2] == 0; }
+
+// Where a light's drawing is seen, in pixels from its projected centre.
+struct Footprint {
+    int left = 0, right = 0, down = 0, up = 0; // furthest lit pixel along the row and the column
+    int outside = 0;                           // lit pixels of its box beyond the bulb
+};
+
+Footprint footprint(const Image& image, const ScreenLight& s, int box) {
+    const glm::vec2 c = project(s.position, W, H);
+    const int cx = static_cast<int>(c.x), cy = static_cast<int>(c.y);
+    Footprint f;
+    for (int d = 0; d <= box; ++d) {
+        if (!black(image.at(cx - d, cy)))
+            f.left = d;
+        if (!black(image.at(cx + d, cy)))
+            f.right = d;
+        if (!black(image.at(cx, cy - d)))
+            f.down = d;
+        if (!black(image.at(cx, cy + d)))
+            f.up = d;
+    }
+    for (int y = cy - box; y <= cy + box; ++y)
+        for (int x = cx - box; x <= cx + box; ++x)
+            if ((std::abs(x - cx) > bulbReach || std::abs(y - cy) > bulbReach) && !black(image.at(x, y)))
+                ++f.outside;
+    return f;
+}
+
+// How far the light's sphere reaches from its projected centre: the box
+// around its vertices on screen, left, right, down and up.
+Footprint sphereReach(const ScreenLight& s) {
+    const glm::vec2 c = project(s.position, W, H);
+    float left = 0, right = 0, down = 0, up = 0;
+    for (const glm::vec3& v : sphereMesh(1.0f, 16).positions) {
+        const glm::vec2 p = project(s.position + s.radius * v, W, H);
+        left = std::max(left, c.x - p.x);
+        right = std::max(right, p.x - c.x);
+        down = std::max(down, c.y - p.y);
+        up = std::max(up, p.y - c.y);
+    }
+    return {int(std::lround(left)), int(std::lround(right)), int(std::lround(down)), int(std::lround(up)), 0};
+}
+
+TEST_F(BulbTest, BulbsAndRangeSpheresShowAtTheirLightsInTheirColours) {
+    for (const ScreenLight* s : {&point, &spot, &bare})
+        place(*s);
+    const Image image = drawOnScreen();
+    savePng(image, artefactPath("bulbs.png"));
+
+    const Footprint reach = sphereReach(point);
+    ASSERT_GT(reach.left, 40) << "a sphere large enough to measure";
+    const int box = reach.left + 12;
+    for (const ScreenLight* s : {&point, &spot, &bare}) {
+        SCOPED_TRACE(s->label);
+        const glm::vec2 c = project(s->position, W, H);
+        EXPECT_TRUE(shows(image.at(static_cast<int>(c.x), static_cast<int>(c.y)), s->color))
+            << "its colour at its projected position";
+    }
+
+    // A UV sphere seen along its poles: the equator's ring reaches the
+    // radius on both sides, and meridians run along the row and the column.
+    const Footprint p = footprint(image, point, box);
+    EXPECT_NEAR(p.left, reach.left, 2);
+    EXPECT_NEAR(p.right, reach.right, 2);
+    EXPECT_NEAR(p.down, reach.down, 2);
+    EXPECT_NEAR(p.up, reach.up, 2);
+
+    // The spot's cone, half-angle 35 degrees around world +x, keeps the left
+    // side only: nothing right of the bulb, above it or below it.
+    const Footprint s = footprint(image, spot, box);
+    EXPECT_NEAR(s.left, sphereReach(spot).left, 2);
+    EXPECT_LE(s.right, bulbReach);
+    EXPECT_LE(s.up, bulbReach);
+    EXPECT_LE(s.down, bulbReach);
+    EXPECT_GT(s.outside, 0);
+    EXPECT_LT(s.outside * 2, p.outside) << "the cone cuts off most of the sphere";
+
+    // Radius 0: the bulb and nothing around it.
+    const Footprint b = footprint(image, bare, box);
+    EXPECT_EQ(b.outside, 0);
+    EXPECT_GT(b.down, 3) << "the bulb's base";
+
+    // Between the lights' boxes nothing is drawn.
+    for (int x : {296, 504})
+        EXPECT_TRUE(black(image.at(x, H / 2))) << "at x " << x;
+}
+
+TEST_F(BulbTest, WithoutRangeSpheresOnlyTheBulbsAreDrawn) {
+    for (const ScreenLight* s : {&point, &spot})
+        place(*s);
+    Light::showRangeSpheres = false;
+    Image image;
+    {
+        GLRecorder rec;
+        image = drawOnScreen();
+        const std::vector<GLCall> draws = drawsOf(rec);
+        ASSERT_EQ(draws.size(), 2u) << "the bulb's two models";
+        for (const GLCall& d : draws) {
+            EXPECT_EQ(d.i(0), GL_TRIANGLES);
+            EXPECT_EQ(instanceCount(d), 2);
+        }
+    }
+    savePng(image, artefactPath("bulbs-without-spheres.png"));
+
+    // The glass in the light's colour, the base below it in its own.
+    Scene bulbFile =
+        loadOBJtoScene("../resources/models/bulb.obj", "../resources/models/", "../resources/textures/");
+    ASSERT_EQ(bulbFile.models.size(), 2u);
+    const glm::vec3 baseColour = bulbFile.models[1].material.ka;
+    const int box = sphereReach(point).left + 12;
+    for (const ScreenLight* s : {&point, &spot}) {
+        SCOPED_TRACE(s->label);
+        const glm::vec2 c = project(s->position, W, H);
+        const int cx = static_cast<int>(c.x), cy = static_cast<int>(c.y);
+        EXPECT_TRUE(shows(image.at(cx, cy), s->color));
+        EXPECT_TRUE(shows(image.at(cx, cy - 8), baseColour));
+        EXPECT_EQ(footprint(image, *s, box).outside, 0) << "no sphere";
+    }
+
+    Light::showRangeSpheres = true;
+    EXPECT_GT(footprint(drawOnScreen(), point, box).outside, 0) << "the spheres are back";
 }
 
 } // namespace

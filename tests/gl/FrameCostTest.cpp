@@ -1,12 +1,15 @@
 // What a frame of the real renderer costs its CPU side, watched from outside:
-// with 300 live lights a frame sends only the records of edited lights, and a
+// with 300 live lights a frame sends only the records of edited lights, a
 // frame without edits rebuilds no matrix of the scene, the lights or the
-// camera. (The bulb pass moves its one bulb to every light and rebuilds the
-// bulb's matrices each time; that is how it draws, not an edit.)
+// camera, and nothing in a frame is done once per light: 300 lights make the
+// same GL calls as 2, but for how many instances the bulb pass draws and what
+// the one upload of the tile light lists holds.
 
 #include "Camera.h"
+#include "Heap.h"
 #include "Lights.h"
 #include "Renderer.h"
+#include "TileLightLists.h"
 
 #include "GLRecorder.h"
 #include "GLTest.h"
@@ -16,10 +19,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -94,12 +101,7 @@ protected:
         glViewport(0, 0, W, H);
         renderer = std::make_unique<Renderer>(W, H);
         camera.use();
-        while (Light::count < 300) {
-            Light& light = Light::getNew();
-            const float i = static_cast<float>(light.index);
-            light.e_position() = glm::vec3(0.6f * std::sin(i * 1.3f), 0.5f * std::cos(i * 0.7f), 0.4f + 0.0037f * i);
-            light.e_radius() = 0.05f + 0.25f * std::fmod(i * 0.618f, 1.0f);
-        }
+        addScatteredLights(300);
         Light::findByIndex(watched).setParent(&holder);
         renderer->frame();
         renderer->frame();
@@ -162,6 +164,57 @@ TEST_F(FrameCostTest, AFrameWithoutEditsRebuildsNoMatrixAndSendsNoLightRecord) {
     EXPECT_EQ(dirtyNodes(), 0);
 }
 
+// The calls of a frame without edits, after one that sent what had changed.
+std::vector<GLCall> steadyFrameCalls(Renderer& renderer) {
+    renderer.frame();
+    GLRecorder rec;
+    renderer.frame();
+    glFinish();
+    return rec.calls();
+}
+
+bool uploadsTileLists(const GLCall& c) { return c.name == "glBufferData" && c.i(0) == GL_TEXTURE_BUFFER; }
+
+// The bytes of each upload of the tile lists, which are then blanked in
+// `calls` (size, source address and contents), so that the rest can be
+// compared call by call.
+std::vector<long long> takeTileListUploads(std::vector<GLCall>& calls) {
+    std::vector<long long> sizes;
+    for (GLCall& c : calls)
+        if (uploadsTileLists(c)) {
+            sizes.push_back(c.i(1));
+            c.args[1] = c.args[2] = 0;
+            c.data.clear();
+        }
+    return sizes;
+}
+
+// The buffer's bytes for `lights` lights over an 800 x 600 grid of tiles.
+long long tileListBytes(unsigned lights) {
+    const std::size_t tiles = std::size_t(W + TileLightLists::tileSize - 1) / TileLightLists::tileSize *
+                              ((H + TileLightLists::tileSize - 1) / TileLightLists::tileSize);
+    return static_cast<long long>(
+        4 * TileLightLists::paddedWords(TileLightLists::headerWords + tiles * ((lights + 31) / 32)));
+}
+
+TEST_F(FrameCostTest, AFrameMakesTheSameCallsForThreeHundredLightsAsForTwo) {
+    std::vector<GLCall> many = steadyFrameCalls(*renderer);
+    while (Light::count > 2)
+        Light::findByIndex(Light::count - 1).destroy();
+    std::vector<GLCall> few = steadyFrameCalls(*renderer);
+
+    // One word per tile for every 32 lights: the lists are the one upload
+    // that grows with the lights.
+    EXPECT_EQ(takeTileListUploads(many), std::vector<long long>{tileListBytes(300)});
+    EXPECT_EQ(takeTileListUploads(few), std::vector<long long>{tileListBytes(2)});
+    EXPECT_EQ(differenceBesidesInstanceCounts(few, many), "");
+    std::vector<long long> instances;
+    for (const GLCall& c : many)
+        if (instanceCount(c) != 1)
+            instances.push_back(instanceCount(c));
+    EXPECT_EQ(instances, (std::vector<long long>{300, 300, 300})) << "the bulb's two models and the spheres";
+}
+
 TEST_F(FrameCostTest, OneEditedLightOfThreeHundredIsOneRecordWriteInAFrame) {
     struct Case {
         const char* name;
@@ -193,6 +246,40 @@ TEST_F(FrameCostTest, OneEditedLightOfThreeHundredIsOneRecordWriteInAFrame) {
         EXPECT_EQ(readBuffer(lightBuffer, watched * recordBytes, recordBytes), recordBytesOf(watched));
         EXPECT_EQ(dirtyNodes(), 0);
     }
+}
+
+// The program's own process: one renderer, built after keepFreedHeapMemory
+// as main does it, in a process that has freed nothing large before (the
+// threadsafe death-test style re-executes this binary with only the one
+// test). The driver frees each frame's work when the frame is done; the
+// next frame must find that memory still mapped, not fault it in again.
+int minorFaultsPerFrame() {
+    keepFreedHeapMemory();
+    Renderer renderer(W, H);
+    addScatteredLights(32);
+    for (int i = 0; i < 3; ++i)
+        renderer.frame();
+    glFinish();
+    constexpr int frames = 10;
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    for (int i = 0; i < frames; ++i) {
+        renderer.frame();
+        glFinish();
+    }
+    getrusage(RUSAGE_SELF, &after);
+    const long perFrame = (after.ru_minflt - before.ru_minflt) / frames;
+    std::fprintf(stderr, "%ld minor page faults per frame\n", perFrame);
+    // A process that returns the memory faults in thousands of pages a frame.
+    return perFrame < 20 ? 0 : 1;
+}
+
+TEST(FrameCostFreshProcessTest, FramesReuseTheMemoryThatEarlierFramesFreed) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator, not the C library's, serves this build";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(minorFaultsPerFrame()), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -1,15 +1,19 @@
 // The importer's upload: one shared mesh, a Model per material run.
 
+#include "Buffers.h"
 #include "ObjMesh.h"
 #include "Scene.h"
 #include "Texture.h"
 
 #include "GLTest.h"
 #include "TestPaths.h"
+#include "TestPrograms.h"
 
 #include <stb/stb_image_write.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -137,6 +141,138 @@ TEST_F(ImportTest, DemoAssetsImport) {
         for (const Model& m : scene.models)
             EXPECT_GT(m.indices_count, 0u);
     }
+}
+
+void writeTexel(const fs::path& path, std::vector<unsigned char> rgb) {
+    fs::create_directories(path.parent_path());
+    stbi_write_png(path.c_str(), 1, 1, 3, rgb.data(), 3);
+}
+
+// One material per name form, one triangle per material, so Model i holds
+// form i's texture; the model's folder and a shared one are searched.
+TEST_F(ImportTest, TextureNamesAreFoundAsOtherToolsWriteThemAndKeyedByThePathFound) {
+    const fs::path model = textureDir / "model", shared = textureDir / "shared";
+    writeTexel(model / "red.png", {255, 0, 0});
+    writeTexel(model / "green.png", {0, 255, 0});
+    writeTexel(shared / "maps" / "blue.png", {0, 0, 255});
+    std::ofstream(model / "names.mtl") << "newmtl dot\nmap_Kd .\\red.png\n"
+                                          "newmtl windows\nmap_Kd C:\\Users\\me\\green.png\n"
+                                          "newmtl folder\nmap_Kd maps\\blue.png\n"
+                                          "newmtl plain\nmap_Kd red.png\n"
+                                          "newmtl missing\nmap_Kd nowhere.png\n";
+    std::string obj = "mtllib names.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (const char* m : {"dot", "windows", "folder", "plain", "missing"}) obj += std::string("usemtl ") + m + "\nf 1 2 3\n";
+    std::ofstream(model / "names.obj") << obj;
+
+    const std::string modelDir = model.string() + "/", sharedDir = shared.string() + "/";
+    Scene scene = loadOBJtoScene((model / "names.obj").c_str(), modelDir.c_str(), std::vector<std::string>{modelDir, sharedDir});
+    ASSERT_EQ(scene.models.size(), 5u);
+    const std::vector<std::vector<unsigned char>> colours{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 0, 0}, {255, 255, 255}};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(texels(scene.models[i].texture_diffuse, 1), colours[i]);
+    }
+    EXPECT_EQ(scene.models[0].texture_diffuse.handler, scene.models[3].texture_diffuse.handler)
+        << "\".\\red.png\" and \"red.png\" are one file, decoded once";
+    EXPECT_EQ(Texture::filename_handler.count(modelDir + "red.png"), 1u);
+    EXPECT_EQ(Texture::filename_handler.count(modelDir + "green.png"), 1u);
+    EXPECT_EQ(Texture::filename_handler.count(sharedDir + "maps/blue.png"), 1u);
+    EXPECT_EQ(scene.models[4].texture_diffuse.handler, static_cast<GLuint>(Texture::filename_handler.at("")));
+}
+
+// A square picture in the product's own framebuffer, colour texture and
+// depth buffer, with depth testing on while it lives.
+class Picture {
+public:
+    static constexpr int size = 160;
+    Picture()
+        : framebuffer(attachments, 1), colour(size, size, GL_COLOR_ATTACHMENT0, 3, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE),
+          depth(size, size, GL_DEPTH_COMPONENT24) {
+        framebuffer.assignRenderBuffer(depth.handler, GL_DEPTH_ATTACHMENT);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        depthTest = glIsEnabled(GL_DEPTH_TEST);
+        glEnable(GL_DEPTH_TEST);
+        glViewport(0, 0, size, size);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    ~Picture() {
+        FBO::useDefault(GL_FRAMEBUFFER);
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        if (!depthTest) glDisable(GL_DEPTH_TEST);
+    }
+    Image read() const { return readPixels(0, 0, size, size); }
+
+private:
+    unsigned int attachments[1] = {GL_COLOR_ATTACHMENT0};
+    FBO framebuffer;
+    Texture colour;
+    RBO depth;
+    GLint viewport[4] = {};
+    GLboolean depthTest = GL_FALSE;
+};
+
+// Places attribute 0 by "model" alone and shows the diffuse map's colour.
+ShaderProgram diffuseMapProgram() {
+    static const std::string vert = writeShaderSource("diffuse-map.vert", R"(#version 460 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec2 texCoord;
+uniform mat4 model;
+out vec2 uv;
+void main() { uv = texCoord; gl_Position = model * vec4(position, 1.0); }
+)");
+    static const std::string frag = writeShaderSource("diffuse-map.frag", R"(#version 460 core
+uniform sampler2D tex_diffuse;
+in vec2 uv;
+out vec4 color;
+void main() { color = vec4(texture(tex_diffuse, uv).rgb, 1.0); }
+)");
+    return makeProgram(vert.c_str(), frag.c_str());
+}
+
+// The spider of the shared test data names its maps ".\\SpiderTex.jpg" and
+// so on, files that lie beside its MTL library. Drawn with its diffuse maps
+// alone, it shows their colours, not the white of the fallback.
+TEST_F(ImportTest, TheSpiderDrawsWithTheMapsItsMaterialsName) {
+    if (!sharedTestdataAvailable()) GTEST_SKIP() << "no shared test data beside the checkout";
+    const std::string dir = sharedTestdataPath("obj/assimp/test/models/OBJ/");
+    const std::string obj = dir + "spider.obj";
+    Scene scene = loadOBJtoScene(obj.c_str(), dir.c_str(), std::vector<std::string>{dir});
+    ASSERT_FALSE(scene.models.empty());
+    const GLuint fallback = static_cast<GLuint>(Texture::filename_handler.at(""));
+    for (const Model& m : scene.models) EXPECT_NE(m.texture_diffuse.handler, fallback);
+
+    // Seen along -z, fitted into the picture.
+    const ObjMesh mesh = parseOBJ(obj.c_str(), dir.c_str());
+    glm::vec3 lo(1e30f), hi(-1e30f);
+    for (const glm::vec3& p : mesh.positions) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    const float scale = 1.8f / std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+    scene.root.e_scale() = glm::vec3(scale);
+    scene.root.e_position() = -scale * (lo + hi) / 2.0f;
+
+    Picture picture;
+    ShaderProgram program = diffuseMapProgram();
+    UBO material(48, 1);
+    scene.render(program, material);
+    const Image image = picture.read();
+    savePng(image, artefactPath("spider-textured.png"));
+
+    std::size_t drawn = 0, white = 0;
+    std::set<std::uint32_t> colours;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* p = image.at(x, y);
+            if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+            ++drawn;
+            white += p[0] > 240 && p[1] > 240 && p[2] > 240;
+            colours.insert(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
+        }
+    EXPECT_GT(drawn, image.rgba.size() / 4 / 10) << "the spider fills a tenth of the picture";
+    EXPECT_LT(white, drawn / 20) << "white where the maps should show";
+    EXPECT_GT(colours.size(), 100u) << "the maps' texels, not a few flat colours";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "GLRecorder.h"
 #include "GLTest.h"
 #include "LightPool.h"
+#include "Projection.h"
 
 #include <glm/glm.hpp>
 
@@ -48,14 +49,6 @@ Census census(const Image& image, int x0, int x1) {
     if (c.bluish)
         c.blueX /= c.bluish;
     return c;
-}
-
-// Where a world point lands in window pixels under the current camera.
-glm::vec2 project(const glm::vec3& world, int width, int height) {
-    Camera* camera = Camera::current();
-    const glm::vec4 clip = camera->getVP() * glm::vec4(world, 1);
-    const glm::vec3 ndc = glm::vec3(clip) / clip.w;
-    return {(ndc.x * 0.5f + 0.5f) * width, (ndc.y * 0.5f + 0.5f) * height};
 }
 
 class PipelineTest : public GLTest {
@@ -246,7 +239,8 @@ TEST_F(PipelineTest, FrameRunsItsStepsInOrder) {
                             (c.i(1) == gBuffer ? "=g" : "=0"));
         else if (c.name == "glClear" || c.name == "glBlitFramebuffer" || c.name == "glUseProgram")
             steps.push_back(c.name);
-        else if (c.name == "glDrawElements" && (steps.empty() || steps.back() != "draw"))
+        else if ((c.name == "glDrawElements" || c.name == "glDrawElementsInstanced") &&
+                 (steps.empty() || steps.back() != "draw"))
             steps.push_back("draw");
     }
     const std::vector<std::string> oneFrame = {"fb=g", "glUseProgram", "glClear", "draw",              // geometry

@@ -12,13 +12,13 @@
 #include "Renderer.h"
 
 #include "GLTest.h"
+#include "Golden.h"
 #include "TestPrograms.h"
 #include "LightPool.h"
 #include "TestPaths.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <stb/stb_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +32,6 @@ namespace {
 
 constexpr int W = 800;
 constexpr int H = 600;
-constexpr int goldenScale = 4; // goldens are 200 x 150
 
 const char* const lightingMarker = "// ---- G-buffer entry point";
 
@@ -276,13 +275,6 @@ FloatComparison compareFloat(const Pictures& p) {
     return c;
 }
 
-int channelError(const std::uint8_t* a, const std::uint8_t* b) {
-    int e = 0;
-    for (int c = 0; c < 3; ++c)
-        e = std::max(e, std::abs(int(a[c]) - int(b[c])));
-    return e;
-}
-
 struct Comparison {
     int pixels = 0;  // pixels compared
     int within = 0;  // of them, with every channel within 2/255
@@ -369,71 +361,6 @@ void expectMatch(const std::string& name, const Pictures& p) {
     // few highlight pixels are off), but not this.
     EXPECT_LE(unrounded.worst, 2.0f) << name;
     EXPECT_LE(unrounded.p999, 0.5f) << name;
-}
-
-// Box filter, so that small-scale rasterisation noise averages out.
-Image downscale(const Image& image, int factor) {
-    Image out;
-    out.width = image.width / factor;
-    out.height = image.height / factor;
-    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            for (int ch = 0; ch < 4; ++ch) {
-                int sum = 0;
-                for (int j = 0; j < factor; ++j)
-                    for (int i = 0; i < factor; ++i)
-                        sum += image.at(x * factor + i, y * factor + j)[ch];
-                out.rgba[(static_cast<std::size_t>(y) * out.width + x) * 4 + ch] =
-                    static_cast<std::uint8_t>((sum + factor * factor / 2) / (factor * factor));
-            }
-    return out;
-}
-
-// Rows bottom-up like readPixels; empty when the file is absent.
-Image loadPng(const std::string& path) {
-    Image image;
-    int channels = 0;
-    unsigned char* pixels = stbi_load(path.c_str(), &image.width, &image.height, &channels, 4);
-    if (pixels == nullptr)
-        return Image{};
-    const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
-    image.rgba.resize(stride * image.height);
-    for (int y = 0; y < image.height; ++y)
-        std::copy(pixels + (image.height - 1 - y) * stride, pixels + (image.height - y) * stride,
-                  image.rgba.begin() + static_cast<std::ptrdiff_t>(y * stride));
-    stbi_image_free(pixels);
-    return image;
-}
-
-// A small copy of each frame is kept under tests/golden, so that a change
-// which moves the picture shows in review. DEFERRED_UPDATE_GOLDEN=1 rewrites
-// them from the current frames instead of comparing.
-void expectGolden(const std::string& name, const Image& frame) {
-    const Image small = downscale(frame, goldenScale);
-    const std::string path = sourcePath("tests/golden/" + name + ".png");
-    const char* update = std::getenv("DEFERRED_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-        savePng(small, path);
-        std::printf("[ golden ] rewrote %s\n", path.c_str());
-        return;
-    }
-    const Image golden = loadPng(path);
-    ASSERT_EQ(golden.width, small.width) << path << " is missing or of another size; DEFERRED_UPDATE_GOLDEN=1 writes it";
-    ASSERT_EQ(golden.height, small.height);
-    // Another Mesa may round a little differently; a moved light, a changed
-    // colour or a lost highlight moves far more than this.
-    int off = 0, worst = 0;
-    for (int y = 0; y < small.height; ++y)
-        for (int x = 0; x < small.width; ++x) {
-            const int error = channelError(small.at(x, y), golden.at(x, y));
-            off += error > 3;
-            worst = std::max(worst, error);
-        }
-    savePng(small, artefactPath(name + "-golden-now.png"));
-    EXPECT_LE(off, small.width * small.height / 200)
-        << "the picture moved from " << path << " (worst " << worst << "/255); see " << artefactPath(name + "-golden-now.png")
-        << ", and if the change is meant, rerun with DEFERRED_UPDATE_GOLDEN=1";
 }
 
 // ---- the many-lights scene

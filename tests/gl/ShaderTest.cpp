@@ -123,10 +123,10 @@ const std::vector<Interface> interfaces = {
      {{"fragColor", GL_FLOAT_VEC4, 0}}},
     {"bulb",
      bulbSources,
-     {{"position", GL_FLOAT_VEC3, 0}},
-     {{"model", GL_FLOAT_MAT4, -1}, {"direction", GL_FLOAT_VEC3, -1}, {"angle", GL_FLOAT, -1}},
+     {{"position", GL_FLOAT_VEC3, 0}, {"gl_InstanceID", GL_INT, -1}},
+     {{"model", GL_FLOAT_MAT4, -1}, {"rangeSphere", GL_BOOL, -1}, {"lightColour", GL_BOOL, -1}},
      {},
-     {cameraBlock, materialBlock},
+     {cameraBlock, materialBlock, lightBlock},
      {{"fragColor", GL_FLOAT_VEC4, 0}}},
 };
 
@@ -319,19 +319,19 @@ protected:
 
 TEST_F(BulbProgramTest, ANameReusingOneBufferIsLookedUpByItsText) {
     const GLint model = glGetUniformLocation(program.handler, "model");
-    const GLint angle = glGetUniformLocation(program.handler, "angle");
-    ASSERT_NE(model, angle);
+    const GLint colour = glGetUniformLocation(program.handler, "lightColour");
+    ASSERT_NE(model, colour);
 
     char name[32];
     std::strcpy(name, "model");
     EXPECT_EQ(program.getUniformLoc(name), static_cast<unsigned>(model));
-    std::strcpy(name, "angle");
-    EXPECT_EQ(program.getUniformLoc(name), static_cast<unsigned>(angle)) << "stale answer for a reused buffer";
+    std::strcpy(name, "lightColour");
+    EXPECT_EQ(program.getUniformLoc(name), static_cast<unsigned>(colour)) << "stale answer for a reused buffer";
 
     GLRecorder rec;
     EXPECT_EQ(program.getUniformLoc("model"), static_cast<unsigned>(model));
-    std::string heap = "angle";
-    EXPECT_EQ(program.getUniformLoc(heap.c_str()), static_cast<unsigned>(angle));
+    std::string heap = "lightColour";
+    EXPECT_EQ(program.getUniformLoc(heap.c_str()), static_cast<unsigned>(colour));
     EXPECT_EQ(rec.count("glGetUniformLocation"), 0u) << "same text, other address: cached";
 
     EXPECT_EQ(program.getUniformLoc("no_such_uniform"), 0xFFFFFFFFu);
@@ -370,45 +370,6 @@ TEST_F(BulbProgramTest, BindUniformBlockMovesABlockToAnotherBindingPoint) {
     glGetActiveUniformBlockiv(program.handler, glGetUniformBlockIndex(program.handler, "Material"),
                               GL_UNIFORM_BLOCK_BINDING, &binding);
     EXPECT_EQ(binding, 5);
-}
-
-TEST_F(ShaderTest, CopiesShareOneProgramUntilTheLastHolderGoes) {
-    GLRecorder rec;
-    auto* first = new ShaderProgram();
-    const int name = static_cast<int>(first->handler);
-    EXPECT_EQ(ShaderProgram::handler_count.at(name), 1);
-
-    ShaderProgram second(*first);
-    ShaderProgram third;
-    const int thirdName = static_cast<int>(third.handler);
-    third = *first;
-    EXPECT_EQ(rec.count("glDeleteProgram"), 1u) << "the only holder of the other program let it go";
-    EXPECT_FALSE(glIsProgram(static_cast<GLuint>(thirdName)));
-    EXPECT_EQ(ShaderProgram::handler_count.count(thirdName), 0u);
-    EXPECT_EQ(ShaderProgram::handler_count.at(name), 3);
-
-    rec.clear();
-    third = third;
-    third = second;
-    EXPECT_TRUE(rec.calls().empty()) << "same handle: nothing happens";
-    EXPECT_EQ(ShaderProgram::handler_count.at(name), 3);
-
-    delete first;
-    EXPECT_EQ(ShaderProgram::handler_count.at(name), 2);
-    EXPECT_TRUE(glIsProgram(static_cast<GLuint>(name)));
-    EXPECT_EQ(rec.count("glDeleteProgram"), 0u);
-    EXPECT_EQ(rec.count("glCreateProgram"), 0u) << "copying never creates a program";
-}
-
-TEST_F(ShaderTest, TheLastHolderDeletesTheProgram) {
-    int name = 0;
-    {
-        ShaderProgram a;
-        ShaderProgram b(a);
-        name = static_cast<int>(a.handler);
-    }
-    EXPECT_FALSE(glIsProgram(static_cast<GLuint>(name)));
-    EXPECT_EQ(ShaderProgram::handler_count.count(name), 0u);
 }
 
 // ---------------------------------------------------------------------------
@@ -666,9 +627,12 @@ protected:
     }
 };
 
-// Three points in a row seen through identity matrices; the bulb's model
-// matrix puts the sphere's centre half a unit below the middle one.
-TEST_F(ForwardProgramTest, BulbDrawsItsAmbientColourInsideTheCone) {
+// Three points in a row seen through identity matrices, drawn as the last
+// instance of three: the two lights before it stand far off screen, so what
+// shows comes from the third record of the light block. With radius 1 the
+// light stands half a unit below the middle point, so the outer points are
+// 53 degrees off +y.
+TEST_F(ForwardProgramTest, BulbProgramPlacesColoursAndClipsEachInstanceByItsLight) {
     ShaderProgram program;
     ASSERT_EQ(build(program, bulbSources), "");
     CameraData camera{glm::mat4(1.0f), glm::mat4(1.0f), glm::vec3(0.0f)};
@@ -677,36 +641,62 @@ TEST_F(ForwardProgramTest, BulbDrawsItsAmbientColourInsideTheCone) {
     const float material[12] = {0.25f, 0.5f, 1.0f, 0, 9, 9, 9, 0, 9, 9, 9, 9};
     UBO materialUbo(48, 1);
     materialUbo.loadSub(material, 48, 0);
-    const glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, -0.5f, 0.0f));
+    UBO lightUbo(Light::getUBOsize(), 2);
+    const glm::mat4 model(1.0f);
 
+    const glm::vec4 clear(0.25f, 0.5f, 0.75f, 0.5f), ka(0.25f, 0.5f, 1.0f, 1.0f), lit(1.0f, 0.5f, 0.25f, 1.0f);
+    const glm::vec3 below(0, -0.5f, 0);
     struct Case {
         const char* label;
+        bool rangeSphere;
+        bool lightColour;
+        glm::vec3 position;
+        float radius;
         glm::vec3 direction;
         float angle;
-        std::array<bool, 3> drawn; // left and right are 53 degrees off +y
+        std::array<glm::vec4, 3> shown;
     };
     const Case cases[] = {
-        {"half-angle 180 draws everything", {0, 1, 0}, 180.0f, {true, true, true}},
-        {"half-angle 35 keeps the middle", {0, 1, 0}, 35.0f, {false, true, false}},
-        {"unnormalised axis", {0, 4, 0}, 35.0f, {false, true, false}},
-        {"half-angle 60 keeps all three", {0, 1, 0}, 60.0f, {true, true, true}},
-        {"cone facing away", {0, -1, 0}, 35.0f, {false, false, false}},
-        {"cone towards the right", {1, 0.5f / 0.6667f, 0}, 10.0f, {false, false, true}},
+        {"a bulb shows its material's colour", false, false, below, 1, {0, 1, 0}, 180, {ka, ka, ka}},
+        {"a bulb showing the light's colour", false, true, below, 1, {0, 1, 0}, 180, {lit, lit, lit}},
+        {"a bulb ignores the cone", false, false, below, 1, {0, 1, 0}, 35, {ka, ka, ka}},
+        {"a bulb ignores the radius", false, false, below, 0.25f, {0, 1, 0}, 180, {ka, ka, ka}},
+        {"a bulb follows its light", false, false, below + glm::vec3(2.0f / 3.0f, 0, 0), 1, {0, 1, 0}, 180,
+         {clear, ka, ka}},
+        {"half-angle 180 draws the whole sphere", true, true, below, 1, {0, 1, 0}, 180, {lit, lit, lit}},
+        {"a sphere is scaled by the radius", true, true, below, 0.25f, {0, 1, 0}, 180, {clear, lit, clear}},
+        {"half-angle 35 keeps the middle", true, true, below, 1, {0, 1, 0}, 35, {clear, lit, clear}},
+        {"unnormalised axis", true, true, below, 1, {0, 4, 0}, 35, {clear, lit, clear}},
+        {"half-angle 60 keeps all three", true, true, below, 1, {0, 1, 0}, 60, {lit, lit, lit}},
+        {"cone facing away", true, true, below, 1, {0, -1, 0}, 35, {clear, clear, clear}},
+        {"cone towards the right", true, true, below, 1, {1, 0.5f / 0.6667f, 0}, 10, {clear, clear, lit}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        LightData records[3] = {};
+        for (LightData& away : records) {
+            away.position = glm::vec3(10.0f, 10.0f, 0.0f);
+            away.color = glm::vec3(0.0f, 1.0f, 0.0f);
+            away.attenuation = glm::vec3(1.0f);
+            away.direction = glm::vec4(0, 1, 0, 180);
+        }
+        records[2].position = c.position;
+        records[2].color = glm::vec3(lit);
+        records[2].attenuation = glm::vec3(c.radius, 0, 0);
+        records[2].direction = glm::vec4(c.direction, c.angle);
+        lightUbo.loadSub(records, sizeof records, 0);
+
         Target target(3, 1, GL_RGBA32F);
         Points points({{-2.0f / 3.0f, 0.5f, 0}, {0, 0.5f, 0}, {2.0f / 3.0f, 0.5f, 0}});
         program.use();
         glUniformMatrix4fv(static_cast<GLint>(program.getUniformLoc("model")), 1, GL_FALSE, &model[0][0]);
-        glUniform3fv(static_cast<GLint>(program.getUniformLoc("direction")), 1, &c.direction[0]);
-        glUniform1f(static_cast<GLint>(program.getUniformLoc("angle")), c.angle);
-        glDrawArrays(GL_POINTS, 0, 3);
+        glUniform1i(static_cast<GLint>(program.getUniformLoc("rangeSphere")), c.rangeSphere);
+        glUniform1i(static_cast<GLint>(program.getUniformLoc("lightColour")), c.lightColour);
+        glDrawArraysInstanced(GL_POINTS, 0, 3, 3);
         const auto pixels = target.read();
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(i);
-            const glm::vec4 want = c.drawn[i] ? glm::vec4(0.25f, 0.5f, 1.0f, 1.0f) : glm::vec4(0.25f, 0.5f, 0.75f, 0.5f);
-            EXPECT_EQ(pixels[i], want);
+            EXPECT_EQ(pixels[i], c.shown[i]);
         }
     }
 }

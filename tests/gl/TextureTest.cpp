@@ -246,7 +246,7 @@ TEST_F(TextureTest, ARenderTargetAttachesToTheBoundFramebuffer) {
     FBO::useDefault(GL_FRAMEBUFFER);
 }
 
-TEST_F(TextureTest, AssignmentFollowsTheRegistryAndAlwaysTakesTheType) {
+TEST_F(TextureTest, AssigningOverTheOnlyHolderOfAFileTextureForgetsTheFile) {
     const std::string pathA = png("a.png", 2, 2, 3);
     const std::string pathB = png("b.png", 2, 2, 3);
     Texture a(0, pathA);
@@ -258,15 +258,6 @@ TEST_F(TextureTest, AssignmentFollowsTheRegistryAndAlwaysTakesTheType) {
     EXPECT_EQ(b.handler, a.handler);
     EXPECT_EQ(b.getType(), 0u);
     EXPECT_EQ(Texture::handler_count.at(static_cast<int>(a.handler)), 2);
-
-    Texture c(a);
-    c.setType(3);
-    GLRecorder rec;
-    a = c;
-    a = a;
-    EXPECT_TRUE(rec.calls().empty());
-    EXPECT_EQ(a.getType(), 3u) << "type is copied even for the same handle";
-    EXPECT_EQ(Texture::handler_count.at(static_cast<int>(a.handler)), 3);
 }
 
 // ---------------------------------------------------------------------------

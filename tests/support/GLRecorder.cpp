@@ -61,12 +61,13 @@ template <auto* Slot, typename R, typename... A> struct Hook<Slot, R (*)(A...)> 
     X(glCompileShader) X(glCreateProgram) X(glCreateShader) X(glDeleteBuffers)                     \
     X(glDeleteFramebuffers) X(glDeleteProgram) X(glDeleteRenderbuffers) X(glDeleteShader)          \
     X(glDeleteTextures) X(glDeleteVertexArrays) X(glDisableVertexAttribArray) X(glDrawArrays)      \
-    X(glDrawElements) X(glEnableVertexAttribArray) X(glFramebufferRenderbuffer)                    \
-    X(glFramebufferTexture2D) X(glGenBuffers) X(glGenFramebuffers) X(glGenRenderbuffers)           \
-    X(glGenTextures) X(glGenVertexArrays) X(glGenerateMipmap) X(glGetUniformLocation)              \
-    X(glGetUniformBlockIndex) X(glLinkProgram) X(glPixelStorei) X(glPolygonMode)                   \
-    X(glRenderbufferStorage) X(glShaderSource) X(glTexImage2D) X(glTexParameteri) X(glUniform1f)   \
-    X(glUniform1i) X(glUniformBlockBinding) X(glUseProgram) X(glVertexAttribPointer) X(glViewport)
+    X(glDrawArraysInstanced) X(glDrawElements) X(glDrawElementsInstanced)                          \
+    X(glEnableVertexAttribArray) X(glFramebufferRenderbuffer) X(glFramebufferTexture2D)            \
+    X(glGenBuffers) X(glGenFramebuffers) X(glGenRenderbuffers) X(glGenTextures)                    \
+    X(glGenVertexArrays) X(glGenerateMipmap) X(glGetUniformLocation) X(glGetUniformBlockIndex)     \
+    X(glLinkProgram) X(glPixelStorei) X(glPolygonMode) X(glRenderbufferStorage) X(glShaderSource)  \
+    X(glTexImage2D) X(glTexParameteri) X(glUniform1f) X(glUniform1i) X(glUniformBlockBinding)      \
+    X(glUseProgram) X(glVertexAttribPointer) X(glViewport)
 
 #define UPLOAD_CALLS(X) X(glBufferData) X(glBufferSubData) X(glUniform3fv) X(glUniformMatrix4fv) X(glDrawBuffers)
 
@@ -133,4 +134,40 @@ std::vector<std::string> GLRecorder::sequence(const std::vector<std::string>& on
         if (std::find(only.begin(), only.end(), c.name) != only.end())
             out.push_back(c.name);
     return out;
+}
+
+namespace {
+
+// The argument of an instanced draw that holds its instance count.
+std::size_t instanceArgument(const GLCall& call) {
+    if (call.name == "glDrawElementsInstanced")
+        return 4;
+    if (call.name == "glDrawArraysInstanced")
+        return 3;
+    return call.args.size();
+}
+
+} // namespace
+
+long long instanceCount(const GLCall& call) {
+    const std::size_t at = instanceArgument(call);
+    return at < call.args.size() ? call.i(at) : 1;
+}
+
+std::string differenceBesidesInstanceCounts(const std::vector<GLCall>& a, const std::vector<GLCall>& b) {
+    for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) {
+        const std::string where = "call " + std::to_string(k) + " (" + a[k].name + ")";
+        if (a[k].name != b[k].name)
+            return where + " against " + b[k].name;
+        if (a[k].data != b[k].data)
+            return where + ": other bytes";
+        if (a[k].args.size() != b[k].args.size())
+            return where + ": other arguments";
+        for (std::size_t n = 0; n < a[k].args.size(); ++n)
+            if (n != instanceArgument(a[k]) && a[k].args[n] != b[k].args[n])
+                return where + ": argument " + std::to_string(n);
+    }
+    if (a.size() != b.size())
+        return std::to_string(a.size()) + " calls against " + std::to_string(b.size());
+    return "";
 }

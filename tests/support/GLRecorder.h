@@ -26,6 +26,13 @@ struct GLCall {
     }
 };
 
+// How many copies an instanced draw asked for; 1 for any other call.
+long long instanceCount(const GLCall& call);
+
+// Where two recordings differ in anything but the number of copies their
+// instanced draws make, as text; empty when they do not.
+std::string differenceBesidesInstanceCounts(const std::vector<GLCall>& a, const std::vector<GLCall>& b);
+
 // Records while alive; one recorder at a time.
 class GLRecorder {
 public:

@@ -32,9 +32,10 @@ std::uint32_t bits(float f) {
 
 bool sameValue(float a, float b) { return bits(a) == bits(b); }
 
-// Parses the file again with the bare parser and checks that every corner's
-// vertex holds that corner's own values, and that no two vertices are equal.
-void expectCornersReproduced(const ObjMesh& m, const std::string& path, const std::string& dir) {
+// Parses the file again with the parser's own triangulation and checks that
+// the importer's triangles are the parser's, corner by corner: files of
+// triangles and quads import exactly as they did when the parser cut them.
+void expectParsersTriangulation(const ObjMesh& m, const std::string& path, const std::string& dir) {
     tinyobj::attrib_t a;
     std::vector<tinyobj::shape_t> shapes;
     std::vector<tinyobj::material_t> materials;
@@ -57,8 +58,77 @@ void expectCornersReproduced(const ObjMesh& m, const std::string& path, const st
         }
     }
     EXPECT_EQ(corner, m.indices.size());
-    EXPECT_EQ(wrong, 0u) << "corners whose vertex holds other values";
+    EXPECT_EQ(wrong, 0u) << "corners whose vertex holds other values than the parser's triangle";
+}
 
+// The file as the parser's callback interface reads it: every face whole,
+// however many corners it has (LoadObj keeps a face's corner count in eight
+// bits), with the values its corners name.
+struct RawObj {
+    std::vector<glm::vec3> positions, normals;
+    std::vector<glm::vec2> texCoords;
+    std::vector<std::vector<tinyobj::index_t>> faces; // 0-based, -1 where absent
+};
+
+RawObj readRaw(const std::string& path) {
+    RawObj raw;
+    tinyobj::callback_t cb;
+    cb.vertex_cb = [](void* r, float x, float y, float z, float) { static_cast<RawObj*>(r)->positions.emplace_back(x, y, z); };
+    cb.normal_cb = [](void* r, float x, float y, float z) { static_cast<RawObj*>(r)->normals.emplace_back(x, y, z); };
+    cb.texcoord_cb = [](void* r, float u, float v, float) { static_cast<RawObj*>(r)->texCoords.emplace_back(u, v); };
+    cb.index_cb = [](void* r, tinyobj::index_t* corners, int n) {
+        RawObj& obj = *static_cast<RawObj*>(r);
+        if (n < 3) return;
+        // 1-based, or counted back from the last one read; 0 is absent.
+        const auto resolve = [](int i, std::size_t count) { return i > 0 ? i - 1 : i < 0 ? int(count) + i : -1; };
+        std::vector<tinyobj::index_t>& face = obj.faces.emplace_back();
+        for (int i = 0; i < n; ++i)
+            face.push_back({resolve(corners[i].vertex_index, obj.positions.size()),
+                            resolve(corners[i].normal_index, obj.normals.size()),
+                            resolve(corners[i].texcoord_index, obj.texCoords.size())});
+    };
+    std::ifstream in(path);
+    std::string warn, err;
+    EXPECT_TRUE(tinyobj::LoadObjWithCallback(in, cb, &raw, nullptr, &warn, &err)) << err;
+    return raw;
+}
+
+// Whether vertex v holds the values of `corner` (a missing normal is the
+// importer's to choose).
+bool holds(const ObjMesh& m, std::uint32_t v, const RawObj& raw, const tinyobj::index_t& corner) {
+    bool same = true;
+    const glm::vec3 p = raw.positions[std::size_t(corner.vertex_index)];
+    for (int k = 0; k < 3; ++k) same &= sameValue(m.positions[v][k], p[k]);
+    if (corner.normal_index >= 0) {
+        const glm::vec3 n = raw.normals[std::size_t(corner.normal_index)];
+        for (int k = 0; k < 3; ++k) same &= sameValue(m.normals[v][k], n[k]);
+    }
+    const glm::vec2 t = corner.texcoord_index >= 0 ? raw.texCoords[std::size_t(corner.texcoord_index)] : glm::vec2(0.0f);
+    return same && sameValue(m.texCoords[v].x, t.x) && sameValue(m.texCoords[v].y, 1.0f - t.y);
+}
+
+// Every face of n corners becomes the next n - 2 triangles, each made of
+// corners of that face.
+void expectTrianglesOfTheirOwnFaces(const ObjMesh& m, const std::string& path) {
+    const RawObj raw = readRaw(path);
+    std::size_t triangle = 0, wrong = 0;
+    for (const std::vector<tinyobj::index_t>& face : raw.faces) {
+        for (std::size_t k = 0; k + 2 < face.size(); ++k, ++triangle) {
+            ASSERT_LE(3 * (triangle + 1), m.indices.size());
+            for (std::size_t c = 0; c < 3; ++c) {
+                const std::uint32_t v = m.indices[3 * triangle + c];
+                ASSERT_LT(v, m.positions.size());
+                wrong += std::none_of(face.begin(), face.end(),
+                                      [&](const tinyobj::index_t& corner) { return holds(m, v, raw, corner); });
+            }
+        }
+    }
+    EXPECT_EQ(3 * triangle, m.indices.size());
+    EXPECT_EQ(wrong, 0u) << "triangle corners that are no corner of their face";
+}
+
+// No two vertices hold the same values.
+void expectEveryVertexOnce(const ObjMesh& m) {
     std::set<std::array<std::uint32_t, 8>> distinct;
     for (std::size_t v = 0; v < m.positions.size(); ++v) {
         const glm::vec3 p = m.positions[v], n = m.normals[v];
@@ -84,15 +154,12 @@ void expectRangesTile(const ObjMesh& m) {
 // parser here is tinyobjloader 2.0rc10.
 enum class Outcome {
     ParserRejects, // rc10 fails; the error is its text, unchanged
-    BadReference,  // rc10 accepts indices outside its arrays; we refuse the file
-    LosesTriangles // rc10's triangulation drops triangles of some polygons
+    BadReference   // rc10 accepts indices outside its arrays; we refuse the file
 };
 
 struct Expectation {
     Outcome outcome;
-    std::string fault;           // ParserRejects, BadReference: part of the message
-    std::size_t triangles = 0;   // LosesTriangles: what rc10 returns
-    std::size_t vertices = 0;    // LosesTriangles, when every corner has a normal
+    std::string fault; // part of the message
     const char* why;
 };
 
@@ -102,51 +169,37 @@ const std::map<std::string, Expectation>& expectations() {
         // refuses, and so refuses the whole file. The reference is right:
         // "v//" and "v/t/" are common in exported files.
         {"trimesh/models/polygonfaces.obj",
-         {Outcome::ParserRejects, "Failed parse `f' line", 0, 0, "corners written \"1//\""}},
+         {Outcome::ParserRejects, "Failed parse `f' line", "corners written \"1//\""}},
         {"trimesh/models/notenoughindices.obj",
-         {Outcome::ParserRejects, "Failed parse `f' line", 0, 0, "corners written \"1//\""}},
+         {Outcome::ParserRejects, "Failed parse `f' line", "corners written \"1//\""}},
         {"trimesh/models/jacked.obj",
-         {Outcome::ParserRejects, "Failed parse `f' line", 0, 0, "corners written \"2/2/\""}},
+         {Outcome::ParserRejects, "Failed parse `f' line", "corners written \"2/2/\""}},
         // A face continued on the next line with a backslash: rc10 does not
         // join the lines and reads the backslash as index 0. Reference right.
         {"trimesh/models/wallhole.obj",
-         {Outcome::ParserRejects, "Failed parse `f' line", 0, 0, "faces continued with '\\'"}},
+         {Outcome::ParserRejects, "Failed parse `f' line", "faces continued with '\\'"}},
         // Index 0 is invalid OBJ. The reference drops the two faces, rc10
         // refuses the file; refusing is as sound as dropping.
         {"tinyobjloader/models/issue-140-zero-face-idx.obj",
-         {Outcome::ParserRejects, "Failed parse `f' line", 0, 0, "face index 0"}},
+         {Outcome::ParserRejects, "Failed parse `f' line", "face index 0"}},
 
         // The reference keeps such faces with zeros for the missing values;
         // rc10 only warns and would have us read outside its arrays. We
         // refuse these files with a message naming the fault.
         {"tinyobjloader/models/invalid-relative-texture-index.obj",
-         {Outcome::BadReference, "uses position 1 of 0", 0, 0, "a face but no positions at all"}},
+         {Outcome::BadReference, "uses position 1 of 0", "a face but no positions at all"}},
         {"tinyobjloader/models/invalid-relative-vertex-index.obj",
-         {Outcome::BadReference, "refers to a position before the first", 0, 0, "\"f -4 -3 -2\" before any v"}},
+         {Outcome::BadReference, "refers to a position before the first", "\"f -4 -3 -2\" before any v"}},
         {"tinyobjloader/models/smoothing-group-two-squares.obj",
-         {Outcome::BadReference, "uses normal 1 of 0", 0, 0, "normals referenced, none defined"}},
+         {Outcome::BadReference, "uses normal 1 of 0", "normals referenced, none defined"}},
         {"tinyobjloader/models/catmark_torus_creases0.obj",
-         {Outcome::BadReference, "uses normal 1 of 0", 0, 0, "normals referenced, none defined"}},
+         {Outcome::BadReference, "uses normal 1 of 0", "normals referenced, none defined"}},
         {"trimesh/models/face_in_group_name_mid_file.obj",
-         {Outcome::BadReference, "uses normal 1 of 0", 0, 0, "normals referenced, none defined"}},
+         {Outcome::BadReference, "uses normal 1 of 0", "normals referenced, none defined"}},
         {"trimesh/models/cubevt.obj",
-         {Outcome::BadReference, "uses texture coordinate 1 of 0", 0, 0, "texcoords referenced, none defined"}},
+         {Outcome::BadReference, "uses texture coordinate 1 of 0", "texcoords referenced, none defined"}},
         {"threejs/examples/models/obj/verify/verify.obj",
-         {Outcome::BadReference, "uses texture coordinate 7 of 4", 0, 0, "texcoord indices past the end"}},
-
-        // rc10's ear clipping gives up on these polygons and leaves holes;
-        // an n-gon is n - 2 triangles, so the reference is right.
-        {"assimp/test/models/OBJ/concave_polygon.obj",
-         {Outcome::LosesTriangles, "", 44, 50, "a concave 66-gon: 64 triangles"}},
-        {"assimp/test/models/OBJ/space_in_material_name.obj",
-         {Outcome::LosesTriangles, "", 44, 50, "the same 66-gon: 64 triangles"}},
-        {"tinyobjloader/models/issue-319-002.obj",
-         {Outcome::LosesTriangles, "", 8, 0, "a 7-, an 8- and a 5-gon: 14 triangles"}},
-        // A 936-corner face that walks the same quad 234 times: the
-        // reference counts 934 triangles for it, rc10 keeps 234 + 2; both
-        // cover the one quad, so nothing visible is lost.
-        {"assimp/test/models/OBJ/box_longline.obj",
-         {Outcome::LosesTriangles, "", 244, 0, "one quad repeated in a 936-gon"}},
+         {Outcome::BadReference, "uses texture coordinate 7 of 4", "texcoord indices past the end"}},
     };
     return table;
 }
@@ -182,7 +235,7 @@ TEST(ObjMeshFilesTest, RealFilesImportOrFailCleanly) {
             error = x.what();
         }
 
-        if (expected != expectations().end() && expected->second.outcome != Outcome::LosesTriangles) {
+        if (expected != expectations().end()) {
             const Expectation& x = expected->second;
             ASSERT_FALSE(error.empty()) << "expected an error: " << x.why;
             EXPECT_THAT(error, HasSubstr(x.fault));
@@ -194,21 +247,18 @@ TEST(ObjMeshFilesTest, RealFilesImportOrFailCleanly) {
         ASSERT_EQ(error, "") << "unexpected error";
         ++imported;
         expectRangesTile(m);
-        expectCornersReproduced(m, path, dir);
-        EXPECT_EQ(m.ranges.size(), ref["material_runs"].get<std::size_t>());
-
-        const bool allNormals = ref["corners_missing_normal"].get<std::size_t>() == 0;
-        if (expected != expectations().end()) {
-            const Expectation& x = expected->second;
-            EXPECT_EQ(m.indices.size(), 3 * x.triangles) << x.why;
-            EXPECT_LT(x.triangles, ref["triangles"].get<std::size_t>());
-            if (allNormals) {
-                EXPECT_EQ(m.positions.size(), x.vertices);
-            }
-            continue;
+        expectTrianglesOfTheirOwnFaces(m, path);
+        expectEveryVertexOnce(m);
+        // Polygons of five corners or more are cut by the importer's own ear
+        // clipping, which need not pick the parser's triangles.
+        const bool trianglesAndQuads = std::all_of(ref["polygon_sizes"].items().begin(), ref["polygon_sizes"].items().end(),
+                                                   [](const auto& size) { return size.key() == "3" || size.key() == "4"; });
+        if (trianglesAndQuads) {
+            expectParsersTriangulation(m, path, dir);
         }
+        EXPECT_EQ(m.ranges.size(), ref["material_runs"].get<std::size_t>());
         EXPECT_EQ(m.indices.size(), 3 * ref["triangles"].get<std::size_t>());
-        if (allNormals) {
+        if (ref["corners_missing_normal"].get<std::size_t>() == 0) {
             EXPECT_EQ(m.positions.size(), ref["unique_vertices"].get<std::size_t>());
         }
     }
@@ -256,7 +306,8 @@ void expectTexturesPresent(const tinyobj::material_t& mat) {
 TEST(ObjMeshFilesTest, BlobIsATexturedShapeInFrontOfTheCamera) {
     const ObjMesh m = parseOBJ(sourcePath("resources/models/blob.obj").c_str(), sourcePath("resources/models/").c_str());
     expectRangesTile(m);
-    expectCornersReproduced(m, sourcePath("resources/models/blob.obj"), sourcePath("resources/models/"));
+    expectParsersTriangulation(m, sourcePath("resources/models/blob.obj"), sourcePath("resources/models/"));
+    expectEveryVertexOnce(m);
     expectOutwardWinding(m);
     EXPECT_LT(m.positions.size(), 5000u);
 
@@ -287,7 +338,8 @@ TEST(ObjMeshFilesTest, BlobIsATexturedShapeInFrontOfTheCamera) {
 TEST(ObjMeshFilesTest, BulbIsGlassFirstThenTheBase) {
     const ObjMesh m = parseOBJ(sourcePath("resources/models/bulb.obj").c_str(), sourcePath("resources/models/").c_str());
     expectRangesTile(m);
-    expectCornersReproduced(m, sourcePath("resources/models/bulb.obj"), sourcePath("resources/models/"));
+    expectParsersTriangulation(m, sourcePath("resources/models/bulb.obj"), sourcePath("resources/models/"));
+    expectEveryVertexOnce(m);
     expectOutwardWinding(m);
 
     const Bounds b = bounds(m);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -196,6 +197,23 @@ TEST(ObjMeshTest, VerticesAreTheFilesValuesInFirstSeenOrder) {
     EXPECT_EQ(m.positions, positions);
     EXPECT_EQ(m.normals, normals);
     EXPECT_EQ(m.texCoords, std::vector<glm::vec2>(3, glm::vec2(0.5f, 0.875f)));
+}
+
+TEST(ObjMeshTest, RelativeIndicesCountBackFromTheirOwnLine) {
+    const ObjMesh m = parseOBJ(fixturePath("obj/relative_indices.obj").c_str(), fixturePath("obj/").c_str());
+    struct Named {
+        int position, texCoord, normal; // element numbers, from 1 as in the file
+    };
+    const Named expected[] = {{2, 2, 3}, {3, 3, 2}, {4, 2, 3}, {4, 3, 5}, {5, 4, 4},
+                              {6, 3, 5}, {1, 1, 1}, {3, 4, 3}, {7, 5, 6}};
+    ASSERT_EQ(m.indices.size(), std::size(expected));
+    for (std::size_t c = 0; c < std::size(expected); ++c) {
+        const std::uint32_t v = m.indices[c];
+        const float p = float(expected[c].position), t = float(expected[c].texCoord), n = float(expected[c].normal);
+        EXPECT_EQ(m.positions[v], glm::vec3(p, p * p, 0.0f)) << "corner " << c;
+        EXPECT_EQ(m.texCoords[v], glm::vec2(t, 1.0f)) << "corner " << c;
+        EXPECT_EQ(m.normals[v], glm::vec3(0.0f, 0.0f, n)) << "corner " << c;
+    }
 }
 
 TEST(ObjMeshTest, ShapesShareTheirCommonVertices) {

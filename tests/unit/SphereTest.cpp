@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -89,6 +92,27 @@ TEST(SphereTest, DegenerateArguments) {
         EXPECT_TRUE(m.normals.empty());
         EXPECT_TRUE(m.indices.empty());
     }
+}
+
+TEST(WireframeTest, EachTriangleGivesItsThreeEdgesAsAPolygonModeWireframeDrawsThem) {
+    const unsigned int triangles[] = {0, 1, 2, 2, 1, 3, 7, 8}; // a trailing partial triangle
+    EXPECT_EQ(wireframeSegments(triangles, 8), (std::vector<unsigned int>{2, 0, 0, 1, 1, 2, 3, 2, 2, 1, 1, 3}));
+    EXPECT_TRUE(wireframeSegments(triangles, 2).empty());
+}
+
+TEST(WireframeTest, TheBulbSphereKeepsEveryEdgeOfEveryTriangle) {
+    const SphereMesh m = sphereMesh(1.0f, 16);
+    const std::vector<unsigned int> lines = wireframeSegments(m.indices.data(), m.indices.size());
+    ASSERT_EQ(lines.size(), 2 * m.indices.size());
+    // Edges shared by two triangles come twice, once each way.
+    std::multiset<std::pair<unsigned int, unsigned int>> directed;
+    for (std::size_t s = 0; s < lines.size(); s += 2)
+        directed.insert({lines[s], lines[s + 1]});
+    for (std::size_t t = 0; t < m.indices.size(); t += 3)
+        for (int e = 0; e < 3; ++e) {
+            const unsigned int from = m.indices[t + e], to = m.indices[t + (e + 1) % 3];
+            EXPECT_EQ(directed.count({from, to}), 1u) << "edge " << from << "-" << to;
+        }
 }
 
 } // namespace

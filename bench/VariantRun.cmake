@@ -1,0 +1,16 @@
+# Makes OUT/run, a directory a renderer can be started in: OUT/run/shaders
+# holds the program's shaders, with the files of the directory OVERRIDES (if
+# given) in place of theirs, and OUT/resources points at the real resources,
+# so that the renderer's relative paths find everything it reads. A baseline
+# of the frame benchmark runs there beside the program's own shaders.
+#   cmake -DSOURCE=<checkout> -DOUT=<dir> [-DOVERRIDES=<dir>] -P VariantRun.cmake
+file(REMOVE_RECURSE "${OUT}/run")
+file(MAKE_DIRECTORY "${OUT}/run")
+file(COPY "${SOURCE}/shaders" DESTINATION "${OUT}/run")
+if(DEFINED OVERRIDES)
+  file(GLOB replacements "${OVERRIDES}/*")
+  file(COPY ${replacements} DESTINATION "${OUT}/run/shaders")
+endif()
+if(NOT EXISTS "${OUT}/resources")
+  file(CREATE_LINK "${SOURCE}/resources" "${OUT}/resources" SYMBOLIC)
+endif()

@@ -1,0 +1,29 @@
+#pragma once
+// The program's command line: `deferred [--lights N] [MODEL.obj]` and
+// `--help`. Parsed before anything else starts, so that a mistake is
+// reported without a window ever opening.
+
+#include <string>
+#include <vector>
+
+struct CommandLine {
+    enum class Action {
+        Run,    // open the window and draw
+        Help,   // print helpText on standard output, status 0
+        Refuse, // print `error` and the usage line on standard error, status 2
+    };
+
+    Action action = Action::Run;
+    std::string modelPath; // empty: the bundled demo scene
+    unsigned int extraLights = 0;
+    std::string error;     // one line, without its newline
+};
+
+// `args` are the arguments after the program's name. `maxLights` is the
+// largest count --lights accepts (the pool's slots the program leaves free).
+CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int maxLights);
+
+// "usage: deferred [--lights N] [MODEL.obj]", without a newline.
+std::string usageLine();
+// The usage line, the options and the keys, each line ending in a newline.
+std::string helpText(unsigned int maxLights);

@@ -1,0 +1,309 @@
+// The real program's command line: argument errors, help, a model of one's
+// own framed whatever its unit, its textures, many lights, and the picture
+// without arguments.
+
+#include "Camera.h"
+#include "Golden.h"
+#include "LightScatter.h"
+#include "Screen.h"
+#include "TestPaths.h"
+
+#include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string usage = "usage: deferred [--lights N] [MODEL.obj]\n";
+
+// Without a display GLFW cannot start: a program that got as far as
+// glfwInit would say "GLFW init error" on standard output and end with 255.
+ProcessResult runWithoutDisplay(const std::vector<std::string>& args) {
+    auto env = glEnvironment();
+    env["DISPLAY"] = std::nullopt;
+    env["WAYLAND_DISPLAY"] = std::nullopt;
+    Process p(DEFERRED_EXE, args, env, binaryPath(""));
+    return p.wait(20);
+}
+
+struct ArgumentCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message; // the first line of standard error
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
+
+class ArgumentError : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(ArgumentError, IsOneLineAndTheUsageOnStandardErrorWithStatus2BeforeAnyWindow) {
+    const ArgumentCase& c = GetParam();
+    const ProcessResult r = runWithoutDisplay(c.args);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, std::string(c.message) + "\n" + usage);
+    EXPECT_EQ(r.out, "") << "GLFW was started";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArgumentError,
+    ::testing::Values(
+        ArgumentCase{"UnknownOption", {"--wireframe"}, "deferred: unknown option '--wireframe'"},
+        ArgumentCase{"UnknownShortOption", {"-v"}, "deferred: unknown option '-v'"},
+        ArgumentCase{"LightsWithoutValue", {"--lights"}, "deferred: --lights needs a number"},
+        ArgumentCase{"LightsNotANumber", {"--lights", "lots"}, "deferred: --lights takes a whole number from 0 to 298, not 'lots'"},
+        ArgumentCase{"LightsNegative", {"--lights", "-3"}, "deferred: --lights takes a whole number from 0 to 298, not '-3'"},
+        ArgumentCase{"LightsPastTheFreeSlots", {"--lights", "299"},
+                     "deferred: --lights takes a whole number from 0 to 298, not '299'"},
+        ArgumentCase{"LightsJoinedPastThePool", {"--lights=300"},
+                     "deferred: --lights takes a whole number from 0 to 298, not '300'"},
+        ArgumentCase{"LightsTwice", {"--lights", "1", "--lights", "2"}, "deferred: --lights is given twice"},
+        ArgumentCase{"TwoModels", {"a.obj", "b.obj"}, "deferred: one model at a time, not both 'a.obj' and 'b.obj'"},
+        ArgumentCase{"EmptyModelPath", {""}, "deferred: the model's path is empty"}),
+    [](const ::testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
+
+TEST(Arguments, HelpGoesToStandardOutputWithStatus0BeforeAnyWindow) {
+    for (const char* option : {"--help", "-h"}) {
+        const ProcessResult r = runWithoutDisplay({option});
+        EXPECT_EQ(r.status, 0) << option;
+        EXPECT_EQ(r.out.rfind(usage, 0), 0u) << option << ": " << r.out;
+        EXPECT_NE(r.out.find("--lights N"), std::string::npos);
+        EXPECT_NE(r.out.find("Escape"), std::string::npos);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(Arguments, AModelThatCannotBeImportedEndsWithStatus1) {
+    xwin::Display* const display = testDisplay();
+    ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
+    Process p(DEFERRED_EXE, {"no/such/model.obj"}, glEnvironment(), binaryPath(""));
+    const ProcessResult r = p.wait(60);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "deferred: Cannot open file [no/such/model.obj]\n");
+    EXPECT_EQ(r.out, "");
+}
+
+void closeAndExpectCleanEnd(RunningApp& app) {
+    xwin::requestClose(app.display, app.window);
+    const ProcessResult r = app.process.wait(120);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+}
+
+// ---- without arguments
+
+bool near(const std::uint8_t* pixel, glm::vec3 colour, int tolerance) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(pixel[c]) - int(std::lround(colour[c] * 255.0f))) > tolerance)
+            return false;
+    return true;
+}
+
+// The golden is the demo's lighting pass alone; the window adds the bulb
+// pass: red and blue bulbs and spheres and the bulbs' bases, unlit colours.
+bool drawnByTheBulbPass(const Image& frame, int x, int y) {
+    const std::uint8_t* p = frame.at(x, y);
+    return near(p, {1, 0, 0}, 1) || near(p, {0, 0, 1}, 1) || near(p, {0.1f, 0.09f, 0.07f}, 1);
+}
+
+TEST(FirstFrame, WithoutArgumentsIsTodaysDemoPicture) {
+    xwin::Display* const display = testDisplay();
+    ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
+    RunningApp app(display, {});
+    ASSERT_NE(app.window, 0u) << "no window appeared";
+    const Image frame = app.steadyFrame("first-frame");
+    ASSERT_EQ(frame.width, 800);
+    expectMatchesGolden("demo", frame, [&](int x, int y) { return drawnByTheBulbPass(frame, x, y); });
+    closeAndExpectCleanEnd(app);
+}
+
+// ---- a model of one's own
+
+class ScratchFolder {
+public:
+    ScratchFolder() : path(fs::temp_directory_path() / ("deferred-model-" + std::to_string(getpid()))) {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~ScratchFolder() { fs::remove_all(path); }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+
+private:
+    fs::path path;
+};
+
+// A lumpy ellipsoid 800 x 500 x 300 mm around (12 m, 3 m, -40 m), written in
+// `unitsPerMetre` (1000: millimetres, 0.001: kilometres). No normals and no
+// material: the importer's face normals and its default grey.
+void writeEllipsoid(const std::string& path, double unitsPerMetre) {
+    std::ofstream obj(path);
+    const int rings = 24, segments = 32;
+    const double pi = std::acos(-1.0);
+    char line[160];
+    for (int r = 0; r <= rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const double theta = pi * r / rings, phi = 2 * pi * s / segments;
+            const double bump = 1.0 + 0.05 * std::sin(5 * phi) * std::sin(3 * theta);
+            std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n",
+                          (12.0 + 0.4 * bump * std::sin(theta) * std::cos(phi)) * unitsPerMetre,
+                          (3.0 + 0.25 * bump * std::cos(theta)) * unitsPerMetre,
+                          (-40.0 + 0.15 * bump * std::sin(theta) * std::sin(phi)) * unitsPerMetre);
+            obj << line;
+        }
+    const auto index = [&](int r, int s) { return r * segments + (s % segments) + 1; };
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s)
+            obj << "f " << index(r, s) << ' ' << index(r, s + 1) << ' ' << index(r + 1, s + 1) << ' ' << index(r + 1, s)
+                << '\n'; // counter-clockwise seen from outside
+}
+
+Image frameOf(const std::vector<std::string>& args, const std::string& name) {
+    xwin::Display* const display = testDisplay();
+    if (display == nullptr) {
+        ADD_FAILURE() << "needs an X display (run under xvfb-run)";
+        return Image{};
+    }
+    RunningApp app(display, args);
+    if (app.window == 0) {
+        ADD_FAILURE() << "no window appeared for " << name;
+        return Image{};
+    }
+    const Image frame = app.steadyFrame(name);
+    closeAndExpectCleanEnd(app);
+    return frame;
+}
+
+TEST(OwnModel, InMillimetresAndKilometresFillsTheSamePartOfTheWindow) {
+    ScratchFolder folder;
+    writeEllipsoid(folder.file("mm.obj"), 1000.0);
+    writeEllipsoid(folder.file("km.obj"), 0.001);
+    const Extent mm = sceneExtent(frameOf({folder.file("mm.obj")}, "own-model-mm"));
+    const Extent km = sceneExtent(frameOf({folder.file("km.obj")}, "own-model-km"));
+    // 800 mm across becomes one unit, seen from one unit away: about 65% of
+    // the window's width, a third of its area.
+    EXPECT_GT(mm.pixels, 800 * 600 / 5);
+    EXPECT_LT(mm.pixels, 800 * 600 / 2);
+    EXPECT_NEAR(km.pixels, mm.pixels, mm.pixels * 0.02);
+    EXPECT_NEAR(km.bottom - km.top, mm.bottom - mm.top, 3);
+    EXPECT_NEAR(mm.meanX, 400, 10) << "centred";
+    EXPECT_NEAR(km.meanX, 400, 10) << "centred";
+}
+
+// The demo's blob and its MTL copied to a folder of their own: the textures
+// are found with the demo's; a texture of the same name beside the model
+// comes first; maps found nowhere fall back to white.
+TEST(OwnModel, TexturesComeFromTheModelsFolderThenTheBundledOnes) {
+    ScratchFolder folder;
+    fs::copy_file(sourcePath("resources/models/blob.obj"), folder.file("blob.obj"));
+    fs::copy_file(sourcePath("resources/models/blob.mtl"), folder.file("blob.mtl"));
+    const Image bundled = frameOf({folder.file("blob.obj")}, "own-model-bundled-textures");
+
+    const unsigned char green[4 * 4 * 3] = {0, 200, 0, 0, 200, 0, 0, 200, 0, 0, 200, 0, 0, 200, 0, 0, 200, 0,
+                                            0, 200, 0, 0, 200, 0, 0, 200, 0, 0, 200, 0, 0, 200, 0, 0, 200, 0,
+                                            0, 200, 0, 0, 200, 0, 0, 200, 0, 0, 200, 0};
+    ASSERT_TRUE(stbi_write_png(folder.file("blob_diffuse.png").c_str(), 4, 4, 3, green, 4 * 3));
+    const Image beside = frameOf({folder.file("blob.obj")}, "own-model-texture-beside");
+    fs::remove(folder.file("blob_diffuse.png"));
+
+    std::ifstream in(folder.file("blob.mtl"));
+    std::string mtl((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at = mtl.find("blob_"); at != std::string::npos; at = mtl.find("blob_", at))
+        mtl.replace(at, 5, "gone_");
+    std::ofstream(folder.file("blob.mtl")) << mtl;
+    const Image white = frameOf({folder.file("blob.obj")}, "own-model-no-textures");
+
+    EXPECT_GT(difference(bundled, white), 0.05) << "the bundled maps were not found";
+    EXPECT_GT(difference(beside, bundled), 0.05) << "the map beside the model did not come first";
+}
+
+// ---- many lights
+
+std::vector<LightPlacement> allLights(unsigned int extra) {
+    std::vector<LightPlacement> lights(2);
+    lights[0].position = {0.3f, 0.1f, 0.5f}; // the demo's red and blue
+    lights[0].color = {1, 0, 0};
+    lights[1].position = {-0.3f, -0.1f, 0.5f};
+    lights[1].color = {0, 0, 1};
+    const std::vector<LightPlacement> scattered = scatterLights(extra, {lights[0].position, lights[1].position});
+    lights.insert(lights.end(), scattered.begin(), scattered.end());
+    return lights;
+}
+
+// Where the default camera puts a point on the 800 x 600 window, rows from the bottom.
+glm::ivec2 pixelOf(const glm::vec3& world) {
+    Camera camera(4.0f / 3.0f, glm::vec3(0.0f), glm::vec3(0.0f, 180.0f, 0.0f), 60.0f);
+    const glm::vec4 clip = camera.getVP() * glm::vec4(world, 1.0f);
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    return glm::ivec2(glm::floor((ndc * 0.5f + 0.5f) * glm::vec2(800.0f, 600.0f)));
+}
+
+// A bulb's glass is drawn unlit in its light's colour around the light.
+bool showsBulb(const Image& frame, const LightPlacement& light) {
+    const glm::ivec2 centre = pixelOf(light.position);
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const int x = centre.x + dx, y = centre.y + dy;
+            if (x >= 0 && x < frame.width && y >= 0 && y < frame.height && near(frame.at(x, y), light.color, 2))
+                return true;
+        }
+    return false;
+}
+
+// The share of pixels in one of the lights' colours: glass and sphere lines.
+double lightColouredShare(const Image& frame, const std::vector<LightPlacement>& lights) {
+    std::set<std::uint32_t> colours;
+    for (const LightPlacement& light : lights)
+        colours.insert(std::uint32_t(std::lround(light.color.r * 255)) << 16 | std::uint32_t(std::lround(light.color.g * 255)) << 8 |
+                       std::uint32_t(std::lround(light.color.b * 255)));
+    int count = 0;
+    for (std::size_t i = 0; i < frame.rgba.size(); i += 4)
+        count += colours.count(std::uint32_t(frame.rgba[i]) << 16 | std::uint32_t(frame.rgba[i + 1]) << 8 | frame.rgba[i + 2]);
+    return static_cast<double>(count) / static_cast<double>(frame.rgba.size() / 4);
+}
+
+TEST(ManyLights, The298MoreShow300BulbsAndRShowsTheSceneBetweenThem) {
+    xwin::Display* const display = testDisplay();
+    ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
+    RunningApp app(display, {"--lights", "298"});
+    ASSERT_NE(app.window, 0u) << "no window appeared";
+    const std::vector<LightPlacement> lights = allLights(298);
+    ASSERT_EQ(lights.size(), 300u);
+
+    const Image spheres = app.steadyFrame("lights-298-spheres", 240);
+    const double coveredBySpheres = lightColouredShare(spheres, lights);
+    EXPECT_GT(coveredBySpheres, 0.5) << "the range spheres' wireframes cover the window";
+
+    app.tap({"r"});
+    const Image bulbs = app.waitFor("lights-298-bulbs", [&](const Image& p) { return difference(p, spheres) > 0.2; }, 240);
+    int shown = 0;
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+        const bool visible = showsBulb(bulbs, lights[i]);
+        shown += visible;
+        EXPECT_TRUE(visible) << "light " << i << " at pixel (" << pixelOf(lights[i].position).x << ", "
+                             << 599 - pixelOf(lights[i].position).y << ") from the top left";
+    }
+    EXPECT_EQ(shown, 300);
+    // Between the bulbs: the lit scene, neither black nor a light's colour.
+    int scene = 0;
+    for (std::size_t i = 0; i < bulbs.rgba.size(); i += 4)
+        scene += bulbs.rgba[i] + bulbs.rgba[i + 1] + bulbs.rgba[i + 2] > 30;
+    const double lightColoured = lightColouredShare(bulbs, lights);
+    EXPECT_LT(lightColoured, coveredBySpheres - 0.2);
+    EXPECT_GT(static_cast<double>(scene) / (800 * 600) - lightColoured, 0.2) << "the scene shows between the bulbs";
+    closeAndExpectCleanEnd(app);
+}
+
+} // namespace

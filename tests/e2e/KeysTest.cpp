@@ -1,0 +1,110 @@
+// The real program driven from the keyboard through XTest: the G-buffer
+// views, flying and Escape.
+
+#include "Golden.h"
+#include "Screen.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// The lit demo's surfaces all have some green (the grey sun); what has none
+// is background or the red and blue bulbs and spheres.
+bool isGeometry(const Image& lit, int x, int y) { return lit.at(x, y)[1] > 8; }
+
+struct ViewShares {
+    double geometryChanged = 0;   // of the geometry pixels, the share that changed
+    double backgroundChanged = 0; // of the others, the share that changed at all
+};
+
+ViewShares compareWithLit(const Image& lit, const Image& view) {
+    int geometry = 0, geometryChanged = 0, background = 0, backgroundChanged = 0;
+    for (int y = 0; y < lit.height; ++y)
+        for (int x = 0; x < lit.width; ++x) {
+            const int error = channelError(lit.at(x, y), view.at(x, y));
+            if (isGeometry(lit, x, y)) {
+                ++geometry;
+                geometryChanged += error > 24;
+            } else {
+                ++background;
+                backgroundChanged += error > 2;
+            }
+        }
+    return {static_cast<double>(geometryChanged) / geometry, static_cast<double>(backgroundChanged) / background};
+}
+
+class Keys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
+        app = std::make_unique<RunningApp>(display, std::vector<std::string>{});
+        ASSERT_NE(app->window, 0u) << "no window appeared";
+        lit = app->steadyFrame("keys-lit");
+        ASSERT_GT(sceneExtent(lit).pixels, 800 * 600 / 5) << "the demo scene is not on screen";
+    }
+    // Escape or the close request ends it; either way: status 0, nothing said.
+    void expectCleanEnd(double seconds = 60) {
+        const ProcessResult r = app->process.wait(seconds);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+    }
+    void TearDown() override {
+        if (app && app->process.running()) {
+            xwin::requestClose(display, app->window);
+            expectCleanEnd();
+        }
+    }
+
+    xwin::Display* display = testDisplay();
+    std::unique_ptr<RunningApp> app;
+    Image lit;
+};
+
+// Each view replaces the lit surfaces and leaves the background, the bulbs
+// and the spheres exactly as they were; Tab steps on and wraps round.
+TEST_F(Keys, NumberKeysShowEachGBufferTargetOverTheSameBackground) {
+    const char* const views[] = {"2", "3", "4", "5"};
+    Image shown[4];
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = std::string("keys-view-") + views[i];
+        app->tap({views[i]});
+        Image previous = i == 0 ? lit : shown[i - 1];
+        shown[i] = app->waitFor(name, [&](const Image& p) { return difference(p, previous) > 0.05; });
+        const ViewShares shares = compareWithLit(lit, shown[i]);
+        EXPECT_GT(shares.geometryChanged, 0.5) << "view " << views[i] << ", see " << artefactPath(name + ".png");
+        EXPECT_LT(shares.backgroundChanged, 0.002) << "view " << views[i];
+    }
+    app->tap({"Tab"});
+    const Image wrapped = app->waitFor("keys-tab-lit", [&](const Image& p) { return difference(p, lit) == 0; });
+    EXPECT_EQ(difference(wrapped, lit), 0) << "Tab after the last view shows the lit picture";
+    app->tap({"Tab"});
+    const Image next = app->waitFor("keys-tab-position", [&](const Image& p) { return difference(p, shown[0]) == 0; });
+    EXPECT_EQ(difference(next, shown[0]), 0) << "and then the position view";
+    app->tap({"1"});
+    const Image back = app->waitFor("keys-back-lit", [&](const Image& p) { return difference(p, lit) == 0; });
+    EXPECT_EQ(difference(back, lit), 0);
+}
+
+// Held, W flies towards the blob, which grows on screen; released, the
+// picture stands still.
+TEST_F(Keys, HoldingWFliesForward) {
+    const int before = sceneExtent(lit).pixels;
+    app->hold("w", true);
+    const Image nearer = app->waitFor("keys-w-held", [&](const Image& p) { return sceneExtent(p).pixels > before * 1.25; });
+    app->hold("w", false);
+    EXPECT_GT(sceneExtent(nearer).pixels, before * 1.25);
+    const Image stopped = app->steadyFrame("keys-w-released");
+    EXPECT_GE(sceneExtent(stopped).pixels, sceneExtent(nearer).pixels);
+}
+
+TEST_F(Keys, EscapeClosesLikeTheCloseButton) {
+    app->tap({"Escape"});
+    expectCleanEnd();
+}
+
+} // namespace

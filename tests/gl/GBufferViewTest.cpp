@@ -1,0 +1,159 @@
+// The G-buffer views and the framing of a model of one's own, on the real
+// renderer: each view's pixels against the G-buffer's own texels mapped as
+// gbuffer_view.frag says, and the scene's bounds after framing.
+
+#include "Framing.h"
+#include "Lights.h"
+#include "Renderer.h"
+
+#include "GLTest.h"
+#include "LightPool.h"
+#include "TestPaths.h"
+
+#include <glm/glm.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int W = 800;
+constexpr int H = 600;
+
+std::vector<glm::vec4> texels(const Texture& target) {
+    std::vector<glm::vec4> out(static_cast<std::size_t>(W) * H);
+    glGetTextureImage(target.handler, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(out.size() * sizeof(glm::vec4)), out.data());
+    return out;
+}
+
+struct GBufferTexels {
+    std::vector<glm::vec4> position, normal, diffuseP, ambientSpecular;
+};
+
+// Without lights, so that no bulb covers what a view shows.
+class GBufferViewTest : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        renderer = std::make_unique<Renderer>(W, H);
+        freeAllLights();
+        renderer->frame();
+        const GBuffer& g = renderer->gBufferTargets();
+        stored = {texels(g.position), texels(g.normal), texels(g.diffuseP), texels(g.ambientSpecular)};
+    }
+    void TearDown() override {
+        renderer.reset();
+        GLTest::TearDown();
+    }
+
+    Image frameIn(GBufferView view) {
+        renderer->setView(view);
+        renderer->frame();
+        glFinish();
+        return readPixels(0, 0, W, H);
+    }
+
+    // Every pixel against `expected` of its texels, black where no geometry was drawn.
+    void expectEveryPixel(GBufferView view, const std::function<glm::vec3(std::size_t, int)>& expected) {
+        const Image frame = frameIn(view);
+        int geometry = 0, off = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * W + x;
+                const glm::vec3 n(stored.normal[i]);
+                const bool drawn = glm::dot(n, n) >= 0.25f;
+                geometry += drawn;
+                const glm::vec3 want = drawn ? glm::clamp(expected(i, x), 0.0f, 1.0f) : glm::vec3(0.0f);
+                for (int c = 0; c < 3; ++c)
+                    off += std::abs(int(frame.at(x, y)[c]) - int(std::lround(want[c] * 255.0f))) > 1;
+            }
+        EXPECT_GT(geometry, W * H / 4) << "the scene covers too little of the view";
+        EXPECT_EQ(off, 0) << "channels more than 1/255 from the mapping";
+    }
+
+    std::unique_ptr<Renderer> renderer;
+    GBufferTexels stored;
+};
+
+TEST_F(GBufferViewTest, PositionsSpanTheScenesBoxFromBlackToFull) {
+    const Bounds& box = renderer->sceneBounds();
+    expectEveryPixel(GBufferView::Position,
+                     [&](std::size_t i, int) { return (glm::vec3(stored.position[i]) - box.min) / box.size(); });
+}
+
+TEST_F(GBufferViewTest, NormalsMapFromMinusOneToOneOntoZeroToOne) {
+    expectEveryPixel(GBufferView::Normal,
+                     [&](std::size_t i, int) { return glm::normalize(glm::vec3(stored.normal[i])) * 0.5f + 0.5f; });
+}
+
+TEST_F(GBufferViewTest, DiffuseIsShownAsStored) {
+    expectEveryPixel(GBufferView::Diffuse, [&](std::size_t i, int) { return glm::vec3(stored.diffuseP[i]); });
+}
+
+TEST_F(GBufferViewTest, AmbientTimesFourOnTheLeftSpecularStrengthOnTheRight) {
+    expectEveryPixel(GBufferView::AmbientSpecular, [&](std::size_t i, int x) {
+        const glm::vec4 t = stored.ambientSpecular[i];
+        return x < W / 2 ? glm::vec3(t) * 4.0f : glm::vec3(t.a);
+    });
+}
+
+TEST_F(GBufferViewTest, BackToLitIsTheLitPictureAgain) {
+    const Image lit = frameIn(GBufferView::Lit);
+    frameIn(GBufferView::Normal);
+    EXPECT_EQ(frameIn(GBufferView::Lit).rgba, lit.rgba);
+}
+
+// ---- framing
+
+void expectNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance, const std::string& what) {
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(actual[i], expected[i], tolerance) << what << " axis " << i;
+}
+
+class FramingTest : public GLTest {
+protected:
+    void TearDown() override {
+        freeAllLights();
+        GLTest::TearDown();
+    }
+};
+
+TEST_F(FramingTest, TheDemoKeepsItsOwnTransform) {
+    const Renderer renderer(W, H);
+    const Bounds& world = renderer.sceneBounds();
+    // The blob's file spans (-47.5863, -47.1370, -24.4798) to (44.9962, 47.1358, 24.0001).
+    expectNear(world.min, {-0.475863f, -0.471370f, 1 - 0.244798f}, 1e-5f, "min");
+    expectNear(world.max, {0.449962f, 0.471358f, 1 + 0.240001f}, 1e-5f, "max");
+}
+
+// A box 800 x 400 x 200 in its file's units, far from the origin: whatever
+// the unit, it is centred one unit ahead and one unit across.
+TEST_F(FramingTest, AModelOfOnesOwnIsCentredOneUnitAheadAtOneUnitAcross) {
+    const std::string path = artefactPath("framing-" + std::to_string(getpid()) + ".obj");
+    for (double unit : {1000.0, 1.0, 0.001}) {
+        {
+            std::ofstream obj(path);
+            char line[128];
+            for (int corner = 0; corner < 8; ++corner) {
+                std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", (12.0 + 0.8 * (corner & 1)) * unit,
+                              (3.0 + 0.4 * ((corner >> 1) & 1)) * unit, (-40.0 + 0.2 * (corner >> 2)) * unit);
+                obj << line;
+            }
+            obj << "f 1 2 4 3\nf 5 7 8 6\nf 1 5 6 2\nf 3 4 8 7\nf 1 3 7 5\nf 2 6 8 4\n";
+        }
+        const Renderer renderer(W, H, path);
+        const Bounds& world = renderer.sceneBounds();
+        expectNear(world.centre(), frameCentre, 1e-5f, "centre, unit " + std::to_string(unit));
+        expectNear(world.size(), {1.0f, 0.5f, 0.25f}, 1e-5f, "size, unit " + std::to_string(unit));
+        freeAllLights();
+    }
+    std::filesystem::remove(path);
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned int maxLights = 298;
+
+struct Accepted {
+    const char* name;
+    std::vector<std::string> args;
+    std::string modelPath;
+    unsigned int extraLights;
+};
+
+void PrintTo(const Accepted& c, std::ostream* os) { *os << c.name; }
+
+class AcceptedLine : public ::testing::TestWithParam<Accepted> {};
+
+TEST_P(AcceptedLine, RunsWithItsModelAndLights) {
+    const Accepted& c = GetParam();
+    const CommandLine line = parseCommandLine(c.args, maxLights);
+    EXPECT_EQ(line.action, CommandLine::Action::Run) << line.error;
+    EXPECT_EQ(line.modelPath, c.modelPath);
+    EXPECT_EQ(line.extraLights, c.extraLights);
+    EXPECT_EQ(line.error, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AcceptedLine,
+    ::testing::Values(Accepted{"Nothing", {}, "", 0},
+                      Accepted{"ModelOnly", {"models/ship.obj"}, "models/ship.obj", 0},
+                      Accepted{"LightsOnly", {"--lights", "12"}, "", 12},
+                      Accepted{"LightsJoined", {"--lights=12"}, "", 12},
+                      Accepted{"LightsBeforeModel", {"--lights", "5", "a.obj"}, "a.obj", 5},
+                      Accepted{"LightsAfterModel", {"a.obj", "--lights", "5"}, "a.obj", 5},
+                      Accepted{"ZeroLights", {"--lights", "0"}, "", 0},
+                      Accepted{"AllFreeSlots", {"--lights", "298"}, "", 298},
+                      Accepted{"LeadingZeros", {"--lights", "007"}, "", 7},
+                      Accepted{"LoneDashIsAPath", {"-"}, "-", 0},
+                      Accepted{"DashedPathAfterDoubleDash", {"--", "--odd.obj"}, "--odd.obj", 0},
+                      Accepted{"SpacesInPath", {"my models/a b.obj"}, "my models/a b.obj", 0}),
+    [](const ::testing::TestParamInfo<Accepted>& info) { return std::string(info.param.name); });
+
+struct Refused {
+    const char* name;
+    std::vector<std::string> args;
+    const char* error;
+};
+
+void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
+
+class RefusedLine : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedLine, SaysWhatIsWrong) {
+    const Refused& c = GetParam();
+    const CommandLine line = parseCommandLine(c.args, maxLights);
+    EXPECT_EQ(line.action, CommandLine::Action::Refuse);
+    EXPECT_EQ(line.error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedLine,
+    ::testing::Values(
+        Refused{"UnknownLongOption", {"--fast"}, "deferred: unknown option '--fast'"},
+        Refused{"UnknownShortOption", {"-l", "3"}, "deferred: unknown option '-l'"},
+        Refused{"LightsWithoutValue", {"--lights"}, "deferred: --lights needs a number"},
+        Refused{"LightsNotANumber", {"--lights", "many"}, "deferred: --lights takes a whole number from 0 to 298, not 'many'"},
+        Refused{"LightsNegative", {"--lights", "-1"}, "deferred: --lights takes a whole number from 0 to 298, not '-1'"},
+        Refused{"LightsFraction", {"--lights", "1.5"}, "deferred: --lights takes a whole number from 0 to 298, not '1.5'"},
+        Refused{"LightsSigned", {"--lights", "+3"}, "deferred: --lights takes a whole number from 0 to 298, not '+3'"},
+        Refused{"LightsOneTooMany", {"--lights", "299"}, "deferred: --lights takes a whole number from 0 to 298, not '299'"},
+        Refused{"LightsPastUnsigned", {"--lights", "4294967297"},
+                "deferred: --lights takes a whole number from 0 to 298, not '4294967297'"},
+        Refused{"LightsJoinedEmpty", {"--lights="}, "deferred: --lights takes a whole number from 0 to 298, not ''"},
+        Refused{"LightsTwice", {"--lights", "2", "--lights", "3"}, "deferred: --lights is given twice"},
+        Refused{"TwoModels", {"a.obj", "b.obj"}, "deferred: one model at a time, not both 'a.obj' and 'b.obj'"},
+        Refused{"EmptyModelPath", {""}, "deferred: the model's path is empty"}),
+    [](const ::testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, HelpWinsOverWhatFollowsIt) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"-h"}, {"a.obj", "--help", "--bogus"}})
+        EXPECT_EQ(parseCommandLine(args, maxLights).action, CommandLine::Action::Help) << args.front();
+}
+
+TEST(CommandLine, TheLimitIsTheCallersFreeSlots) {
+    EXPECT_EQ(parseCommandLine({"--lights", "10"}, 10).extraLights, 10u);
+    const CommandLine refused = parseCommandLine({"--lights", "11"}, 10);
+    EXPECT_EQ(refused.error, "deferred: --lights takes a whole number from 0 to 10, not '11'");
+    EXPECT_EQ(refused.action, CommandLine::Action::Refuse);
+}
+
+TEST(CommandLine, HelpNamesTheUsageTheLimitAndEveryKey) {
+    const std::string help = helpText(maxLights);
+    EXPECT_EQ(help.rfind(usageLine() + "\n", 0), 0u) << help;
+    EXPECT_NE(help.find("0 to 298"), std::string::npos);
+    for (const char* key : {"1 lit", "2 world", "3 normal", "4 diffuse", "5 ambient", "Tab", "W/S", "A/D", "E/Q", "Shift",
+                            "R range", "Escape"})
+        EXPECT_NE(help.find(key), std::string::npos) << key;
+    EXPECT_EQ(help.back(), '\n');
+}
+
+} // namespace
