@@ -8,15 +8,4 @@
 # Leaves `text` holding the rewritten lighting shader, or undefined when its
 # entry point changed shape and there is no reference this time.
 include("${CMAKE_CURRENT_LIST_DIR}/VariantRun.cmake")
-
-file(READ "${SOURCE}/shaders/lighting.frag" text)
-set(tiled ", eye, tileOf(uv));")
-string(FIND "${text}" "${tiled}" at)
-if(at LESS 0)
-  unset(text)
-  file(REMOVE "${OUT}/run/shaders/lighting.frag")
-  message(STATUS "lighting.frag: tiled call not found, no full-loop reference")
-  return()
-endif()
-string(REPLACE "${tiled}" ", eye);" text "${text}")
-file(WRITE "${OUT}/run/shaders/lighting.frag" "${text}")
+rewrite_lighting_shader(", eye, tileOf(uv));" ", eye);")

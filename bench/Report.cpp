@@ -56,6 +56,9 @@ std::string fmt(double v, int digits = 2) {
 
 std::string ratio(double v) { return fmt(v, 2) + "x"; }
 
+// A table cell for a figure that a run may lack: empty when it is NaN.
+std::string blankIfNaN(double v, const std::string& text) { return std::isnan(v) ? std::string() : text; }
+
 std::string withThousands(double v) {
     std::string s = fmt(v, 0);
     for (int i = int(s.size()) - 3; i > 0; i -= 3)
@@ -410,9 +413,12 @@ private:
                 row("300 lights at most 2x the frame time of 2 lights" + with, ratio(frame), frame <= 2.0);
             const double lighting = lightingGrowth("now", t);
             const double fullLighting = lightingGrowth("full-loop", t);
+            const double lightingFloor = lightingFloorMs(t) / lightingMs("now", t, 2);
             if (!std::isnan(lighting))
                 row("lighting pass with its tile lists at 300 lights within 2x of its time at 2" + with,
-                    ratio(lighting) + (std::isnan(fullLighting) ? "" : " (full loop: " + ratio(fullLighting) + ")"),
+                    ratio(lighting) + (std::isnan(fullLighting) ? "" : " (full loop: " + ratio(fullLighting)) +
+                        (std::isnan(lightingFloor) ? "" : "; floor at this picture: " + ratio(lightingFloor)) +
+                        (std::isnan(fullLighting) ? "" : ")"),
                     lighting <= 2.0);
             const double fewLights = lightingMs("now", t, 2) / lightingMs("full-loop", t, 2);
             if (!std::isnan(fewLights))
@@ -437,7 +443,10 @@ private:
         if (!std::isnan(few) && !std::isnan(many))
             row("instructions per frame outside the driver, 300 lights within 2x of 2 lights",
                 ratio(many / few) + " (per-light baseline: " +
-                    ratio(outsideDriver("per-light-bulbs", 300) / outsideDriver("per-light-bulbs", 2)) + ")",
+                    ratio(outsideDriver("per-light-bulbs", 300) / outsideDriver("per-light-bulbs", 2)) +
+                    "; building the tile lists, upload included, takes " +
+                    withThousands(tileListBuilding("now", 300)) + " of the 300-light frame's " +
+                    withThousands(many) + ")",
                 many <= 2 * few);
         pictureRows();
         const std::string fastest = fastestExactMap("generated-1M");
@@ -682,6 +691,17 @@ private:
         return lightingMs(variant, threads, 300) / lightingMs(variant, threads, 2);
     }
 
+    // What the lights' terms cost the pass: the program's pass less the same
+    // pass that visits the same lights without evaluating them.
+    double termsMs(const std::string& threads, int lights) const {
+        return lightingMs("now", threads, lights) - lightingMs("no-light-terms", threads, lights);
+    }
+    // The least the 300-light pass can take at this picture: the 2-light
+    // pass plus the terms that 300 lights add, with nothing for finding them.
+    double lightingFloorMs(const std::string& threads) const {
+        return lightingMs("now", threads, 2) + termsMs(threads, 300) - termsMs(threads, 2);
+    }
+
     void lightLoopTable() {
         const bool full = frames.has("full-loop", "all", "FramePasses/2"),
                    plain = frames.has("plain-loop", "all", "FramePasses/2");
@@ -697,19 +717,56 @@ private:
             << "| rasteriser threads | lights | plain loop | full loop | tile lists (now) | speed-up over full | "
                "over plain | plain, vs 2 lights | full, vs 2 lights | now, vs 2 lights |\n"
                "|---|---|---|---|---|---|---|---|---|---|\n";
-        const auto cell = [](double v, const std::string& text) { return std::isnan(v) ? std::string() : text; };
         for (const std::string& t : frames.threadSettings())
             for (int n : lightCounts) {
                 const double is = lightingMs("now", t, n), was = lightingMs("full-loop", t, n),
                              plainWas = lightingMs("plain-loop", t, n);
                 if (std::isnan(is))
                     continue;
-                out << "| " << t << " | " << n << " | " << cell(plainWas, fmt(plainWas, 3)) << " | "
-                    << cell(was, fmt(was, 3)) << " | " << fmt(is, 3) << " | " << cell(was, ratio(was / is)) << " | "
-                    << cell(plainWas, ratio(plainWas / is)) << " | "
-                    << cell(plainWas, ratio(plainWas / lightingMs("plain-loop", t, 2))) << " | "
-                    << cell(was, ratio(was / lightingMs("full-loop", t, 2))) << " | "
+                out << "| " << t << " | " << n << " | " << blankIfNaN(plainWas, fmt(plainWas, 3)) << " | "
+                    << blankIfNaN(was, fmt(was, 3)) << " | " << fmt(is, 3) << " | " << blankIfNaN(was, ratio(was / is))
+                    << " | "
+                    << blankIfNaN(plainWas, ratio(plainWas / is)) << " | "
+                    << blankIfNaN(plainWas, ratio(plainWas / lightingMs("plain-loop", t, 2))) << " | "
+                    << blankIfNaN(was, ratio(was / lightingMs("full-loop", t, 2))) << " | "
                     << ratio(is / lightingMs("now", t, 2)) << " |\n";
+            }
+        out << "\n";
+        tileListTable();
+    }
+
+    void tileListTable() {
+        if (!frames.has("gpu-tile-lists", "all", "FramePasses/2") &&
+            !frames.has("no-light-terms", "all", "FramePasses/2"))
+            return;
+        out << "### Tile lists on the CPU against a compute shader, and what the terms cost\n\n"
+            << "Two ways to build the same lists, side by side: the program projects each light's sphere to a "
+               "rectangle of tiles on the CPU (`src/TileLightLists.cpp`); the compute variant "
+               "(`bench/GpuTileLightLists.cpp` in its place, with `bench/gpu-tile-lists/tile_lists.comp`) runs one "
+               "work group per tile over the G-buffer, gathers the box of the tile's fragments and tests every "
+               "light's sphere against it, which gives tighter lists. Both include building the lists. The "
+               "no-terms variant (`bench/NoLightTermsShaders.cmake`) is the program with a constant added where a "
+               "light's term is added: the lists, the tests and the visits stay, the terms go. The terms are the "
+               "program's pass less that one; they belong to the lights that reach the fragments, which no list "
+               "removes. The floor is the 2-light pass plus the terms that 300 lights add: what the 300-light pass "
+               "would take if finding its lights cost nothing. Lighting-pass milliseconds.\n\n"
+            << "| rasteriser threads | lights | CPU lists (now) | compute lists | compute / CPU | without the terms "
+               "| the terms | floor | floor vs 2 lights |\n|---|---|---|---|---|---|---|---|---|\n";
+        for (const std::string& t : frames.threadSettings())
+            for (int n : lightCounts) {
+                const double is = lightingMs("now", t, n), gpu = lightingMs("gpu-tile-lists", t, n),
+                             bare = lightingMs("no-light-terms", t, n);
+                if (std::isnan(is))
+                    continue;
+                out << "| " << t << " | " << n << " | " << fmt(is, 3) << " | " << blankIfNaN(gpu, fmt(gpu, 3)) << " | "
+                    << blankIfNaN(gpu, ratio(gpu / is)) << " | " << blankIfNaN(bare, fmt(bare, 3)) << " | "
+                    << blankIfNaN(bare, fmt(termsMs(t, n), 3)) << " | ";
+                const double floor = lightingFloorMs(t);
+                if (n == 300)
+                    out << blankIfNaN(floor, fmt(floor, 3)) << " | "
+                        << blankIfNaN(floor, ratio(floor / lightingMs("now", t, 2))) << " |\n";
+                else
+                    out << " | |\n";
             }
         out << "\n";
     }
@@ -754,6 +811,14 @@ private:
                     outside += ir;
             return outside / r.frames;
         }
+        return NAN;
+    }
+
+    // Instructions per frame inside TileLightLists::build and all it calls.
+    double tileListBuilding(const std::string& variant, int lights) const {
+        for (const CallgrindRun& r : runs)
+            if (r.variant == variant && r.lights == lights)
+                return r.profile.inclusive(r.profile.find("TileLightLists::build")) / r.frames;
         return NAN;
     }
 
@@ -925,7 +990,8 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_report: %s\n"
                              "usage: bench_report out=RESULTS.md import=IMPORT.json frames=DIR [notes=NOTES.md] "
-                             "[picture=VARIANT:LIGHTS:NOW.ppm:VARIANT.ppm]... [callgrind=VARIANT:LIGHTS:FRAMES:FILE]...\n",
+                             "[picture=VARIANT:LIGHTS:NOW.ppm:VARIANT.ppm]... "
+                             "[callgrind=VARIANT:LIGHTS:FRAMES:FILE]...\n",
                      e.what());
         return 1;
     }
