@@ -158,6 +158,8 @@ void Sun::upload(UBO& ubo) {
     uploadReq = false;
 }
 
+void Sun::uploadAllNext() { uploadReq = true; }
+
 Sun::Sun(const glm::vec3& direction, const glm::vec3& color) : direction(direction), color(color) {}
 
 const glm::vec3& Sun::c_direction() const { return instance.direction; }

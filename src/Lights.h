@@ -121,6 +121,9 @@ public:
     // Writes the block when an e_ accessor was called since the last upload;
     // leaves `ubo` bound to GL_UNIFORM_BUFFER when it writes.
     static void upload(UBO& ubo);
+    // For a sun block that has received nothing yet: the next upload writes
+    // the block, whatever an earlier block was sent.
+    static void uploadAllNext();
 
     // These act on `instance` whichever Sun they are called on. The e_ ones
     // mark the block for upload on every call, written or not.

@@ -161,7 +161,7 @@ Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::strin
     // The pool and the sun send only what changed since their last upload,
     // which may have gone to an earlier renderer's buffers.
     Light::uploadAllNext();
-    Sun::uploadReq = true;
+    Sun::uploadAllNext();
     fitDefaultCamera(framebufferWidth, framebufferHeight);
 }
 
