@@ -6,6 +6,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -16,11 +17,15 @@ const char* const lightingSamplers[] = {"gPosition", "gNormal", "gDiffuseP", "gA
 // std140 rounds a block's size up to a multiple of 16 bytes (GL reports 144
 // for the 140-byte camera block), and a buffer smaller than the block it
 // backs leaves the tail reads undefined.
-constexpr int blockBufferSize(int bytes) { return (bytes + 15) / 16 * 16; }
+constexpr int blockBufferSize(std::size_t bytes) { return static_cast<int>((bytes + 15) / 16 * 16); }
 
-constexpr int cameraBlockBytes = 140;
-constexpr int materialBlockBytes = 48;
-constexpr int sunBlockBytes = 32;
+// The data sizes of the blocks as the shaders declare them
+// (GL_UNIFORM_BLOCK_DATA_SIZE), which each buffer must cover.
+static_assert(blockBufferSize(sizeof(CameraData)) == 144, "camera block: two mat4 and a vec3");
+static_assert(blockBufferSize(sizeof(Material)) == 48, "material block: three vec3 slots, p in the last word");
+static_assert(blockBufferSize(sizeof(Light::data) + sizeof(Light::count)) == 19216,
+              "light block: 300 records of 64 bytes, then the count");
+static_assert(blockBufferSize(sizeof(Sun)) == 32, "sun block: two vec3 slots");
 
 ShaderProgram makeGeometryProgram() {
     ShaderProgram program = makeProgram("shaders/gshader.vert", "shaders/gshader.frag");
@@ -149,10 +154,10 @@ Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::strin
     : geometryProgram(makeGeometryProgram()),
       scene(loadScene(modelPath)),
       worldBounds(worldBoundsOf(scene)),
-      cameraBuffer(blockBufferSize(cameraBlockBytes), 0),
-      materialBuffer(blockBufferSize(materialBlockBytes), 1),
+      cameraBuffer(blockBufferSize(sizeof(CameraData)), 0),
+      materialBuffer(blockBufferSize(sizeof(Material)), 1),
       lightBuffer(blockBufferSize(Light::getUBOsize()), 2),
-      sunBuffer(blockBufferSize(sunBlockBytes), 3),
+      sunBuffer(blockBufferSize(sizeof(Sun)), 3),
       gBuffer(std::make_unique<GBuffer>(framebufferWidth, framebufferHeight)),
       lightingProgram(makeGBufferReader("shaders/lighting.frag")),
       viewProgram(makeGBufferReader("shaders/gbuffer_view.frag")),
@@ -175,7 +180,7 @@ void Renderer::setFramebufferSize(int width, int height) {
 
 void Renderer::frame() {
     // The whole camera block goes up every frame, moved or not.
-    cameraBuffer.loadSub(Camera::current()->getData(), cameraBlockBytes, 0);
+    cameraBuffer.loadSub(Camera::current()->getData(), static_cast<int>(sizeof(CameraData)), 0);
     Light::upload(lightBuffer);
     Sun::upload(sunBuffer);
 
