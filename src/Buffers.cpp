@@ -86,7 +86,7 @@ void UBO::loadSub(const void* data, int size, int offset) {
 
 // ---- FBO
 
-FBO::FBO(unsigned int* attachments, int count) {
+FBO::FBO(const unsigned int* attachments, int count) {
     glGenFramebuffers(1, &handler);
     use(GL_FRAMEBUFFER);
     glDrawBuffers(count, attachments);

@@ -29,14 +29,14 @@ static_assert(blockBufferSize(sizeof(Sun)) == 32, "sun block: two vec3 slots");
 
 ShaderProgram makeGeometryProgram() {
     ShaderProgram program = makeProgram("shaders/gshader.vert", "shaders/gshader.frag");
-    program.bindTextures(const_cast<const char**>(geometrySamplers), 3);
+    program.bindTextures(geometrySamplers, 3);
     return program;
 }
 
 // A program that draws the full-screen quad over the four G-buffer targets.
 ShaderProgram makeGBufferReader(const char* fragmentPath) {
     ShaderProgram program = makeProgram("shaders/quad.vert", fragmentPath);
-    program.bindTextures(const_cast<const char**>(lightingSamplers), 4);
+    program.bindTextures(lightingSamplers, 4);
     return program;
 }
 
@@ -119,8 +119,8 @@ Model makeFullScreenQuad() {
     const glm::vec3 corners[] = {{-1, 1, 0}, {-1, -1, 0}, {1, 1, 0}, {1, -1, 0}};
     const unsigned int indices[] = {0, 1, 2, 2, 1, 3};
     Model quad(nullptr);
-    quad.load_verteces(const_cast<glm::vec3*>(corners), 4);
-    quad.load_indices(const_cast<unsigned int*>(indices), 6);
+    quad.load_verteces(corners, 4);
+    quad.load_indices(indices, 6);
     return quad;
 }
 
@@ -131,8 +131,8 @@ void fitDefaultCamera(int width, int height) {
         Camera::current()->setPerspective(60.0f, static_cast<float>(width) / static_cast<float>(height));
 }
 
-unsigned int colourAttachments[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
-                                    GL_COLOR_ATTACHMENT3};
+const unsigned int colourAttachments[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
+                                          GL_COLOR_ATTACHMENT3};
 
 } // namespace
 

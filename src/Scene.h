@@ -46,7 +46,7 @@ public:
     template <typename T> bool move_pointer(Node& node, const std::vector<T>& from, std::vector<T>& to) {
         const Node* parent = node.getParent();
         for (std::size_t i = 0; i < from.size(); ++i)
-            if (parent == static_cast<const Node*>(&from[i])) {
+            if (parent == &from[i]) {
                 node.setParent(&to[i]);
                 return true;
             }
