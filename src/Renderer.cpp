@@ -40,6 +40,7 @@ ShaderProgram makeGBufferReader(const char* fragmentPath) {
     return program;
 }
 
+// The demo's red spot light and blue point light, the pool's first two.
 void placeDemoLights() {
     Light& red = Light::getNew();
     red.e_color() = glm::vec3(1, 0, 0);
@@ -51,16 +52,28 @@ void placeDemoLights() {
     blue.e_position() = glm::vec3(-0.3f, -0.1f, 0.5f);
 }
 
+// Both imports place a scene by its root alone: scaled, then moved.
+void placeRoot(Scene& scene, const Placement& placement) {
+    scene.root.e_scale() = glm::vec3(placement.scale);
+    scene.root.e_position() = placement.position;
+}
+
 // The demo scene at a hundredth of its modelled size, one unit in front of
-// the default camera, with the first model's colours fixed by the program.
+// the default camera.
+const Placement demoPlacement{0.01f, glm::vec3(0.0f, 0.0f, 1.0f)};
+
+// The demo's first model takes the program's colours, not its material's.
+void recolourDemoScene(Scene& scene) {
+    if (scene.models.empty())
+        return;
+    scene.models[0].material.kd = glm::vec3(0.5f);
+    scene.models[0].material.ka = glm::vec3(0.2f);
+}
+
 Scene importDemoScene() {
     Scene scene = loadOBJtoScene("../resources/models/blob.obj", "../resources/models/", "../resources/textures/");
-    scene.root.e_scale() = glm::vec3(0.01f);
-    scene.root.e_position().z = 1.0f;
-    if (!scene.models.empty()) {
-        scene.models[0].material.kd = glm::vec3(0.5f);
-        scene.models[0].material.ka = glm::vec3(0.2f);
-    }
+    placeRoot(scene, demoPlacement);
+    recolourDemoScene(scene);
     return scene;
 }
 
@@ -89,24 +102,28 @@ Bounds vertexBounds(const Scene& scene) {
 Scene importFramedModel(const std::string& path) {
     const std::string folder = path.substr(0, path.rfind('/') + 1);
     Scene scene = loadOBJtoScene(path.c_str(), folder.c_str(), {folder, "../resources/textures/"});
-    const Placement placement = frameToFit(vertexBounds(scene));
-    scene.root.e_scale() = glm::vec3(placement.scale);
-    scene.root.e_position() = placement.position;
+    placeRoot(scene, frameToFit(vertexBounds(scene)));
     return scene;
 }
 
-// The scene, then the clear colour and the two lights of the demo.
-Scene loadScene(const std::string& modelPath) {
-    Scene scene = modelPath.empty() ? importDemoScene() : importFramedModel(modelPath);
+Scene importScene(const std::string& modelPath) {
+    return modelPath.empty() ? importDemoScene() : importFramedModel(modelPath);
+}
+
+// Trilinear minification for whichever texture the import left bound on
+// the active unit; the G-buffer created next binds its own textures.
+void filterBoundTextureTrilinearly() { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR); }
+
+// What the renderer sets up before its buffers, in this order.
+Scene setUpScene(const std::string& modelPath) {
+    Scene scene = importScene(modelPath);
     glClearColor(0, 0, 0, 1);
     placeDemoLights();
-    // Trilinear minification for whichever texture the import left bound on
-    // the active unit; the G-buffer created next binds its own textures.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    filterBoundTextureTrilinearly();
     return scene;
 }
 
-// Both placements above only scale and move the root.
+// The root's placement (placeRoot) applied to the scene's vertex bounds.
 Bounds worldBoundsOf(const Scene& scene) {
     Placement placement;
     placement.scale = scene.root.c_scale().x;
@@ -152,7 +169,7 @@ GBuffer::GBuffer(int width, int height)
 
 Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath)
     : geometryProgram(makeGeometryProgram()),
-      scene(loadScene(modelPath)),
+      scene(setUpScene(modelPath)),
       worldBounds(worldBoundsOf(scene)),
       cameraBuffer(blockBufferSize(sizeof(CameraData)), 0),
       materialBuffer(blockBufferSize(sizeof(Material)), 1),
