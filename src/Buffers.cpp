@@ -1,3 +1,6 @@
+// The GL calls behind the vertex array, buffer, framebuffer and renderbuffer
+// wrappers, with the shared-name counting of VAO and BO.
+
 #include "Buffers.h"
 
 #include "HandleCounter.h"

@@ -1,3 +1,6 @@
+// Cameras: the view rebuilt from the node's transform, the projections, the
+// mouse turn and the camera block.
+
 #include "Camera.h"
 
 #include <glm/gtc/matrix_transform.hpp>

@@ -47,8 +47,8 @@ public:
     void setSensitivity(float value) { sensitivity = value; }
     const float& getSensitivity() const { return sensitivity; }
 
-    // Turns by a cursor offset: x turns about world y, y about the camera's
-    // own x axis. Unbounded pitch; the quaternion is not renormalised.
+    // Turns by a cursor offset: x turns about the y axis of the space the
+    // camera lives in (its parent's), y about the camera's own x axis. Unbounded pitch; the quaternion is not renormalised.
     void rotate(glm::vec2& offset);
     void recalcMatrices() override;
 

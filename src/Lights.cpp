@@ -1,3 +1,6 @@
+// The light pool and the sun: their static storage, the slots' life cycle
+// and the uploads of their blocks. The bulb pass is in Bulbs.cpp.
+
 #include "Lights.h"
 
 #include <algorithm>

@@ -61,7 +61,8 @@ public:
     static Light& findByIndex(unsigned int index);
     // Rebuilds the records of lights marked since the last call and writes
     // them as one contiguous range, plus the count when it changed. At most
-    // two glBufferSubData calls; leaves `ubo` bound to GL_UNIFORM_BUFFER.
+    // two glBufferSubData calls; leaves `ubo` bound to GL_UNIFORM_BUFFER when
+    // it writes.
     static void upload(UBO& ubo);
     // For a light block that has received nothing yet: the next upload sends
     // every live record and the count, whatever an earlier block was sent.

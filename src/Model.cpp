@@ -1,3 +1,6 @@
+// Scene-graph nodes (links and lazily rebuilt matrices), the sphere
+// generator, and the models' buffers and draws.
+
 #include "Model.h"
 
 #include <epoxy/gl.h>

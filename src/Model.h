@@ -109,7 +109,9 @@ static_assert(offsetof(Material, p) == 44, "std140 offset of p");
 // operations, so a relocated model is copied and the old one destroyed.
 class Model : public Node {
 public:
-    // Creates the GL objects but uploads nothing. Leaves `vao` bound.
+    // Creates the vertex array and empty buffers, and gives the three texture
+    // slots the white fallback (making it, on unit 3, if it does not exist
+    // yet). Uploads no mesh. Leaves `vao` bound.
     explicit Model(Node* parent = nullptr);
     Model(const Model& other) = default;
     Model& operator=(const Model& other) = default;

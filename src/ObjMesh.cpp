@@ -1,3 +1,6 @@
+// The CPU half of the OBJ import: parsing, cutting faces into triangles,
+// de-duplicating corners and cutting the material ranges.
+
 #include "ObjMesh.h"
 
 #include "Polygon.h"

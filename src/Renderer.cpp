@@ -1,3 +1,6 @@
+// The renderer's start-up (scene, lights, blocks, G-buffer, programs, quad)
+// and the passes of a frame.
+
 #include "Renderer.h"
 
 #include "Camera.h"

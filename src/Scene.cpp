@@ -1,3 +1,6 @@
+// Scenes: copies that re-link their own elements, the geometry-pass draw,
+// and the GPU half of the OBJ import.
+
 #include "Scene.h"
 
 #include "ObjMesh.h"

@@ -1,3 +1,5 @@
+// Reading, compiling and linking GLSL programs, and their uniform lookups.
+
 #include "Shader.h"
 
 #include "HandleCounter.h"
