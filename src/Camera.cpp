@@ -53,16 +53,6 @@ Camera::~Camera() {
         p_current = nullptr;
 }
 
-glm::mat4& Camera::getView() {
-    recalcMatrices();
-    return view;
-}
-
-glm::mat4& Camera::getVP() {
-    recalcMatrices();
-    return vp;
-}
-
 void Camera::setPerspective(float fov, float aspect) {
     projection = glm::perspective(glm::radians(fov), aspect, 0.1f, 100.0f);
     vp_changed = true;

@@ -38,8 +38,9 @@ public:
     ~Camera() override;
 
     glm::mat4& getProjection() { return projection; }
-    glm::mat4& getView();
-    glm::mat4& getVP(); // projection * view
+    // Both brought up to date first.
+    glm::mat4& getView() { recalcMatrices(); return view; }
+    glm::mat4& getVP() { recalcMatrices(); return vp; } // projection * view
 
     void setPerspective(float fov, float aspect);
     // Only the ratio counts: the volume is 2 units wide and 2 / ratio high.

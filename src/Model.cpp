@@ -63,26 +63,6 @@ void Node::detachChildren() {
     children.clear();
 }
 
-glm::mat4& Node::getTransformMatrix() {
-    recalcMatrices();
-    return result_transform;
-}
-
-glm::vec3& Node::e_position() {
-    markChanged();
-    return position;
-}
-
-glm::quat& Node::e_rotation() {
-    markChanged();
-    return rotation;
-}
-
-glm::vec3& Node::e_scale() {
-    markChanged();
-    return scale;
-}
-
 void Node::recalcMatrices() {
     if (changed)
         transform = glm::scale(glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation), scale);

@@ -33,15 +33,17 @@ public:
     Node& operator=(const Node& other);
     virtual ~Node();
 
-    virtual glm::mat4& getTransformMatrix();
-    virtual glm::vec3& e_position();
-    virtual glm::quat& e_rotation();
-    virtual glm::vec3& e_scale();
+    // The world matrix, brought up to date first.
+    virtual glm::mat4& getTransformMatrix() { recalcMatrices(); return result_transform; }
     virtual void recalcMatrices();
 
     const glm::vec3& c_position() const { return position; }
     const glm::quat& c_rotation() const { return rotation; }
     const glm::vec3& c_scale() const { return scale; }
+    // Each marks the node changed (markChanged) before handing out its field.
+    virtual glm::vec3& e_position() { markChanged(); return position; }
+    virtual glm::quat& e_rotation() { markChanged(); return rotation; }
+    virtual glm::vec3& e_scale() { markChanged(); return scale; }
 
     // Marks every descendant, depth first; leaves this node's flags alone.
     void invalidateParent();
