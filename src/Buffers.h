@@ -77,7 +77,7 @@ class FBO {
 public:
     // Generates a framebuffer, leaves it bound to GL_FRAMEBUFFER and routes
     // fragment output i to attachments[i].
-    FBO(unsigned int* attachments, int count);
+    FBO(const unsigned int* attachments, int count);
     FBO(const FBO&) = delete;
     FBO& operator=(const FBO&) = delete;
     ~FBO();

@@ -48,9 +48,9 @@ public:
     // textures looked up beside it and then with the demo's.
     Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath = "");
 
-    // Follows the window's framebuffer: rebuilds the G-buffer and sets the
-    // default camera's aspect when the size changed. Sizes of 0 (a minimised
-    // window) are ignored.
+    // Follows the window's framebuffer: when the size changed, rebuilds the
+    // G-buffer and, while the built-in camera is current, sets its aspect.
+    // Sizes of 0 (a minimised window) are ignored.
     void setFramebufferSize(int width, int height);
 
     // One frame: block uploads, geometry pass, lighting pass, depth copy,

@@ -1,3 +1,6 @@
+// The lights' footprints on the screen, and the per-tile lists the lighting
+// shader reads, built from them every frame.
+
 #include "TileLightLists.h"
 
 #include "Lights.h"

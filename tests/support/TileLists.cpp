@@ -1,3 +1,6 @@
+// The tile light lists read back from GL for checks, and a buffer texture
+// that lists every light for tests that draw the lighting program alone.
+
 #include "TileLists.h"
 
 #include "TileLightLists.h"
