@@ -17,6 +17,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -253,6 +254,11 @@ TEST_F(FrameCostTest, OneEditedLightOfThreeHundredIsOneRecordWriteInAFrame) {
 // threadsafe death-test style re-executes this binary with only the one
 // test). The driver frees each frame's work when the frame is done; the
 // next frame must find that memory still mapped, not fault it in again.
+// A process that returns the memory faults in hundreds of pages every
+// frame, so the typical frame decides: the median of ten. With many
+// rasteriser threads, the driver's work of one frame now and then overlaps
+// in a way it had not before and the heap grows once by some thousands of
+// pages; that frame is no sign of memory given back.
 int minorFaultsPerFrame() {
     keepFreedHeapMemory();
     Renderer renderer(W, H);
@@ -260,18 +266,22 @@ int minorFaultsPerFrame() {
     for (int i = 0; i < 3; ++i)
         renderer.frame();
     glFinish();
-    constexpr int frames = 10;
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    for (int i = 0; i < frames; ++i) {
+    std::vector<long> faults;
+    for (int i = 0; i < 10; ++i) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
         renderer.frame();
         glFinish();
+        getrusage(RUSAGE_SELF, &after);
+        faults.push_back(after.ru_minflt - before.ru_minflt);
     }
-    getrusage(RUSAGE_SELF, &after);
-    const long perFrame = (after.ru_minflt - before.ru_minflt) / frames;
-    std::fprintf(stderr, "%ld minor page faults per frame\n", perFrame);
-    // A process that returns the memory faults in thousands of pages a frame.
-    return perFrame < 20 ? 0 : 1;
+    std::string each;
+    for (long n : faults)
+        each += " " + std::to_string(n);
+    std::sort(faults.begin(), faults.end());
+    const long median = faults[faults.size() / 2];
+    std::fprintf(stderr, "median %ld minor page faults per frame; each frame:%s\n", median, each.c_str());
+    return median < 20 ? 0 : 1;
 }
 
 TEST(FrameCostFreshProcessTest, FramesReuseTheMemoryThatEarlierFramesFreed) {
