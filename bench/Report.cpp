@@ -683,9 +683,13 @@ private:
         out << "\n";
     }
 
-    // The lighting segment of a variant's split frame, in milliseconds.
+    // The lighting segment of a variant's split frame, with the building of
+    // the tile lists where the variant timed it (the frame builds them
+    // before its passes); milliseconds.
     double lightingMs(const std::string& variant, const std::string& threads, int lights) const {
-        return frames.figure(variant, threads, frameName("FramePasses", lights), "lighting_ms");
+        const double lists = frames.figure(variant, threads, frameName("TileLists", lights));
+        return frames.figure(variant, threads, frameName("FramePasses", lights), "lighting_ms") +
+               (std::isnan(lists) ? 0.0 : lists);
     }
     double lightingGrowth(const std::string& variant, const std::string& threads) const {
         return lightingMs(variant, threads, 300) / lightingMs(variant, threads, 2);
@@ -712,8 +716,9 @@ private:
                "time: the full loop (`bench/FullLoopShaders.cmake`) has every fragment test every light and visit "
                "the ones in reach through the 32-light bit set, as before the tile lists; the plain loop "
                "(`bench/PlainLoopShaders.cmake`) has every fragment evaluate every light in full, as before the bit "
-               "set. \"now\" visits only the lights its tile lists; its figures include building the lists on the "
-               "CPU and uploading them. Lighting-pass milliseconds.\n\n"
+               "set. \"now\" visits only the lights its tile lists; its figures add the building and upload of "
+               "the lists, which the frame does before its passes (the `TileLists` benchmark). Lighting-pass "
+               "milliseconds.\n\n"
             << "| rasteriser threads | lights | plain loop | full loop | tile lists (now) | speed-up over full | "
                "over plain | plain, vs 2 lights | full, vs 2 lights | now, vs 2 lights |\n"
                "|---|---|---|---|---|---|---|---|---|---|\n";
@@ -744,7 +749,9 @@ private:
                "rectangle of tiles on the CPU (`src/TileLightLists.cpp`); the compute variant "
                "(`bench/GpuTileLightLists.cpp` in its place, with `bench/gpu-tile-lists/tile_lists.comp`) runs one "
                "work group per tile over the G-buffer, gathers the box of the tile's fragments and tests every "
-               "light's sphere against it, which gives tighter lists. Both include building the lists. The "
+               "light's sphere against it, which gives tighter lists. Both include building the lists: the CPU "
+               "lists as the `TileLists` benchmark times them, the compute lists in the lighting pass, where they "
+               "are dispatched. The "
                "no-terms variant (`bench/NoLightTermsShaders.cmake`) is the program with a constant added where a "
                "light's term is added: the lists, the tests and the visits stay, the terms go. The terms are the "
                "program's pass less that one; they belong to the lights that reach the fragments, which no list "

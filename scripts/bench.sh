@@ -30,8 +30,8 @@ no-range-spheres bench/bench_frame . --no-range-spheres FramePasses
 default-heap bench/bench_frame . --default-heap ^Frame/
 full-loop bench/bench_frame bench-full-loop/run - FramePasses
 plain-loop bench/bench_frame bench-plain-loop/run - FramePasses
-gpu-tile-lists bench/bench_frame_gpu_tile_lists bench-gpu-tile-lists/run - FramePasses
-no-light-terms bench/bench_frame bench-no-light-terms/run - FramePasses"
+gpu-tile-lists bench/bench_frame_gpu_tile_lists bench-gpu-tile-lists/run - FramePasses|TileLists
+no-light-terms bench/bench_frame bench-no-light-terms/run - FramePasses|TileLists"
 # A shader baseline whose rewrite no longer applies is left out of the run.
 for baseline in full-loop plain-loop no-light-terms; do
   [ -f "bench-$baseline/run/shaders/lighting.frag" ] || variants="$(echo "$variants" | grep -v "^$baseline ")"

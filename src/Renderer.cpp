@@ -203,6 +203,11 @@ void Renderer::frame() {
     cameraBuffer.loadSub(Camera::current()->getData(), static_cast<int>(sizeof(CameraData)), 0);
     Light::upload(lightBuffer);
     Sun::upload(sunBuffer);
+    // With the other uploads, before any pass draws. Built in the middle of
+    // setting up the lighting pass, they made llvmpipe fault in about 15 MB
+    // afresh in one frame a few frames in (with two rasteriser threads,
+    // always the fourth), which a kept heap is there to avoid.
+    lightTiles.build(Camera::current()->getVP(), Light::data, Light::count, gBuffer->width, gBuffer->height);
 
     geometryPass();
     lightingPass();
@@ -228,8 +233,7 @@ void Renderer::lightingPass() {
     gBuffer->normal.use();
     gBuffer->diffuseP.use();
     gBuffer->ambientSpecular.use();
-    lightTiles.build(Camera::current()->getVP(), Light::data, Light::count, gBuffer->width, gBuffer->height);
-    lightTiles.use(); // unit 4
+    lightTiles.use();
     quad.render();
 }
 

@@ -53,8 +53,8 @@ public:
     // Sizes of 0 (a minimised window) are ignored.
     void setFramebufferSize(int width, int height);
 
-    // One frame: block uploads, geometry pass, lighting pass, depth copy,
-    // bulb pass. The caller swaps buffers.
+    // One frame: block uploads and the tile light lists, geometry pass,
+    // lighting pass, depth copy, bulb pass. The caller swaps buffers.
     void frame();
 
     // Takes effect in the next frame; the bulb pass draws on top in every view.

@@ -62,8 +62,6 @@ public:
     // Binds the lists' texture to `unit`, which it leaves active.
     void use() const;
 
-    unsigned int bufferHandler() const { return buffer.handler; }
-
 private:
     std::vector<std::uint32_t> words;
     BO buffer;
