@@ -2,6 +2,7 @@
 
 #include "Camera.h"
 #include "Lights.h"
+#include "PipelinePrograms.h"
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -9,9 +10,6 @@
 #include <vector>
 
 namespace {
-
-const char* const geometrySamplers[] = {"tex_diffuse", "tex_ambient", "tex_specular"};
-const char* const lightingSamplers[] = {"gPosition", "gNormal", "gDiffuseP", "gAmbientSpecular"};
 
 // std140 rounds a block's size up to a multiple of 16 bytes (GL reports 144
 // for the 140-byte camera block), and a buffer smaller than the block it
@@ -21,19 +19,6 @@ constexpr int blockBufferSize(int bytes) { return (bytes + 15) / 16 * 16; }
 constexpr int cameraBlockBytes = 140;
 constexpr int materialBlockBytes = 48;
 constexpr int sunBlockBytes = 32;
-
-ShaderProgram makeGeometryProgram() {
-    ShaderProgram program = makeProgram("shaders/gshader.vert", "shaders/gshader.frag");
-    program.bindTextures(const_cast<const char**>(geometrySamplers), 3);
-    return program;
-}
-
-// A program that draws the full-screen quad over the four G-buffer targets.
-ShaderProgram makeGBufferReader(const char* fragmentPath) {
-    ShaderProgram program = makeProgram("shaders/quad.vert", fragmentPath);
-    program.bindTextures(const_cast<const char**>(lightingSamplers), 4);
-    return program;
-}
 
 void placeDemoLights() {
     Light& red = Light::getNew();
@@ -109,16 +94,6 @@ Bounds worldBoundsOf(const Scene& scene) {
     return placed(vertexBounds(scene), placement);
 }
 
-// Two triangles covering clip space, counter-clockwise.
-Model makeFullScreenQuad() {
-    const glm::vec3 corners[] = {{-1, 1, 0}, {-1, -1, 0}, {1, 1, 0}, {1, -1, 0}};
-    const unsigned int indices[] = {0, 1, 2, 2, 1, 3};
-    Model quad(nullptr);
-    quad.load_verteces(const_cast<glm::vec3*>(corners), 4);
-    quad.load_indices(const_cast<unsigned int*>(indices), 6);
-    return quad;
-}
-
 // Only the built-in camera is ours to reshape; a camera the application
 // made current keeps the projection it was given.
 void fitDefaultCamera(int width, int height) {
@@ -154,10 +129,10 @@ Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::strin
       lightBuffer(blockBufferSize(Light::getUBOsize()), 2),
       sunBuffer(blockBufferSize(sunBlockBytes), 3),
       gBuffer(std::make_unique<GBuffer>(framebufferWidth, framebufferHeight)),
-      lightingProgram(makeGBufferReader("shaders/lighting.frag")),
-      viewProgram(makeGBufferReader("shaders/gbuffer_view.frag")),
+      lightingProgram(makeLightingProgram()),
+      viewProgram(makeGBufferViewProgram()),
       quad(makeFullScreenQuad()),
-      bulbProgram(makeProgram("shaders/bulb.vert", "shaders/bulb.frag")) {
+      bulbProgram(makeBulbProgram()) {
     // The pool and the sun send only what changed since their last upload,
     // which may have gone to an earlier renderer's buffers.
     Light::uploadAllNext();
