@@ -1,3 +1,5 @@
+// The one path test of TestPaths.h that needs the file system.
+
 #include "TestPaths.h"
 
 #include <filesystem>
