@@ -125,7 +125,7 @@ TEST(FirstFrame, WithoutArgumentsIsTodaysDemoPicture) {
 
 class ScratchFolder {
 public:
-    ScratchFolder() : path(fs::temp_directory_path() / ("deferred-model-" + std::to_string(getpid()))) {
+    ScratchFolder() : path(scratchPath("deferred-model")) {
         fs::remove_all(path);
         fs::create_directories(path);
     }

@@ -30,7 +30,7 @@ const std::string exe = DEFERRED_EXE;
 // directory; root/resources is a copy of the checkout's.
 class ScratchTree {
 public:
-    ScratchTree() : root(fs::temp_directory_path() / ("deferred-startup-" + std::to_string(getpid()))) {
+    ScratchTree() : root(scratchPath("deferred-startup")) {
         fs::remove_all(root);
         fs::create_directories(root / "run");
         fs::copy(binaryPath("shaders"), root / "run/shaders", fs::copy_options::recursive);

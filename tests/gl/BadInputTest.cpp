@@ -11,7 +11,6 @@
 #include <stb/stb_image_write.h>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -102,7 +101,7 @@ class BadTextureTest : public GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
-        dir = fs::temp_directory_path() / ("deferred-bad-textures-" + std::to_string(getpid()));
+        dir = scratchPath("deferred-bad-textures");
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

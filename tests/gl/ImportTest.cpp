@@ -27,7 +27,7 @@ class ImportTest : public GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
-        textureDir = fs::temp_directory_path() / "deferred-import-test";
+        textureDir = scratchPath("deferred-import-test");
         fs::create_directories(textureDir);
         // A 2 x 1 texture, red then green, named by the cube's "shiny" material.
         const unsigned char texels[] = {255, 0, 0, 0, 255, 0};

@@ -173,7 +173,7 @@ Pictures renderBoth(Renderer& renderer) {
     MaterialBinding material;
     ShaderProgram forward = forwardProgram();
     ShaderProgram bulbs = makeBulbProgram();
-    // Each read leaves the target bound for the next pass.
+    // Bound for drawing from here on; reading it moves only the read binding.
     OffscreenTarget target(W, H, GL_RGBA32F, TargetDepth::buffer);
     lightingPassAgain(renderer.gBufferTargets(), lighting, quad);
     out.deferredFloat = target.colours();

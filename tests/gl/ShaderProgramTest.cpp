@@ -6,6 +6,7 @@
 #include "GLRecorder.h"
 #include "GLTest.h"
 #include "PipelinePrograms.h"
+#include "TestPaths.h"
 #include "TestPrograms.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
 std::string writeTemp(const std::string& name, const std::string& text) {
-    const auto dir = std::filesystem::temp_directory_path() / "deferred-shader-test";
+    const auto dir = scratchPath("deferred-shader-test");
     std::filesystem::create_directories(dir);
     const std::string path = (dir / name).string();
     std::ofstream(path, std::ios::binary) << text;

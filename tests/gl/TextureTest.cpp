@@ -8,6 +8,7 @@
 #include "GLTest.h"
 #include "OffscreenTarget.h"
 #include "Shader.h"
+#include "TestPaths.h"
 
 #include <stb/stb_image_write.h>
 
@@ -73,7 +74,7 @@ protected:
             }
         }
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / "deferred-texture-test" / info->name();
+        dir = scratchPath("deferred-texture-test") / info->name();
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

@@ -39,7 +39,7 @@ std::string pngBytes() { return fileBytes(sourcePath("resources/textures/blob_di
 // bad.obj, with `mtl` beside it as bad.mtl.
 class Scratch {
 public:
-    Scratch() : dir(fs::temp_directory_path() / ("deferred-bad-input-" + std::to_string(getpid()))) {
+    Scratch() : dir(scratchPath("deferred-bad-input")) {
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

@@ -3,9 +3,9 @@
 
 #include "TextureName.h"
 
-#include <gtest/gtest.h>
+#include "TestPaths.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // Two texture directories: the model's own and a shared one.
 class TextureDirs {
 public:
-    TextureDirs() : root(fs::temp_directory_path() / ("deferred-texture-names-" + std::to_string(getpid()))) {
+    TextureDirs() : root(scratchPath("deferred-texture-names")) {
         fs::remove_all(root);
         for (const char* file : {"model/wood.png", "model/maps/bark.png", "model/textures/stone.png", "model/both.png",
                                  "model/bark.png", "model/back\\slash.png", "shared/only-shared.png", "shared/both.png",
