@@ -19,7 +19,6 @@
 #include <fstream>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -123,19 +122,6 @@ TEST(FirstFrame, WithoutArgumentsIsTodaysDemoPicture) {
 
 // ---- a model of one's own
 
-class ScratchFolder {
-public:
-    ScratchFolder() : path(scratchPath("deferred-model")) {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~ScratchFolder() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-
-private:
-    fs::path path;
-};
-
 // A lumpy ellipsoid 800 x 500 x 300 mm around (12 m, 3 m, -40 m), written in
 // `unitsPerMetre` (1000: millimetres, 0.001: kilometres). No normals and no
 // material: the importer's face normals and its default grey.
@@ -172,7 +158,7 @@ Image frameOf(const std::vector<std::string>& args, const std::string& name) {
 }
 
 TEST(OwnModel, InMillimetresAndKilometresFillsTheSamePartOfTheWindow) {
-    ScratchFolder folder;
+    const ScratchDir folder("deferred-model");
     writeEllipsoid(folder.file("mm.obj"), 1000.0);
     writeEllipsoid(folder.file("km.obj"), 0.001);
     const Extent mm = sceneExtent(frameOf({folder.file("mm.obj")}, "own-model-mm"));
@@ -191,7 +177,7 @@ TEST(OwnModel, InMillimetresAndKilometresFillsTheSamePartOfTheWindow) {
 // are found with the demo's; a texture of the same name beside the model
 // comes first; maps found nowhere fall back to white.
 TEST(OwnModel, TexturesComeFromTheModelsFolderThenTheBundledOnes) {
-    ScratchFolder folder;
+    const ScratchDir folder("deferred-model");
     fs::copy_file(sourcePath("resources/models/blob.obj"), folder.file("blob.obj"));
     fs::copy_file(sourcePath("resources/models/blob.mtl"), folder.file("blob.mtl"));
     const Image bundled = frameOf({folder.file("blob.obj")}, "own-model-bundled-textures");

@@ -17,7 +17,6 @@
 #include <functional>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -30,20 +29,19 @@ const std::string exe = DEFERRED_EXE;
 // directory; root/resources is a copy of the checkout's.
 class ScratchTree {
 public:
-    ScratchTree() : root(scratchPath("deferred-startup")) {
-        fs::remove_all(root);
+    ScratchTree() {
         fs::create_directories(root / "run");
         fs::copy(binaryPath("shaders"), root / "run/shaders", fs::copy_options::recursive);
         fs::copy(sourcePath("resources"), root / "resources", fs::copy_options::recursive);
     }
-    ~ScratchTree() { fs::remove_all(root); }
 
     fs::path models() const { return root / "resources/models"; }
     fs::path shaders() const { return root / "run/shaders"; }
     std::string run() const { return (root / "run").string(); }
 
 private:
-    fs::path root;
+    const ScratchDir scratch{"deferred-startup"};
+    const fs::path& root = scratch.path;
 };
 
 struct FaultCase {

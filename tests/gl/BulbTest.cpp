@@ -14,6 +14,7 @@
 #include "GLTest.h"
 #include "LightPool.h"
 #include "Projection.h"
+#include "TestPaths.h"
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -23,7 +24,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -79,11 +79,8 @@ int renderWithAnEmptyBulbFile() {
     UBO material(48, 1);
     UBO block(Light::getUBOsize(), 2);
 
-    char dirTemplate[] = "/tmp/deferred-bulb-XXXXXX";
-    const char* scratch = mkdtemp(dirTemplate);
-    if (scratch == nullptr)
-        return 2;
-    const std::filesystem::path root(scratch);
+    const ScratchDir scratch("deferred-bulb");
+    const std::filesystem::path& root = scratch.path;
     std::filesystem::create_directories(root / "resources/models");
     std::filesystem::create_directories(root / "run");
     std::ofstream(root / "resources/models/bulb.obj") << "v 0 0 0\n";
@@ -106,7 +103,6 @@ int renderWithAnEmptyBulbFile() {
     }
     light.destroy();
     std::filesystem::current_path(back);
-    std::filesystem::remove_all(root);
     return check.status();
 }
 

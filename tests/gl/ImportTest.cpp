@@ -27,20 +27,14 @@ class ImportTest : public GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
-        textureDir = scratchPath("deferred-import-test");
-        fs::create_directories(textureDir);
         // A 2 x 1 texture, red then green, named by the cube's "shiny" material.
         const unsigned char texels[] = {255, 0, 0, 0, 255, 0};
         stbi_write_png((textureDir / "skin.png").c_str(), 2, 1, 3, texels, 6);
     }
-    void TearDown() override {
-        fs::remove_all(textureDir);
-        GLTest::TearDown();
-    }
-
     std::string textures() const { return textureDir.string() + "/"; }
 
-    fs::path textureDir;
+    const ScratchDir scratch{"deferred-import-test"};
+    const fs::path& textureDir = scratch.path;
 };
 
 // The texels of level 0 of a texture, as RGB bytes.

@@ -6,7 +6,6 @@
 #include "GLRecorder.h"
 #include "GLTest.h"
 #include "PipelinePrograms.h"
-#include "TestPaths.h"
 #include "TestPrograms.h"
 
 #include <algorithm>
@@ -21,10 +20,10 @@ namespace {
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
+// Among the test artefacts, where the build directory keeps it apart from
+// other checkouts' runs.
 std::string writeTemp(const std::string& name, const std::string& text) {
-    const auto dir = scratchPath("deferred-shader-test");
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / name).string();
+    const std::string path = artefactPath("shader-test-" + name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }

@@ -73,16 +73,11 @@ protected:
                 }
             }
         }
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir = scratchPath("deferred-texture-test") / info->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
     }
     void TearDown() override {
         EXPECT_EQ(Texture::filename_handler.count(""), 0u) << "a case left its fallback alive";
         Texture::filename_handler.insert(hidden.begin(), hidden.end());
         glActiveTexture(GL_TEXTURE0);
-        fs::remove_all(dir);
         GLTest::TearDown();
     }
 
@@ -94,7 +89,11 @@ protected:
     }
     std::string missing(const std::string& name) const { return (dir / name).string(); }
 
-    fs::path dir;
+    // One directory per case: the cache is keyed by path, so no case may
+    // name another's file.
+    const ScratchDir scratch{std::string("deferred-texture-") +
+                             testing::UnitTest::GetInstance()->current_test_info()->name()};
+    const fs::path& dir = scratch.path;
     std::map<std::string, int> hidden;
 };
 

@@ -6,6 +6,10 @@
 
 bool sharedTestdataAvailable() { return std::filesystem::is_directory(DEFERRED_SHARED_TESTDATA); }
 
-std::filesystem::path scratchPath(const std::string& name) {
-    return std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
+ScratchDir::ScratchDir(const std::string& name)
+    : path(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
 }
+
+ScratchDir::~ScratchDir() { std::filesystem::remove_all(path); }
