@@ -1,5 +1,6 @@
 #pragma once
-// Paths the tests use, fixed at configure time.
+// Paths the tests use: those fixed at configure time, and scratch
+// directories of the process's own.
 
 #include <filesystem>
 #include <string>
