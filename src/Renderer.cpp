@@ -5,6 +5,7 @@
 
 #include "Camera.h"
 #include "Lights.h"
+#include "PipelinePrograms.h"
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -13,9 +14,6 @@
 #include <vector>
 
 namespace {
-
-const char* const geometrySamplers[] = {"tex_diffuse", "tex_ambient", "tex_specular"};
-const char* const lightingSamplers[] = {"gPosition", "gNormal", "gDiffuseP", "gAmbientSpecular"};
 
 // std140 rounds a block's size up to a multiple of 16 bytes (GL reports 144
 // for the 140-byte camera block), and a buffer smaller than the block it
@@ -29,19 +27,6 @@ static_assert(blockBufferSize(sizeof(Material)) == 48, "material block: three ve
 static_assert(blockBufferSize(sizeof(Light::data) + sizeof(Light::count)) == 19216,
               "light block: 300 records of 64 bytes, then the count");
 static_assert(blockBufferSize(sizeof(Sun)) == 32, "sun block: two vec3 slots");
-
-ShaderProgram makeGeometryProgram() {
-    ShaderProgram program = makeProgram("shaders/gshader.vert", "shaders/gshader.frag");
-    program.bindTextures(geometrySamplers, 3);
-    return program;
-}
-
-// A program that draws the full-screen quad over the four G-buffer targets.
-ShaderProgram makeGBufferReader(const char* fragmentPath) {
-    ShaderProgram program = makeProgram("shaders/quad.vert", fragmentPath);
-    program.bindTextures(lightingSamplers, 4);
-    return program;
-}
 
 // The demo's red spot light and blue point light, the pool's first two.
 void placeDemoLights() {
@@ -134,16 +119,6 @@ Bounds worldBoundsOf(const Scene& scene) {
     return placed(vertexBounds(scene), placement);
 }
 
-// Two triangles covering clip space, counter-clockwise.
-Model makeFullScreenQuad() {
-    const glm::vec3 corners[] = {{-1, 1, 0}, {-1, -1, 0}, {1, 1, 0}, {1, -1, 0}};
-    const unsigned int indices[] = {0, 1, 2, 2, 1, 3};
-    Model quad(nullptr);
-    quad.load_verteces(corners, 4);
-    quad.load_indices(indices, 6);
-    return quad;
-}
-
 // Only the built-in camera is ours to reshape; a camera the application
 // made current keeps the projection it was given.
 void fitDefaultCamera(int width, int height) {
@@ -179,10 +154,10 @@ Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::strin
       lightBuffer(blockBufferSize(Light::getUBOsize()), 2),
       sunBuffer(blockBufferSize(sizeof(Sun)), 3),
       gBuffer(std::make_unique<GBuffer>(framebufferWidth, framebufferHeight)),
-      lightingProgram(makeGBufferReader("shaders/lighting.frag")),
-      viewProgram(makeGBufferReader("shaders/gbuffer_view.frag")),
+      lightingProgram(makeLightingProgram()),
+      viewProgram(makeGBufferViewProgram()),
       quad(makeFullScreenQuad()),
-      bulbProgram(makeProgram("shaders/bulb.vert", "shaders/bulb.frag")) {
+      bulbProgram(makeBulbProgram()) {
     // The pool and the sun send only what changed since their last upload,
     // which may have gone to an earlier renderer's buffers.
     Light::uploadAllNext();

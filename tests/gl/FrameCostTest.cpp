@@ -11,8 +11,9 @@
 #include "Renderer.h"
 #include "TileLightLists.h"
 
+#include "FrameTest.h"
+#include "FreshProcess.h"
 #include "GLRecorder.h"
-#include "GLTest.h"
 #include "LightPool.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -21,7 +22,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -92,14 +92,12 @@ std::vector<std::uint8_t> recordBytesOf(int index) {
 // The demo renderer with 300 lights in all, seen through a counting camera;
 // light `watched` hangs from `holder`, a node of its own. Two frames have run,
 // so every first-time upload and matrix is done.
-class FrameCostTest : public GLTest {
+class FrameCostTest : public FrameTest {
 protected:
     static constexpr int watched = 137;
 
     void SetUp() override {
-        GLTest::SetUp();
-        freeAllLights();
-        glViewport(0, 0, W, H);
+        FrameTest::SetUp();
         renderer = std::make_unique<Renderer>(W, H);
         camera.use();
         addScatteredLights(300);
@@ -112,8 +110,7 @@ protected:
     }
     void TearDown() override {
         renderer.reset();
-        freeAllLights();
-        GLTest::TearDown();
+        FrameTest::TearDown();
     }
 
     // Every node the frame reads a matrix of, but the bulb's.
@@ -288,8 +285,7 @@ TEST(FrameCostFreshProcessTest, FramesReuseTheMemoryThatEarlierFramesFreed) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator, not the C library's, serves this build";
 #endif
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(minorFaultsPerFrame()), ::testing::ExitedWithCode(0), "");
+    expectSucceedsInFreshProcess(minorFaultsPerFrame);
 }
 
 } // namespace

@@ -3,12 +3,13 @@
 
 #include "Camera.h"
 #include "Lights.h"
+#include "PipelinePrograms.h"
 #include "Renderer.h"
-#include "Shader.h"
 #include "TileLightLists.h"
 
-#include "GLTest.h"
-#include "LightPool.h"
+#include "FrameTest.h"
+#include "OffscreenTarget.h"
+#include "ProcessState.h"
 #include "TileLists.h"
 
 #include <glm/glm.hpp>
@@ -189,20 +190,7 @@ const std::vector<LightCase> lightCases = {
      }},
 };
 
-class TileLightListsTest : public GLTest {
-protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        freeAllLights();
-        glViewport(0, 0, W, H);
-    }
-    void TearDown() override {
-        freeAllLights();
-        Camera::current()->setPerspective(60.0f, 4.0f / 3.0f);
-        glViewport(0, 0, W, H);
-        GLTest::TearDown();
-    }
-};
+using TileLightListsTest = FrameTest;
 
 TEST_F(TileLightListsTest, EveryLightThatReachesAFragmentIsListedForItsTile) {
     Renderer renderer(W, H);
@@ -272,51 +260,23 @@ TEST_F(TileLightListsTest, AnOrthographicCameraGetsListsToo) {
 
 // ---- what the lighting pass reads
 
-// An RGBA32F target of the window's size, bound for drawing while alive.
-class FloatTarget {
-public:
-    FloatTarget() : framebuffer(drawBuffers, 1), colour(W, H, GL_COLOR_ATTACHMENT0, 5, GL_RGBA32F, GL_RGBA, GL_FLOAT) {}
-    ~FloatTarget() { FBO::useDefault(GL_FRAMEBUFFER); }
-    std::vector<glm::vec4> read() {
-        glFinish();
-        std::vector<glm::vec4> out(static_cast<std::size_t>(W) * H);
-        glReadPixels(0, 0, W, H, GL_RGBA, GL_FLOAT, out.data());
-        return out;
-    }
-
-private:
-    static unsigned int drawBuffers[1];
-    FBO framebuffer;
-    Texture colour;
-};
-unsigned int FloatTarget::drawBuffers[1] = {GL_COLOR_ATTACHMENT0};
-
 // The lighting program drawn over the renderer's G-buffer into a float
 // target, with whatever the light block and unit 4 hold.
 class LightingPassAgain {
 public:
-    LightingPassAgain() : program(makeProgram("shaders/quad.vert", "shaders/lighting.frag")), quad(nullptr) {
-        const char* samplers[] = {"gPosition", "gNormal", "gDiffuseP", "gAmbientSpecular"};
-        program.bindTextures(samplers, 4);
-        const glm::vec3 corners[] = {{-1, 1, 0}, {-1, -1, 0}, {1, 1, 0}, {1, -1, 0}};
-        const unsigned int indices[] = {0, 1, 2, 2, 1, 3};
-        quad.load_verteces(corners, 4);
-        quad.load_indices(indices, 6);
-    }
     std::vector<glm::vec4> draw(const GBuffer& g) {
-        FloatTarget target;
+        OffscreenTarget target(W, H, GL_RGBA32F);
         Texture targets[] = {g.position, g.normal, g.diffuseP, g.ambientSpecular};
         program.use();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (Texture& t : targets)
             t.use();
         quad.render();
-        return target.read();
+        return target.colours();
     }
 
 private:
-    ShaderProgram program;
-    Model quad;
+    ShaderProgram program = makeLightingProgram();
+    Model quad = makeFullScreenQuad();
 };
 
 // Every record of the light block the same all-round light at the eye that
