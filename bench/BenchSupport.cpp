@@ -1,3 +1,6 @@
+// The benchmarks' context, and the driver's and machine's descriptions they
+// record beside their figures.
+
 #include "BenchSupport.h"
 
 #include "HiddenContext.h"

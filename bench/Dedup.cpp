@@ -1,3 +1,6 @@
+// The vertex de-duplication strategies the import benchmark compares, each a
+// map of its own over the same corners.
+
 #include "Dedup.h"
 
 #include "ObjMesh.h"

@@ -1,6 +1,7 @@
 // The real Renderer on the demo scene, timed as the program runs it: one
 // renderer, built once in a fresh process with one number of lights, then
-// its frames (each ended by glFinish), whole and split into their passes.
+// its frames (each ended by glFinish), whole and split into their passes,
+// and the tile light lists that each frame builds before its passes.
 // scripts/bench.sh starts one process per light count, variant and round.
 //
 //   bench_frame --lights=N [--variant=NAME] [--no-range-spheres]
@@ -16,10 +17,12 @@
 
 #include "BenchSupport.h"
 
+#include "Camera.h"
 #include "Heap.h"
 #include "Lights.h"
 #include "ObjMesh.h"
 #include "Renderer.h"
+#include "TileLightLists.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -216,6 +219,17 @@ void benchFramePasses(benchmark::State& state) {
     state.counters["sphere_segments"] = Light::showRangeSpheres ? Light::count * primitives.sphereSegments : 0.0;
 }
 
+// What each frame spends on its tile light lists before the passes (the
+// split frame counts it with the uploads): the lists for the stage's camera,
+// lights and size, built and uploaded as the renderer does, into a list
+// object of its own.
+void benchTileLists(benchmark::State& state) {
+    TileLightLists lists;
+    for (auto _ : state)
+        lists.build(Camera::current()->getVP(), Light::data, Light::count, W, H);
+    state.counters["lights"] = double(Light::count);
+}
+
 // The function valgrind collects in (--toggle-collect=measuredFrames*):
 // the frames only, without start-up, shader compilation or the warm-up.
 __attribute__((noinline)) void measuredFrames(Renderer& renderer, int frames) {
@@ -313,7 +327,8 @@ int main(int argc, char** argv) {
     benchmark::AddCustomContext("variant", options.variant);
     benchmark::AddCustomContext("rasteriser_threads", threads != nullptr ? threads : "all");
     for (auto* b : {benchmark::RegisterBenchmark("Frame", benchFrame),
-                    benchmark::RegisterBenchmark("FramePasses", benchFramePasses)})
+                    benchmark::RegisterBenchmark("FramePasses", benchFramePasses),
+                    benchmark::RegisterBenchmark("TileLists", benchTileLists)})
         b->Arg(static_cast<int>(options.lights))->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

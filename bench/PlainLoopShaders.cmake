@@ -1,12 +1,12 @@
-# Makes OUT/run/shaders: the program's shaders, with the lighting shader's
-# light loop put back to the plain form (every light evaluated by every
-# fragment), and OUT/resources pointing at the real resources, so that a
-# renderer started in OUT/run finds everything it reads. The frame benchmark
-# run there measures the loop the bit set replaced, in the same run.
+# Makes OUT/run/shaders as FullLoopShaders.cmake does, with the full light
+# loop also put back to its plain form (every light evaluated by every
+# fragment). The frame benchmark run there measures the loop the bit set
+# replaced, in the same run.
 #   cmake -DSOURCE=<checkout> -DOUT=<dir> -P PlainLoopShaders.cmake
-include("${CMAKE_CURRENT_LIST_DIR}/VariantRun.cmake")
-
-file(READ "${SOURCE}/shaders/lighting.frag" text)
+include("${CMAKE_CURRENT_LIST_DIR}/FullLoopShaders.cmake")
+if(NOT DEFINED text)
+  return()
+endif()
 set(first "    int n = clamp(light_block.count, 0, MAX_LIGHTS);\n")
 string(FIND "${text}" "${first}" begin)
 if(begin GREATER_EQUAL 0)
@@ -24,5 +24,5 @@ math(EXPR tail "${begin} + ${length}")
 string(SUBSTRING "${text}" ${tail} -1 tailText)
 file(WRITE "${OUT}/run/shaders/lighting.frag" "${head}${first}"
   "    for (int i = 0; i < n; ++i)\n"
-  "        colour += pointLight(light_block.lights[i], P, N, V, diffuse, specular, exponent);\n"
+  "        colour += pointLight(light_block.lights[i], s.P, s.N, s.V, s.diffuse, s.specular, s.exponent);\n"
   "${tailText}")

@@ -4,7 +4,7 @@
 // run.
 //
 // bench_report out=RESULTS.md import=IMPORT.json frames=DIR [notes=NOTES.md]
-//              [picture=LIGHTS:NOW.ppm:BASELINE.ppm]... [callgrind=VARIANT:LIGHTS:FRAMES:FILE]...
+//              [picture=VARIANT:LIGHTS:NOW.ppm:VARIANT.ppm]... [callgrind=VARIANT:LIGHTS:FRAMES:FILE]...
 //
 // DIR holds one JSON file per bench_frame process; each names its variant
 // and rasteriser threads in its context, and a figure is the median over the
@@ -55,6 +55,9 @@ std::string fmt(double v, int digits = 2) {
 }
 
 std::string ratio(double v) { return fmt(v, 2) + "x"; }
+
+// A table cell for a figure that a run may lack: empty when it is NaN.
+std::string blankIfNaN(double v, const std::string& text) { return std::isnan(v) ? std::string() : text; }
 
 std::string withThousands(double v) {
     std::string s = fmt(v, 0);
@@ -233,8 +236,10 @@ struct CallgrindRun {
     Profile profile;
 };
 
-// Two pictures of the same frame, as bench_frame --picture saves them.
+// Two pictures of the same frame, as bench_frame --picture saves them: the
+// program's and a baseline variant's.
 struct PicturePair {
+    std::string variant;
     int lights = 0;
     std::string now, baseline;
 };
@@ -341,7 +346,7 @@ public:
         frameTable();
         bulbTable();
         primitiveTable();
-        plainLoopTable();
+        lightLoopTable();
         heapTable();
         callgrindTable();
         notes();
@@ -406,10 +411,19 @@ private:
             const double frame = now(t, "Frame", 300) / now(t, "Frame", 2);
             if (!std::isnan(frame))
                 row("300 lights at most 2x the frame time of 2 lights" + with, ratio(frame), frame <= 2.0);
-            const double lighting = now(t, "FramePasses", 300, "lighting_ms") / now(t, "FramePasses", 2, "lighting_ms");
+            const double lighting = lightingGrowth("now", t);
+            const double fullLighting = lightingGrowth("full-loop", t);
+            const double lightingFloor = lightingFloorMs(t) / lightingMs("now", t, 2);
             if (!std::isnan(lighting))
-                row("lighting pass alone, 300 lights against 2 (the shader's share)" + with, ratio(lighting),
+                row("lighting pass with its tile lists at 300 lights within 2x of its time at 2" + with,
+                    ratio(lighting) + (std::isnan(fullLighting) ? "" : " (full loop: " + ratio(fullLighting)) +
+                        (std::isnan(lightingFloor) ? "" : "; floor at this picture: " + ratio(lightingFloor)) +
+                        (std::isnan(fullLighting) ? "" : ")"),
                     lighting <= 2.0);
+            const double fewLights = lightingMs("now", t, 2) / lightingMs("full-loop", t, 2);
+            if (!std::isnan(fewLights))
+                row("lighting pass at 2 lights no slower than the full loop's (within 5%)" + with,
+                    ratio(fewLights) + " of it", fewLights <= 1.05);
             const double bulbs = now(t, "FramePasses", 300, "bulbs_ms") / now(t, "FramePasses", 2, "bulbs_ms");
             const double floor = bulbFloor(t) / now(t, "FramePasses", 2, "bulbs_ms");
             if (!std::isnan(bulbs))
@@ -429,25 +443,32 @@ private:
         if (!std::isnan(few) && !std::isnan(many))
             row("instructions per frame outside the driver, 300 lights within 2x of 2 lights",
                 ratio(many / few) + " (per-light baseline: " +
-                    ratio(outsideDriver("per-light-bulbs", 300) / outsideDriver("per-light-bulbs", 2)) + ")",
+                    ratio(outsideDriver("per-light-bulbs", 300) / outsideDriver("per-light-bulbs", 2)) +
+                    "; building the tile lists, upload included, takes " +
+                    withThousands(tileListBuilding("now", 300)) + " of the 300-light frame's " +
+                    withThousands(many) + ")",
                 many <= 2 * few);
-        if (!pictures.empty()) {
-            std::string measured;
-            bool same = true;
-            for (const PicturePair& p : pictures) {
-                const long n = differingPixels(p.now, p.baseline);
-                measured += (measured.empty() ? "" : ", ") + std::to_string(p.lights) + " lights: " +
-                            (n < 0 ? std::string("unreadable") : std::to_string(n) + " pixels differ");
-                same = same && n == 0;
-            }
-            row("frames byte-identical to the per-light path's", measured, same);
-        }
+        pictureRows();
         const std::string fastest = fastestExactMap("generated-1M");
         if (!fastest.empty())
             out << "| fastest de-duplication map that never merged distinct vertices (1M mesh) | " << fastest
                 << " | " << (fastest == "FlatTagged" ? "kept in src/ObjMesh.cpp" : "**not** the one in src/ObjMesh.cpp")
                 << " |\n";
         out << "\n";
+    }
+
+    // One row per baseline variant whose frames were saved beside the program's.
+    void pictureRows() {
+        std::map<std::string, std::pair<std::string, bool>> byVariant; // measured, all the same
+        for (const PicturePair& p : pictures) {
+            auto& [measured, same] = byVariant.try_emplace(p.variant, "", true).first->second;
+            const long n = differingPixels(p.now, p.baseline);
+            measured += (measured.empty() ? "" : ", ") + std::to_string(p.lights) + " lights: " +
+                        (n < 0 ? std::string("unreadable") : std::to_string(n) + " pixels differ");
+            same = same && n == 0;
+        }
+        for (const auto& [variant, result] : byVariant)
+            row("frames byte-identical to the " + variant + " baseline's", result.first, result.second);
     }
 
     void row(const std::string& what, const std::string& measured, bool met) {
@@ -662,26 +683,97 @@ private:
         out << "\n";
     }
 
-    void plainLoopTable() {
-        if (!frames.has("plain-loop", "all", "FramePasses/2"))
+    // The lighting segment of a variant's split frame, with the building of
+    // the tile lists where the variant timed it (the frame builds them
+    // before its passes); milliseconds.
+    double lightingMs(const std::string& variant, const std::string& threads, int lights) const {
+        const double lists = frames.figure(variant, threads, frameName("TileLists", lights));
+        return frames.figure(variant, threads, frameName("FramePasses", lights), "lighting_ms") +
+               (std::isnan(lists) ? 0.0 : lists);
+    }
+    double lightingGrowth(const std::string& variant, const std::string& threads) const {
+        return lightingMs(variant, threads, 300) / lightingMs(variant, threads, 2);
+    }
+
+    // What the lights' terms cost the pass: the program's pass less the same
+    // pass that visits the same lights without evaluating them.
+    double termsMs(const std::string& threads, int lights) const {
+        return lightingMs("now", threads, lights) - lightingMs("no-light-terms", threads, lights);
+    }
+    // The least the 300-light pass can take at this picture: the 2-light
+    // pass plus the terms that 300 lights add, with nothing for finding them.
+    double lightingFloorMs(const std::string& threads) const {
+        return lightingMs("now", threads, 2) + termsMs(threads, 300) - termsMs(threads, 2);
+    }
+
+    void lightLoopTable() {
+        const bool full = frames.has("full-loop", "all", "FramePasses/2"),
+                   plain = frames.has("plain-loop", "all", "FramePasses/2");
+        if (!full && !plain)
             return;
-        out << "### The lighting pass against its former plain light loop\n\n"
-            << "The same frame benchmark, run from a directory whose `shaders/lighting.frag` has the light loop put "
-               "back to its former plain form (every fragment evaluates every light in full; made at build time by "
-               "`bench/PlainLoopShaders.cmake`). Lighting-pass milliseconds.\n\n"
-            << "| rasteriser threads | lights | plain loop | bit set (now) | speed-up | plain, vs 2 lights | "
-               "bit set, vs 2 lights |\n|---|---|---|---|---|---|---|\n";
+        out << "### The lighting pass against its former light loops\n\n"
+            << "The same frame benchmark, run from directories whose `shaders/lighting.frag` is rewritten at build "
+               "time: the full loop (`bench/FullLoopShaders.cmake`) has every fragment test every light and visit "
+               "the ones in reach through the 32-light bit set, as before the tile lists; the plain loop "
+               "(`bench/PlainLoopShaders.cmake`) has every fragment evaluate every light in full, as before the bit "
+               "set. \"now\" visits only the lights its tile lists; its figures add the building and upload of "
+               "the lists, which the frame does before its passes (the `TileLists` benchmark). Lighting-pass "
+               "milliseconds.\n\n"
+            << "| rasteriser threads | lights | plain loop | full loop | tile lists (now) | speed-up over full | "
+               "over plain | plain, vs 2 lights | full, vs 2 lights | now, vs 2 lights |\n"
+               "|---|---|---|---|---|---|---|---|---|---|\n";
         for (const std::string& t : frames.threadSettings())
             for (int n : lightCounts) {
-                const auto lighting = [&](const char* variant, int k) {
-                    return frames.figure(variant, t, frameName("FramePasses", k), "lighting_ms");
-                };
-                const double was = lighting("plain-loop", n), is = lighting("now", n);
-                const double was2 = lighting("plain-loop", 2), is2 = lighting("now", 2);
-                if (std::isnan(was) || std::isnan(is))
+                const double is = lightingMs("now", t, n), was = lightingMs("full-loop", t, n),
+                             plainWas = lightingMs("plain-loop", t, n);
+                if (std::isnan(is))
                     continue;
-                out << "| " << t << " | " << n << " | " << fmt(was, 3) << " | " << fmt(is, 3) << " | "
-                    << ratio(was / is) << " | " << ratio(was / was2) << " | " << ratio(is / is2) << " |\n";
+                out << "| " << t << " | " << n << " | " << blankIfNaN(plainWas, fmt(plainWas, 3)) << " | "
+                    << blankIfNaN(was, fmt(was, 3)) << " | " << fmt(is, 3) << " | " << blankIfNaN(was, ratio(was / is))
+                    << " | "
+                    << blankIfNaN(plainWas, ratio(plainWas / is)) << " | "
+                    << blankIfNaN(plainWas, ratio(plainWas / lightingMs("plain-loop", t, 2))) << " | "
+                    << blankIfNaN(was, ratio(was / lightingMs("full-loop", t, 2))) << " | "
+                    << ratio(is / lightingMs("now", t, 2)) << " |\n";
+            }
+        out << "\n";
+        tileListTable();
+    }
+
+    void tileListTable() {
+        if (!frames.has("gpu-tile-lists", "all", "FramePasses/2") &&
+            !frames.has("no-light-terms", "all", "FramePasses/2"))
+            return;
+        out << "### Tile lists on the CPU against a compute shader, and what the terms cost\n\n"
+            << "Two ways to build the same lists, side by side: the program projects each light's sphere to a "
+               "rectangle of tiles on the CPU (`src/TileLightLists.cpp`); the compute variant "
+               "(`bench/GpuTileLightLists.cpp` in its place, with `bench/gpu-tile-lists/tile_lists.comp`) runs one "
+               "work group per tile over the G-buffer, gathers the box of the tile's fragments and tests every "
+               "light's sphere against it, which gives tighter lists. Both include building the lists: the CPU "
+               "lists as the `TileLists` benchmark times them, the compute lists in the lighting pass, where they "
+               "are dispatched. The "
+               "no-terms variant (`bench/NoLightTermsShaders.cmake`) is the program with a constant added where a "
+               "light's term is added: the lists, the tests and the visits stay, the terms go. The terms are the "
+               "program's pass less that one; they belong to the lights that reach the fragments, which no list "
+               "removes. The floor is the 2-light pass plus the terms that 300 lights add: what the 300-light pass "
+               "would take if finding its lights cost nothing. Lighting-pass milliseconds.\n\n"
+            << "| rasteriser threads | lights | CPU lists (now) | compute lists | compute / CPU | without the terms "
+               "| the terms | floor | floor vs 2 lights |\n|---|---|---|---|---|---|---|---|---|\n";
+        for (const std::string& t : frames.threadSettings())
+            for (int n : lightCounts) {
+                const double is = lightingMs("now", t, n), gpu = lightingMs("gpu-tile-lists", t, n),
+                             bare = lightingMs("no-light-terms", t, n);
+                if (std::isnan(is))
+                    continue;
+                out << "| " << t << " | " << n << " | " << fmt(is, 3) << " | " << blankIfNaN(gpu, fmt(gpu, 3)) << " | "
+                    << blankIfNaN(gpu, ratio(gpu / is)) << " | " << blankIfNaN(bare, fmt(bare, 3)) << " | "
+                    << blankIfNaN(bare, fmt(termsMs(t, n), 3)) << " | ";
+                const double floor = lightingFloorMs(t);
+                if (n == 300)
+                    out << blankIfNaN(floor, fmt(floor, 3)) << " | "
+                        << blankIfNaN(floor, ratio(floor / lightingMs("now", t, 2))) << " |\n";
+                else
+                    out << " | |\n";
             }
         out << "\n";
     }
@@ -726,6 +818,14 @@ private:
                     outside += ir;
             return outside / r.frames;
         }
+        return NAN;
+    }
+
+    // Instructions per frame inside TileLightLists::build and all it calls.
+    double tileListBuilding(const std::string& variant, int lights) const {
+        for (const CallgrindRun& r : runs)
+            if (r.variant == variant && r.lights == lights)
+                return r.profile.inclusive(r.profile.find("TileLightLists::build")) / r.frames;
         return NAN;
     }
 
@@ -871,9 +971,9 @@ int main(int argc, char** argv) {
                 runs.push_back({p[0], std::stoi(p[1]), std::stoi(p[2]), readCallgrind(p[3])});
             } else if (key == "picture") {
                 const std::vector<std::string> p = split(value, ':');
-                if (p.size() != 3)
-                    throw std::runtime_error("picture=LIGHTS:NOW.ppm:BASELINE.ppm expected, got " + value);
-                pictures.push_back({std::stoi(p[0]), p[1], p[2]});
+                if (p.size() != 4)
+                    throw std::runtime_error("picture=VARIANT:LIGHTS:NOW.ppm:VARIANT.ppm expected, got " + value);
+                pictures.push_back({p[0], std::stoi(p[1]), p[2], p[3]});
             } else {
                 args[key] = value;
             }
@@ -897,7 +997,8 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_report: %s\n"
                              "usage: bench_report out=RESULTS.md import=IMPORT.json frames=DIR [notes=NOTES.md] "
-                             "[picture=LIGHTS:NOW.ppm:BASELINE.ppm]... [callgrind=VARIANT:LIGHTS:FRAMES:FILE]...\n",
+                             "[picture=VARIANT:LIGHTS:NOW.ppm:VARIANT.ppm]... "
+                             "[callgrind=VARIANT:LIGHTS:FRAMES:FILE]...\n",
                      e.what());
         return 1;
     }

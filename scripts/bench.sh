@@ -11,7 +11,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 dir="$root/build-bench"
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEFERRED_BENCH=ON -DDEFERRED_TESTS=OFF >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target bench_import bench_frame bench_frame_per_light_bulbs bench_report
+cmake --build "$dir" -j"$(nproc)" --target bench_import bench_frame bench_frame_per_light_bulbs \
+  bench_frame_gpu_tile_lists bench_report
 
 export MESA_GL_VERSION_OVERRIDE=4.6 MESA_GLSL_VERSION_OVERRIDE=460
 out="$dir/bench-out"
@@ -27,8 +28,16 @@ variants="now bench/bench_frame . - .
 per-light-bulbs bench/bench_frame_per_light_bulbs bench-per-light-bulbs/run - .
 no-range-spheres bench/bench_frame . --no-range-spheres FramePasses
 default-heap bench/bench_frame . --default-heap ^Frame/
-plain-loop bench/bench_frame bench-plain-loop/run - FramePasses"
-[ -f bench-plain-loop/run/shaders/lighting.frag ] || variants="$(echo "$variants" | grep -v '^plain-loop ')"
+full-loop bench/bench_frame bench-full-loop/run - FramePasses
+plain-loop bench/bench_frame bench-plain-loop/run - FramePasses
+gpu-tile-lists bench/bench_frame_gpu_tile_lists bench-gpu-tile-lists/run - FramePasses|TileLists
+no-light-terms bench/bench_frame bench-no-light-terms/run - FramePasses|TileLists"
+# A shader baseline whose rewrite no longer applies is left out of the run.
+for baseline in full-loop plain-loop no-light-terms; do
+  [ -f "bench-$baseline/run/shaders/lighting.frag" ] || variants="$(echo "$variants" | grep -v "^$baseline ")"
+done
+# The baselines that must draw the program's picture byte for byte.
+samePicture="per-light-bulbs|full-loop|gpu-tile-lists"
 threads="all 2"
 lights="2 32 300"
 rounds=3
@@ -40,7 +49,7 @@ rounds=3
 # only inside the frames (after start-up and warm-up, which run
 # uninstrumented).
 xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
-  out="$1" dir="$2" variants="$3" threads="$4" lights="$5" rounds="$6"
+  out="$1" dir="$2" variants="$3" threads="$4" lights="$5" rounds="$6" samePicture="$7"
   echo "== import" >&2
   bench/bench_import --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=false --benchmark_out="$out/import.json" --benchmark_out_format=json
@@ -64,8 +73,9 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
   for n in $lights; do
     echo "== pictures, $n lights" >&2
     bench/bench_frame --picture "$n" "$out/pictures/now-$n.ppm"
-    (cd bench-per-light-bulbs/run && "$dir/bench/bench_frame_per_light_bulbs" --picture "$n" \
-      "$out/pictures/per-light-bulbs-$n.ppm")
+    echo "$variants" | grep -E "^($samePicture) " | while read -r name binary start options filter; do
+      (cd "$start" && "$dir/$binary" --picture "$n" "$out/pictures/$name-$n.ppm")
+    done
   done
   for n in 2 300; do
     echo "== callgrind, $n lights" >&2
@@ -76,10 +86,16 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
       --toggle-collect="*measuredFrames*" --callgrind-out-file="$out/callgrind-per-light-bulbs-$n.out" \
       "$dir/bench/bench_frame_per_light_bulbs" --callgrind "$n" 2 >"$out/callgrind-per-light-bulbs-$n.log" 2>&1)
   done
-' sh "$out" "$dir" "$variants" "$threads" "$lights" "$rounds"
+' sh "$out" "$dir" "$variants" "$threads" "$lights" "$rounds" "$samePicture"
 
 pictures=""
-for n in $lights; do pictures="$pictures picture=$n:$out/pictures/now-$n.ppm:$out/pictures/per-light-bulbs-$n.ppm"; done
+for baseline in $(echo "$samePicture" | tr "|" " "); do
+  for n in $lights; do
+    if [ -f "$out/pictures/$baseline-$n.ppm" ]; then
+      pictures="$pictures picture=$baseline:$n:$out/pictures/now-$n.ppm:$out/pictures/$baseline-$n.ppm"
+    fi
+  done
+done
 callgrind=""
 for v in now per-light-bulbs; do
   for n in 2 300; do callgrind="$callgrind callgrind=$v:$n:2:$out/callgrind-$v-$n.out"; done

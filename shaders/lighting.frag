@@ -108,14 +108,49 @@ vec3 sunLight(vec3 N, vec3 V, vec3 diffuse, float specular, float exponent) {
     return blinnPhong(N, sun.direction / len, V, sun.color, diffuse, specular, exponent);
 }
 
-// P world position, N world unit normal, p = Material.p, eye in world space.
-vec3 shade(vec3 P, vec3 N, vec3 diffuse, float p, vec3 ambient, float specular, vec3 eye) {
+// What every light's term needs of the fragment: world position P, world
+// unit normal N, unit vector V towards the eye, and the material.
+struct Surface {
+    vec3 P;
+    vec3 N;
+    vec3 V;
+    vec3 diffuse;
+    float specular;
+    float exponent;
+};
+
+// p = Material.p, eye in world space.
+Surface surfaceAt(vec3 P, vec3 N, vec3 diffuse, float p, float specular, vec3 eye) {
     vec3 toEye = eye - P;
     float eyeDistance = length(toEye);
     vec3 V = eyeDistance > 0.0 ? toEye / eyeDistance : N;
-    float exponent = specularExponent(p);
+    return Surface(P, N, V, diffuse, specular, specularExponent(p));
+}
 
-    vec3 colour = ambient * sun.color + sunLight(N, V, diffuse, specular, exponent);
+// The colour before any point or spot light.
+vec3 ambientAndSun(Surface s, vec3 ambient) {
+    return ambient * sun.color + sunLight(s.N, s.V, s.diffuse, s.specular, s.exponent);
+}
+
+bool mayReachLight(int i, vec3 P) {
+    return mayReach(light_block.lights[i].position, light_block.lights[i].attenuation.x, P);
+}
+
+// Adds the terms of the lights base + b, b each set bit of `reaching`, in
+// ascending order.
+vec3 addLights(vec3 colour, Surface s, int base, uint reaching) {
+    while (reaching != 0u) {
+        int i = base + findLSB(reaching);
+        reaching &= reaching - 1u;
+        colour += pointLight(light_block.lights[i], s.P, s.N, s.V, s.diffuse, s.specular, s.exponent);
+    }
+    return colour;
+}
+
+// P world position, N world unit normal, p = Material.p, eye in world space.
+vec3 shade(vec3 P, vec3 N, vec3 diffuse, float p, vec3 ambient, float specular, vec3 eye) {
+    Surface s = surfaceAt(P, N, diffuse, p, specular, eye);
+    vec3 colour = ambientAndSun(s, ambient);
     // A SIMD rasteriser shades a group of fragments at once (llvmpipe: eight
     // or more), and an `if` around a light saves next to nothing there: its
     // body runs whenever any fragment of the group takes it. A loop runs only
@@ -128,13 +163,8 @@ vec3 shade(vec3 P, vec3 N, vec3 diffuse, float p, vec3 ambient, float specular, 
         uint reaching = 0u;
         int end = min(base + 32, n);
         for (int i = base; i < end; ++i)
-            reaching |= uint(mayReach(light_block.lights[i].position, light_block.lights[i].attenuation.x, P))
-                        << uint(i - base);
-        while (reaching != 0u) {
-            int i = base + findLSB(reaching);
-            reaching &= reaching - 1u;
-            colour += pointLight(light_block.lights[i], P, N, V, diffuse, specular, exponent);
-        }
+            reaching |= uint(mayReachLight(i, P)) << uint(i - base);
+        colour = addLights(colour, s, base, reaching);
     }
     return colour;
 }
@@ -146,10 +176,50 @@ uniform sampler2D gNormal;
 uniform sampler2D gDiffuseP;
 uniform sampler2D gAmbientSpecular;
 
+// The lights that may reach each tile of the G-buffer, built on the CPU
+// each frame (TileLightLists): texel 0 holds the tiles per row, texel 1 the
+// words per tile, then come the tiles' words; light 32 w + b is bit b of
+// its tile's word w.
+layout(binding = 4) uniform usamplerBuffer tileLights;
+const int TILE_SIZE = 16; // pixels, TileLightLists::tileSize
+const int TILE_HEADER = 2;
+
 in vec2 uv;
 flat in vec3 eye;
 
 layout(location = 0) out vec4 fragColor;
+
+int wordsPerTile() {
+    return int(texelFetch(tileLights, 1).r);
+}
+
+// The first word of the tile that holds the texel which uv samples.
+int tileOf(vec2 uv) {
+    ivec2 size = textureSize(gPosition, 0);
+    ivec2 tile = min(ivec2(uv * vec2(size)), size - 1) / TILE_SIZE;
+    return TILE_HEADER + (tile.y * int(texelFetch(tileLights, 0).r) + tile.x) * wordsPerTile();
+}
+
+// shade() over only the lights its tile lists, which include every light
+// that may reach a fragment of the tile, in the same ascending order: the
+// same sum. Every fragment of a tile walks the same list, so the walk takes
+// a group of fragments as many turns as the list is long, and no more.
+vec3 shade(vec3 P, vec3 N, vec3 diffuse, float p, vec3 ambient, float specular, vec3 eye, int tile) {
+    Surface s = surfaceAt(P, N, diffuse, p, specular, eye);
+    vec3 colour = ambientAndSun(s, ambient);
+    int words = wordsPerTile();
+    for (int w = 0; w < words; ++w) {
+        uint listed = texelFetch(tileLights, tile + w).r;
+        uint reaching = 0u;
+        while (listed != 0u) {
+            int b = findLSB(listed);
+            listed &= listed - 1u;
+            reaching |= uint(mayReachLight(32 * w + b, P)) << uint(b);
+        }
+        colour = addLights(colour, s, 32 * w, reaching);
+    }
+    return colour;
+}
 
 void main() {
     vec3 N = texture(gNormal, uv).xyz;
@@ -161,6 +231,6 @@ void main() {
     vec4 diffuseP = texture(gDiffuseP, uv);
     vec4 ambientSpecular = texture(gAmbientSpecular, uv);
     vec3 colour = shade(texture(gPosition, uv).xyz, normalize(N), diffuseP.rgb, diffuseP.a,
-                        ambientSpecular.rgb, ambientSpecular.a, eye);
+                        ambientSpecular.rgb, ambientSpecular.a, eye, tileOf(uv));
     fragColor = vec4(colour, 1.0);
 }

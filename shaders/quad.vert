@@ -1,5 +1,6 @@
 #version 460 core
-// Lighting pass: a full-screen quad given in normalised device coordinates.
+// Lighting pass and G-buffer views: a full-screen quad given in normalised
+// device coordinates.
 
 layout(location = 0) in vec3 position;
 

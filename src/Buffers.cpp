@@ -1,3 +1,6 @@
+// The GL calls behind the vertex array, buffer, framebuffer and renderbuffer
+// wrappers, with the shared-name counting of VAO and BO.
+
 #include "Buffers.h"
 
 #include "HandleCounter.h"
@@ -86,7 +89,7 @@ void UBO::loadSub(const void* data, int size, int offset) {
 
 // ---- FBO
 
-FBO::FBO(unsigned int* attachments, int count) {
+FBO::FBO(const unsigned int* attachments, int count) {
     glGenFramebuffers(1, &handler);
     use(GL_FRAMEBUFFER);
     glDrawBuffers(count, attachments);

@@ -33,6 +33,7 @@ enum BUFFER_TYPE : unsigned int {
     VERTEX = GL_ARRAY_BUFFER,
     ELEMENT = GL_ELEMENT_ARRAY_BUFFER,
     UNIFORM = GL_UNIFORM_BUFFER,
+    TEXTURE = GL_TEXTURE_BUFFER,
 };
 
 // Buffer object bound to one fixed target.
@@ -76,7 +77,7 @@ class FBO {
 public:
     // Generates a framebuffer, leaves it bound to GL_FRAMEBUFFER and routes
     // fragment output i to attachments[i].
-    FBO(unsigned int* attachments, int count);
+    FBO(const unsigned int* attachments, int count);
     FBO(const FBO&) = delete;
     FBO& operator=(const FBO&) = delete;
     ~FBO();

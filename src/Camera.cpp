@@ -1,3 +1,6 @@
+// Cameras: the view rebuilt from the node's transform, the projections, the
+// mouse turn and the camera block.
+
 #include "Camera.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -48,16 +51,6 @@ Camera& Camera::operator=(const Camera& other) {
 Camera::~Camera() {
     if (p_current == this)
         p_current = nullptr;
-}
-
-glm::mat4& Camera::getView() {
-    recalcMatrices();
-    return view;
-}
-
-glm::mat4& Camera::getVP() {
-    recalcMatrices();
-    return vp;
 }
 
 void Camera::setPerspective(float fov, float aspect) {

@@ -38,8 +38,9 @@ public:
     ~Camera() override;
 
     glm::mat4& getProjection() { return projection; }
-    glm::mat4& getView();
-    glm::mat4& getVP(); // projection * view
+    // Both brought up to date first.
+    glm::mat4& getView() { recalcMatrices(); return view; }
+    glm::mat4& getVP() { recalcMatrices(); return vp; } // projection * view
 
     void setPerspective(float fov, float aspect);
     // Only the ratio counts: the volume is 2 units wide and 2 / ratio high.
@@ -47,8 +48,8 @@ public:
     void setSensitivity(float value) { sensitivity = value; }
     const float& getSensitivity() const { return sensitivity; }
 
-    // Turns by a cursor offset: x turns about world y, y about the camera's
-    // own x axis. Unbounded pitch; the quaternion is not renormalised.
+    // Turns by a cursor offset: x turns about the y axis of the space the
+    // camera lives in (its parent's), y about the camera's own x axis. Unbounded pitch; the quaternion is not renormalised.
     void rotate(glm::vec2& offset);
     void recalcMatrices() override;
 

@@ -1,3 +1,5 @@
+// Parsing of the program's command line, and the usage and help texts.
+
 #include "CommandLine.h"
 
 #include <cerrno>

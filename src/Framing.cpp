@@ -1,3 +1,6 @@
+// Bounds of points, and the placement that frames them one unit in front of
+// the default camera.
+
 #include "Framing.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The C library setting that keeps freed heap memory in the process.
+
 #include "Heap.h"
 
 #include <malloc.h>

@@ -1,3 +1,7 @@
+// Image files decoded into a texture's pixels without GL: the sides judged
+// from the header, the decode through a reader that notes a file cut short,
+// and the channel handling.
+
 #include "ImageFile.h"
 
 #include "ImageGuards.h"

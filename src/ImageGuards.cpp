@@ -1,3 +1,6 @@
+// The checks made before decoding, each walking the file as stb_image would
+// walk it to find what would make the decoder misbehave.
+
 #include "ImageGuards.h"
 
 #include <algorithm>

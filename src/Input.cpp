@@ -1,3 +1,6 @@
+// The window's GLFW callbacks, the keyboard state they keep, and the camera
+// flight it drives.
+
 #include "Input.h"
 
 #include "Camera.h"

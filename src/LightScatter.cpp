@@ -1,3 +1,6 @@
+// The fixed pattern of the extra lights of `--lights N`, and their hand-over
+// to the pool.
+
 #include "LightScatter.h"
 
 #include "Framing.h"

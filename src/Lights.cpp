@@ -1,3 +1,6 @@
+// The light pool and the sun: their static storage, the slots' life cycle
+// and the uploads of their blocks. The bulb pass is in Bulbs.cpp.
+
 #include "Lights.h"
 
 #include <algorithm>
@@ -97,21 +100,6 @@ void Light::toData() {
     record.direction = glm::vec4(axis, angle / 2.0f);
 }
 
-glm::vec3& Light::e_color() {
-    uploadReq = true;
-    return color;
-}
-
-float& Light::e_radius() {
-    uploadReq = true;
-    return radius;
-}
-
-float& Light::e_angle() {
-    uploadReq = true;
-    return angle;
-}
-
 void Light::recalcMatrices() {
     if (changed || parent_changed)
         uploadReq = true;
@@ -159,17 +147,3 @@ void Sun::upload(UBO& ubo) {
 }
 
 Sun::Sun(const glm::vec3& direction, const glm::vec3& color) : direction(direction), color(color) {}
-
-const glm::vec3& Sun::c_direction() const { return instance.direction; }
-
-const glm::vec3& Sun::c_color() const { return instance.color; }
-
-glm::vec3& Sun::e_direction() {
-    uploadReq = true;
-    return instance.direction;
-}
-
-glm::vec3& Sun::e_color() {
-    uploadReq = true;
-    return instance.color;
-}

@@ -61,7 +61,8 @@ public:
     static Light& findByIndex(unsigned int index);
     // Rebuilds the records of lights marked since the last call and writes
     // them as one contiguous range, plus the count when it changed. At most
-    // two glBufferSubData calls; leaves `ubo` bound to GL_UNIFORM_BUFFER.
+    // two glBufferSubData calls; leaves `ubo` bound to GL_UNIFORM_BUFFER when
+    // it writes.
     static void upload(UBO& ubo);
     // For a light block that has received nothing yet: the next upload sends
     // every live record and the count, whatever an earlier block was sent.
@@ -92,9 +93,11 @@ public:
     const glm::vec3& c_color() const { return color; }
     const float& c_radius() const { return radius; }
     const float& c_angle() const { return angle; }
-    glm::vec3& e_color();
-    float& e_radius();
-    float& e_angle(); // full cone angle in degrees; 360 lights every direction
+    // Each marks the light for upload before handing out its field. The
+    // angle is the full cone angle in degrees; 360 lights every direction.
+    glm::vec3& e_color() { uploadReq = true; return color; }
+    float& e_radius() { uploadReq = true; return radius; }
+    float& e_angle() { uploadReq = true; return angle; }
 
     // A transform change of the light or of an ancestor marks it for upload.
     void recalcMatrices() override;
@@ -121,13 +124,17 @@ public:
     // Writes the block when an e_ accessor was called since the last upload;
     // leaves `ubo` bound to GL_UNIFORM_BUFFER when it writes.
     static void upload(UBO& ubo);
+    // For a sun block that has received nothing yet: the next upload writes
+    // the block, whatever an earlier block was sent.
+    static void uploadAllNext() { uploadReq = true; }
 
     // These act on `instance` whichever Sun they are called on. The e_ ones
-    // mark the block for upload on every call, written or not.
-    const glm::vec3& c_direction() const;
-    const glm::vec3& c_color() const;
-    glm::vec3& e_direction(); // kept as given, never normalised
-    glm::vec3& e_color();
+    // mark the block for upload on every call, written or not. The direction
+    // is kept as given, never normalised.
+    const glm::vec3& c_direction() const { return instance.direction; }
+    const glm::vec3& c_color() const { return instance.color; }
+    glm::vec3& e_direction() { uploadReq = true; return instance.direction; }
+    glm::vec3& e_color() { uploadReq = true; return instance.color; }
 
     alignas(16) glm::vec3 direction;
     alignas(16) glm::vec3 color;

@@ -1,3 +1,6 @@
+// Scene-graph nodes (links and lazily rebuilt matrices), the sphere
+// generator, and the models' buffers and draws.
+
 #include "Model.h"
 
 #include <epoxy/gl.h>
@@ -58,26 +61,6 @@ void Node::detachChildren() {
         child->parent_changed = true;
     }
     children.clear();
-}
-
-glm::mat4& Node::getTransformMatrix() {
-    recalcMatrices();
-    return result_transform;
-}
-
-glm::vec3& Node::e_position() {
-    markChanged();
-    return position;
-}
-
-glm::quat& Node::e_rotation() {
-    markChanged();
-    return rotation;
-}
-
-glm::vec3& Node::e_scale() {
-    markChanged();
-    return scale;
 }
 
 void Node::recalcMatrices() {

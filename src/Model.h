@@ -33,15 +33,17 @@ public:
     Node& operator=(const Node& other);
     virtual ~Node();
 
-    virtual glm::mat4& getTransformMatrix();
-    virtual glm::vec3& e_position();
-    virtual glm::quat& e_rotation();
-    virtual glm::vec3& e_scale();
+    // The world matrix, brought up to date first.
+    virtual glm::mat4& getTransformMatrix() { recalcMatrices(); return result_transform; }
     virtual void recalcMatrices();
 
     const glm::vec3& c_position() const { return position; }
     const glm::quat& c_rotation() const { return rotation; }
     const glm::vec3& c_scale() const { return scale; }
+    // Each marks the node changed (markChanged) before handing out its field.
+    virtual glm::vec3& e_position() { markChanged(); return position; }
+    virtual glm::quat& e_rotation() { markChanged(); return rotation; }
+    virtual glm::vec3& e_scale() { markChanged(); return scale; }
 
     // Marks every descendant, depth first; leaves this node's flags alone.
     void invalidateParent();
@@ -109,7 +111,9 @@ static_assert(offsetof(Material, p) == 44, "std140 offset of p");
 // operations, so a relocated model is copied and the old one destroyed.
 class Model : public Node {
 public:
-    // Creates the GL objects but uploads nothing. Leaves `vao` bound.
+    // Creates the vertex array and empty buffers, and gives the three texture
+    // slots the white fallback (making it, on unit 3, if it does not exist
+    // yet). Uploads no mesh. Leaves `vao` bound.
     explicit Model(Node* parent = nullptr);
     Model(const Model& other) = default;
     Model& operator=(const Model& other) = default;

@@ -1,3 +1,6 @@
+// The CPU half of the OBJ import: parsing, cutting faces into triangles,
+// de-duplicating corners and cutting the material ranges.
+
 #include "ObjMesh.h"
 
 #include "Polygon.h"
@@ -381,6 +384,15 @@ ObjMesh build(const tinyobj::attrib_t& attrib, const std::vector<tinyobj::shape_
     return std::move(b.out);
 }
 
+// What the parser fills in. Its warnings, such as a missing MTL file, are
+// dropped.
+struct ParserOutput {
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<tinyobj::material_t> materials;
+    std::string warn, err;
+};
+
 // The parser's own error text, unchanged; it is empty only if the parser
 // failed without saying why.
 [[noreturn]] void parserFailed(const std::string& err, const std::string& name) {
@@ -394,15 +406,13 @@ ObjMesh parseOBJ(const char* objPath, const char* materialDir) {
     // it, which would pass for a file without faces.
     std::error_code ec;
     if (std::filesystem::is_directory(objPath, ec)) fail(objPath, "is a directory, not an OBJ file");
-    tinyobj::attrib_t attrib;
-    std::vector<tinyobj::shape_t> shapes;
-    std::vector<tinyobj::material_t> materials;
-    std::string warn, err;
+    ParserOutput parsed;
     // Faces arrive whole and are triangulated here: the parser's own
     // triangulation drops parts of concave and long polygons.
-    if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, objPath, materialDir, false))
-        parserFailed(err, objPath);
-    return build(attrib, shapes, materials, objPath, [objPath] {
+    if (!tinyobj::LoadObj(&parsed.attrib, &parsed.shapes, &parsed.materials, &parsed.warn, &parsed.err, objPath,
+                          materialDir, false))
+        parserFailed(parsed.err, objPath);
+    return build(parsed.attrib, parsed.shapes, parsed.materials, objPath, [objPath] {
         std::ifstream again(objPath);
         return readFaceSizes(again);
     });
@@ -410,13 +420,11 @@ ObjMesh parseOBJ(const char* objPath, const char* materialDir) {
 
 ObjMesh parseOBJ(std::istream& obj, tinyobj::MaterialReader* materialReader, const std::string& name) {
     const std::istream::pos_type start = obj.tellg();
-    tinyobj::attrib_t attrib;
-    std::vector<tinyobj::shape_t> shapes;
-    std::vector<tinyobj::material_t> materials;
-    std::string warn, err;
-    if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &obj, materialReader, false))
-        parserFailed(err, name);
-    return build(attrib, shapes, materials, name, [&obj, start] {
+    ParserOutput parsed;
+    if (!tinyobj::LoadObj(&parsed.attrib, &parsed.shapes, &parsed.materials, &parsed.warn, &parsed.err, &obj,
+                          materialReader, false))
+        parserFailed(parsed.err, name);
+    return build(parsed.attrib, parsed.shapes, parsed.materials, name, [&obj, start] {
         obj.clear();
         obj.seekg(start);
         return start == std::istream::pos_type(-1) || !obj ? std::vector<std::uint32_t>() : readFaceSizes(obj);

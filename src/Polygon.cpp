@@ -1,3 +1,5 @@
+// Cutting OBJ faces into triangles: the quad rule and ear clipping.
+
 #include "Polygon.h"
 
 #include <cmath>

@@ -1,40 +1,34 @@
+// The renderer's start-up (scene, lights, blocks, G-buffer, programs, quad)
+// and the passes of a frame.
+
 #include "Renderer.h"
 
 #include "Camera.h"
 #include "Lights.h"
+#include "PipelinePrograms.h"
 
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace {
 
-const char* const geometrySamplers[] = {"tex_diffuse", "tex_ambient", "tex_specular"};
-const char* const lightingSamplers[] = {"gPosition", "gNormal", "gDiffuseP", "gAmbientSpecular"};
-
 // std140 rounds a block's size up to a multiple of 16 bytes (GL reports 144
 // for the 140-byte camera block), and a buffer smaller than the block it
 // backs leaves the tail reads undefined.
-constexpr int blockBufferSize(int bytes) { return (bytes + 15) / 16 * 16; }
+constexpr int blockBufferSize(std::size_t bytes) { return static_cast<int>((bytes + 15) / 16 * 16); }
 
-constexpr int cameraBlockBytes = 140;
-constexpr int materialBlockBytes = 48;
-constexpr int sunBlockBytes = 32;
+// The data sizes of the blocks as the shaders declare them
+// (GL_UNIFORM_BLOCK_DATA_SIZE), which each buffer must cover.
+static_assert(blockBufferSize(sizeof(CameraData)) == 144, "camera block: two mat4 and a vec3");
+static_assert(blockBufferSize(sizeof(Material)) == 48, "material block: three vec3 slots, p in the last word");
+static_assert(blockBufferSize(sizeof(Light::data) + sizeof(Light::count)) == 19216,
+              "light block: 300 records of 64 bytes, then the count");
+static_assert(blockBufferSize(sizeof(Sun)) == 32, "sun block: two vec3 slots");
 
-ShaderProgram makeGeometryProgram() {
-    ShaderProgram program = makeProgram("shaders/gshader.vert", "shaders/gshader.frag");
-    program.bindTextures(const_cast<const char**>(geometrySamplers), 3);
-    return program;
-}
-
-// A program that draws the full-screen quad over the four G-buffer targets.
-ShaderProgram makeGBufferReader(const char* fragmentPath) {
-    ShaderProgram program = makeProgram("shaders/quad.vert", fragmentPath);
-    program.bindTextures(const_cast<const char**>(lightingSamplers), 4);
-    return program;
-}
-
+// The demo's red spot light and blue point light, the pool's first two.
 void placeDemoLights() {
     Light& red = Light::getNew();
     red.e_color() = glm::vec3(1, 0, 0);
@@ -46,16 +40,28 @@ void placeDemoLights() {
     blue.e_position() = glm::vec3(-0.3f, -0.1f, 0.5f);
 }
 
+// Both imports place a scene by its root alone: scaled, then moved.
+void placeRoot(Scene& scene, const Placement& placement) {
+    scene.root.e_scale() = glm::vec3(placement.scale);
+    scene.root.e_position() = placement.position;
+}
+
 // The demo scene at a hundredth of its modelled size, one unit in front of
-// the default camera, with the first model's colours fixed by the program.
+// the default camera.
+const Placement demoPlacement{0.01f, glm::vec3(0.0f, 0.0f, 1.0f)};
+
+// The demo's first model takes the program's colours, not its material's.
+void recolourDemoScene(Scene& scene) {
+    if (scene.models.empty())
+        return;
+    scene.models[0].material.kd = glm::vec3(0.5f);
+    scene.models[0].material.ka = glm::vec3(0.2f);
+}
+
 Scene importDemoScene() {
     Scene scene = loadOBJtoScene("../resources/models/blob.obj", "../resources/models/", "../resources/textures/");
-    scene.root.e_scale() = glm::vec3(0.01f);
-    scene.root.e_position().z = 1.0f;
-    if (!scene.models.empty()) {
-        scene.models[0].material.kd = glm::vec3(0.5f);
-        scene.models[0].material.ka = glm::vec3(0.2f);
-    }
+    placeRoot(scene, demoPlacement);
+    recolourDemoScene(scene);
     return scene;
 }
 
@@ -84,39 +90,33 @@ Bounds vertexBounds(const Scene& scene) {
 Scene importFramedModel(const std::string& path) {
     const std::string folder = path.substr(0, path.rfind('/') + 1);
     Scene scene = loadOBJtoScene(path.c_str(), folder.c_str(), {folder, "../resources/textures/"});
-    const Placement placement = frameToFit(vertexBounds(scene));
-    scene.root.e_scale() = glm::vec3(placement.scale);
-    scene.root.e_position() = placement.position;
+    placeRoot(scene, frameToFit(vertexBounds(scene)));
     return scene;
 }
 
-// The scene, then the clear colour and the two lights of the demo.
-Scene loadScene(const std::string& modelPath) {
-    Scene scene = modelPath.empty() ? importDemoScene() : importFramedModel(modelPath);
+Scene importScene(const std::string& modelPath) {
+    return modelPath.empty() ? importDemoScene() : importFramedModel(modelPath);
+}
+
+// Trilinear minification for whichever texture the import left bound on
+// the active unit; the G-buffer created next binds its own textures.
+void filterBoundTextureTrilinearly() { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR); }
+
+// What the renderer sets up before its buffers, in this order.
+Scene setUpScene(const std::string& modelPath) {
+    Scene scene = importScene(modelPath);
     glClearColor(0, 0, 0, 1);
     placeDemoLights();
-    // Trilinear minification for whichever texture the import left bound on
-    // the active unit; the G-buffer created next binds its own textures.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    filterBoundTextureTrilinearly();
     return scene;
 }
 
-// Both placements above only scale and move the root.
+// The root's placement (placeRoot) applied to the scene's vertex bounds.
 Bounds worldBoundsOf(const Scene& scene) {
     Placement placement;
     placement.scale = scene.root.c_scale().x;
     placement.position = scene.root.c_position();
     return placed(vertexBounds(scene), placement);
-}
-
-// Two triangles covering clip space, counter-clockwise.
-Model makeFullScreenQuad() {
-    const glm::vec3 corners[] = {{-1, 1, 0}, {-1, -1, 0}, {1, 1, 0}, {1, -1, 0}};
-    const unsigned int indices[] = {0, 1, 2, 2, 1, 3};
-    Model quad(nullptr);
-    quad.load_verteces(const_cast<glm::vec3*>(corners), 4);
-    quad.load_indices(const_cast<unsigned int*>(indices), 6);
-    return quad;
 }
 
 // Only the built-in camera is ours to reshape; a camera the application
@@ -126,8 +126,8 @@ void fitDefaultCamera(int width, int height) {
         Camera::current()->setPerspective(60.0f, static_cast<float>(width) / static_cast<float>(height));
 }
 
-unsigned int colourAttachments[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
-                                    GL_COLOR_ATTACHMENT3};
+const unsigned int colourAttachments[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
+                                          GL_COLOR_ATTACHMENT3};
 
 } // namespace
 
@@ -147,21 +147,21 @@ GBuffer::GBuffer(int width, int height)
 
 Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath)
     : geometryProgram(makeGeometryProgram()),
-      scene(loadScene(modelPath)),
+      scene(setUpScene(modelPath)),
       worldBounds(worldBoundsOf(scene)),
-      cameraBuffer(blockBufferSize(cameraBlockBytes), 0),
-      materialBuffer(blockBufferSize(materialBlockBytes), 1),
+      cameraBuffer(blockBufferSize(sizeof(CameraData)), 0),
+      materialBuffer(blockBufferSize(sizeof(Material)), 1),
       lightBuffer(blockBufferSize(Light::getUBOsize()), 2),
-      sunBuffer(blockBufferSize(sunBlockBytes), 3),
+      sunBuffer(blockBufferSize(sizeof(Sun)), 3),
       gBuffer(std::make_unique<GBuffer>(framebufferWidth, framebufferHeight)),
-      lightingProgram(makeGBufferReader("shaders/lighting.frag")),
-      viewProgram(makeGBufferReader("shaders/gbuffer_view.frag")),
+      lightingProgram(makeLightingProgram()),
+      viewProgram(makeGBufferViewProgram()),
       quad(makeFullScreenQuad()),
-      bulbProgram(makeProgram("shaders/bulb.vert", "shaders/bulb.frag")) {
+      bulbProgram(makeBulbProgram()) {
     // The pool and the sun send only what changed since their last upload,
     // which may have gone to an earlier renderer's buffers.
     Light::uploadAllNext();
-    Sun::uploadReq = true;
+    Sun::uploadAllNext();
     fitDefaultCamera(framebufferWidth, framebufferHeight);
 }
 
@@ -175,9 +175,14 @@ void Renderer::setFramebufferSize(int width, int height) {
 
 void Renderer::frame() {
     // The whole camera block goes up every frame, moved or not.
-    cameraBuffer.loadSub(Camera::current()->getData(), cameraBlockBytes, 0);
+    cameraBuffer.loadSub(Camera::current()->getData(), static_cast<int>(sizeof(CameraData)), 0);
     Light::upload(lightBuffer);
     Sun::upload(sunBuffer);
+    // With the other uploads, before any pass draws. Built in the middle of
+    // setting up the lighting pass, they made llvmpipe fault in about 15 MB
+    // afresh in one frame a few frames in (with two rasteriser threads,
+    // always the fourth), which a kept heap is there to avoid.
+    lightTiles.build(Camera::current()->getVP(), Light::data, Light::count, gBuffer->width, gBuffer->height);
 
     geometryPass();
     lightingPass();
@@ -197,11 +202,13 @@ void Renderer::lightingPass() {
     FBO::useDefault(GL_FRAMEBUFFER);
     useShadingProgram();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // Each target binds to the unit equal to its type: 0, 1, 2, 3.
+    // Each target binds to the unit equal to its type: 0, 1, 2, 3; the
+    // lists of the lights that may reach each tile go to unit 4.
     gBuffer->position.use();
     gBuffer->normal.use();
     gBuffer->diffuseP.use();
     gBuffer->ambientSpecular.use();
+    lightTiles.use();
     quad.render();
 }
 

@@ -11,6 +11,7 @@
 #include "Scene.h"
 #include "Shader.h"
 #include "Texture.h"
+#include "TileLightLists.h"
 
 #include <memory>
 #include <string>
@@ -47,13 +48,13 @@ public:
     // textures looked up beside it and then with the demo's.
     Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath = "");
 
-    // Follows the window's framebuffer: rebuilds the G-buffer and sets the
-    // default camera's aspect when the size changed. Sizes of 0 (a minimised
-    // window) are ignored.
+    // Follows the window's framebuffer: when the size changed, rebuilds the
+    // G-buffer and, while the built-in camera is current, sets its aspect.
+    // Sizes of 0 (a minimised window) are ignored.
     void setFramebufferSize(int width, int height);
 
-    // One frame: block uploads, geometry pass, lighting pass, depth copy,
-    // bulb pass. The caller swaps buffers.
+    // One frame: block uploads and the tile light lists, geometry pass,
+    // lighting pass, depth copy, bulb pass. The caller swaps buffers.
     void frame();
 
     // Takes effect in the next frame; the bulb pass draws on top in every view.
@@ -80,6 +81,7 @@ private:
     UBO sunBuffer;
     std::unique_ptr<GBuffer> gBuffer;
     ShaderProgram lightingProgram;
+    TileLightLists lightTiles;
     ShaderProgram viewProgram;
     Model quad;
     ShaderProgram bulbProgram;

@@ -1,3 +1,6 @@
+// Scenes: copies that re-link their own elements, the geometry-pass draw,
+// and the GPU half of the OBJ import.
+
 #include "Scene.h"
 
 #include "ObjMesh.h"
@@ -92,10 +95,10 @@ Scene loadOBJtoScene(const char* objPath, const char* materialDir, const std::ve
     // Every Model of the file is a copy of this one and shares its buffers.
     Model prototype(nullptr);
     prototype.setParent(&scene.root);
-    prototype.load_verteces(const_cast<glm::vec3*>(mesh.positions.data()), static_cast<unsigned int>(mesh.positions.size()));
-    prototype.load_normals(const_cast<glm::vec3*>(mesh.normals.data()), static_cast<unsigned int>(mesh.normals.size()));
-    prototype.load_texCoords(const_cast<glm::vec2*>(mesh.texCoords.data()), static_cast<unsigned int>(mesh.texCoords.size()));
-    prototype.load_indices(const_cast<unsigned int*>(mesh.indices.data()), static_cast<unsigned int>(mesh.indices.size()));
+    prototype.load_verteces(mesh.positions.data(), static_cast<unsigned int>(mesh.positions.size()));
+    prototype.load_normals(mesh.normals.data(), static_cast<unsigned int>(mesh.normals.size()));
+    prototype.load_texCoords(mesh.texCoords.data(), static_cast<unsigned int>(mesh.texCoords.size()));
+    prototype.load_indices(mesh.indices.data(), static_cast<unsigned int>(mesh.indices.size()));
 
     TextureFiles textures(textureDirs);
     // Reserved up front: growth would copy every Model and re-link it.

@@ -1,5 +1,6 @@
 #pragma once
-// A group of scene-graph objects owned by value.
+// A group of scene-graph objects owned by value, and the OBJ import that
+// builds one.
 
 #include "Buffers.h"
 #include "Camera.h"
@@ -25,7 +26,9 @@ public:
     // the usual structure children leave before their parents.
     ~Scene() = default;
 
-    // Draws the models in order; sets no state before or after.
+    // Draws the models in order, each with Model::render: `program` is current
+    // and `ubo` is the material block. What the last model bound stays bound:
+    // its vertex array, its textures and `ubo`.
     void render(ShaderProgram& program, UBO& ubo);
 
     // After a copy from `source`: moves parents that lie in `source` to their
@@ -46,7 +49,7 @@ public:
     template <typename T> bool move_pointer(Node& node, const std::vector<T>& from, std::vector<T>& to) {
         const Node* parent = node.getParent();
         for (std::size_t i = 0; i < from.size(); ++i)
-            if (parent == static_cast<const Node*>(&from[i])) {
+            if (parent == &from[i]) {
                 node.setParent(&to[i]);
                 return true;
             }
@@ -65,8 +68,8 @@ public:
 // prefixed unchanged to the MTL name the file gives (end it with "/"). Each
 // texture name is looked for in `textureDirs`, in order, as findTextureFile
 // says; the file texture is keyed by the path found. Needs a current GL
-// context. Throws std::runtime_error for a file that cannot be read or is
-// malformed; a missing MTL file or texture is not an error (default colours,
+// context. Throws std::runtime_error for a file that cannot be read, is
+// malformed or is too large to upload; a missing MTL file or texture is not an error (default colours,
 // the white fallback texture).
 Scene loadOBJtoScene(const char* objPath, const char* materialDir, const std::vector<std::string>& textureDirs);
 // The same with one texture directory.

@@ -1,3 +1,5 @@
+// Reading, compiling and linking GLSL programs, and their uniform lookups.
+
 #include "Shader.h"
 
 #include "HandleCounter.h"
@@ -95,7 +97,7 @@ void ShaderProgram::bindUniformBlock(const char* name, int binding) {
     glUniformBlockBinding(handler, glGetUniformBlockIndex(handler, name), static_cast<GLuint>(binding));
 }
 
-void ShaderProgram::bindTextures(const char** names, int count) {
+void ShaderProgram::bindTextures(const char* const* names, int count) {
     for (int i = 0; i < count; ++i)
         glUniform1i(static_cast<GLint>(getUniformLoc(names[i])), i);
 }

@@ -35,7 +35,7 @@ public:
     void bindUniformBlock(const char* name, int binding);
     // Points names[i] at texture unit i in the CURRENT program, which need not
     // be this one: call it while this program is current (right after link()).
-    void bindTextures(const char** names, int count);
+    void bindTextures(const char* const* names, int count);
 
     unsigned int handler;
 

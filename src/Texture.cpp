@@ -1,3 +1,6 @@
+// Textures: image files decoded once and shared by name, the white
+// fallback, and render targets.
+
 #include "Texture.h"
 
 #include "HandleCounter.h"

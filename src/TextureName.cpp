@@ -1,3 +1,5 @@
+// Looking up the image file a material names under the texture folders.
+
 #include "TextureName.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Opening the hidden window whose GL 4.6 core context the tests and
+// benchmarks draw in.
+
 #include "HiddenContext.h"
 
 #include <epoxy/gl.h>

@@ -1,3 +1,5 @@
+// The Xlib and XTest calls behind the window helpers of XWindow.h.
+
 #include "XWindow.h"
 
 #include <X11/Xlib.h>

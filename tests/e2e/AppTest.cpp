@@ -13,16 +13,15 @@ namespace {
 void settle(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 TEST(App, LooksTurnsResizesAndCloses) {
-    xwin::Display* const display = testDisplay();
-    ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
-    RunningApp app(display, {});
-    const xwin::Window window = app.window;
-    ASSERT_NE(window, 0u) << "no window appeared";
+    const std::unique_ptr<RunningApp> app = startApp();
+    ASSERT_TRUE(app);
+    xwin::Display* const display = app->display;
+    const xwin::Window window = app->window;
     // The first motion event only sets the reference position.
     xwin::movePointer(display, window, 400, 300);
     settle(3);
 
-    const Image start = app.shot("app-start");
+    const Image start = app->shot("app-start");
     ASSERT_EQ(start.width, 800);
     ASSERT_EQ(start.height, 600);
     const Extent startBlob = sceneExtent(start);
@@ -30,7 +29,7 @@ TEST(App, LooksTurnsResizesAndCloses) {
 
     xwin::movePointer(display, window, 470, 300);
     settle(1.5);
-    const Image turned = app.shot("app-turned");
+    const Image turned = app->shot("app-turned");
     EXPECT_GT(difference(start, turned), 0.05);
     EXPECT_LT(sceneExtent(turned).meanX, startBlob.meanX) << "turning right moves the scene left";
 
@@ -39,15 +38,14 @@ TEST(App, LooksTurnsResizesAndCloses) {
     settle(0.5);
     xwin::resize(display, window, 640, 360);
     settle(2);
-    const Image resized = app.shot("app-resized");
+    const Image resized = app->shot("app-resized");
     ASSERT_EQ(resized.width, 640);
     ASSERT_EQ(resized.height, 360);
     const Extent wide = sceneExtent(resized);
     EXPECT_NEAR((wide.bottom - wide.top) / 360.0, (startBlob.bottom - startBlob.top) / 600.0, 0.05);
     EXPECT_NEAR(wide.meanX / 640.0, startBlob.meanX / 800.0, 0.05);
 
-    xwin::requestClose(display, window);
-    const ProcessResult r = app.process.wait(30);
+    const ProcessResult r = app->close(30);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "") << "no shader log, no message";

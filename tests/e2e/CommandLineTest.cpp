@@ -5,6 +5,8 @@
 #include "Camera.h"
 #include "Golden.h"
 #include "LightScatter.h"
+#include "ProcessState.h"
+#include "Projection.h"
 #include "Screen.h"
 #include "TestPaths.h"
 
@@ -17,7 +19,6 @@
 #include <fstream>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -94,15 +95,6 @@ TEST(Arguments, AModelThatCannotBeImportedEndsWithStatus1) {
     EXPECT_EQ(r.out, "");
 }
 
-void closeAndExpectCleanEnd(RunningApp& app) {
-    xwin::requestClose(app.display, app.window);
-    const ProcessResult r = app.process.wait(120);
-    EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
-}
-
 // ---- without arguments
 
 bool near(const std::uint8_t* pixel, glm::vec3 colour, int tolerance) {
@@ -120,30 +112,15 @@ bool drawnByTheBulbPass(const Image& frame, int x, int y) {
 }
 
 TEST(FirstFrame, WithoutArgumentsIsTodaysDemoPicture) {
-    xwin::Display* const display = testDisplay();
-    ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
-    RunningApp app(display, {});
-    ASSERT_NE(app.window, 0u) << "no window appeared";
-    const Image frame = app.steadyFrame("first-frame");
+    const std::unique_ptr<RunningApp> app = startApp();
+    ASSERT_TRUE(app);
+    const Image frame = app->steadyFrame("first-frame");
     ASSERT_EQ(frame.width, 800);
     expectMatchesGolden("demo", frame, [&](int x, int y) { return drawnByTheBulbPass(frame, x, y); });
-    closeAndExpectCleanEnd(app);
+    expectCleanEnd(app->close(120));
 }
 
 // ---- a model of one's own
-
-class ScratchFolder {
-public:
-    ScratchFolder() : path(fs::temp_directory_path() / ("deferred-model-" + std::to_string(getpid()))) {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~ScratchFolder() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-
-private:
-    fs::path path;
-};
 
 // A lumpy ellipsoid 800 x 500 x 300 mm around (12 m, 3 m, -40 m), written in
 // `unitsPerMetre` (1000: millimetres, 0.001: kilometres). No normals and no
@@ -171,23 +148,17 @@ void writeEllipsoid(const std::string& path, double unitsPerMetre) {
 }
 
 Image frameOf(const std::vector<std::string>& args, const std::string& name) {
-    xwin::Display* const display = testDisplay();
-    if (display == nullptr) {
-        ADD_FAILURE() << "needs an X display (run under xvfb-run)";
+    SCOPED_TRACE(name);
+    const std::unique_ptr<RunningApp> app = startApp(args);
+    if (!app)
         return Image{};
-    }
-    RunningApp app(display, args);
-    if (app.window == 0) {
-        ADD_FAILURE() << "no window appeared for " << name;
-        return Image{};
-    }
-    const Image frame = app.steadyFrame(name);
-    closeAndExpectCleanEnd(app);
+    const Image frame = app->steadyFrame(name);
+    expectCleanEnd(app->close(120));
     return frame;
 }
 
 TEST(OwnModel, InMillimetresAndKilometresFillsTheSamePartOfTheWindow) {
-    ScratchFolder folder;
+    const ScratchDir folder("deferred-model");
     writeEllipsoid(folder.file("mm.obj"), 1000.0);
     writeEllipsoid(folder.file("km.obj"), 0.001);
     const Extent mm = sceneExtent(frameOf({folder.file("mm.obj")}, "own-model-mm"));
@@ -206,7 +177,7 @@ TEST(OwnModel, InMillimetresAndKilometresFillsTheSamePartOfTheWindow) {
 // are found with the demo's; a texture of the same name beside the model
 // comes first; maps found nowhere fall back to white.
 TEST(OwnModel, TexturesComeFromTheModelsFolderThenTheBundledOnes) {
-    ScratchFolder folder;
+    const ScratchDir folder("deferred-model");
     fs::copy_file(sourcePath("resources/models/blob.obj"), folder.file("blob.obj"));
     fs::copy_file(sourcePath("resources/models/blob.mtl"), folder.file("blob.mtl"));
     const Image bundled = frameOf({folder.file("blob.obj")}, "own-model-bundled-textures");
@@ -244,10 +215,8 @@ std::vector<LightPlacement> allLights(unsigned int extra) {
 
 // Where the default camera puts a point on the 800 x 600 window, rows from the bottom.
 glm::ivec2 pixelOf(const glm::vec3& world) {
-    Camera camera(4.0f / 3.0f, glm::vec3(0.0f), glm::vec3(0.0f, 180.0f, 0.0f), 60.0f);
-    const glm::vec4 clip = camera.getVP() * glm::vec4(world, 1.0f);
-    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
-    return glm::ivec2(glm::floor((ndc * 0.5f + 0.5f) * glm::vec2(800.0f, 600.0f)));
+    Camera camera = cameraLikeTheDefault();
+    return glm::ivec2(glm::floor(project(world, camera, 800, 600)));
 }
 
 // A bulb's glass is drawn unlit in its light's colour around the light.
@@ -275,19 +244,17 @@ double lightColouredShare(const Image& frame, const std::vector<LightPlacement>&
 }
 
 TEST(ManyLights, The298MoreShow300BulbsAndRShowsTheSceneBetweenThem) {
-    xwin::Display* const display = testDisplay();
-    ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
-    RunningApp app(display, {"--lights", "298"});
-    ASSERT_NE(app.window, 0u) << "no window appeared";
+    const std::unique_ptr<RunningApp> app = startApp({"--lights", "298"});
+    ASSERT_TRUE(app);
     const std::vector<LightPlacement> lights = allLights(298);
     ASSERT_EQ(lights.size(), 300u);
 
-    const Image spheres = app.steadyFrame("lights-298-spheres", 240);
+    const Image spheres = app->steadyFrame("lights-298-spheres", 240);
     const double coveredBySpheres = lightColouredShare(spheres, lights);
     EXPECT_GT(coveredBySpheres, 0.5) << "the range spheres' wireframes cover the window";
 
-    app.tap({"r"});
-    const Image bulbs = app.waitFor("lights-298-bulbs", [&](const Image& p) { return difference(p, spheres) > 0.2; }, 240);
+    app->tap({"r"});
+    const Image bulbs = app->waitFor("lights-298-bulbs", [&](const Image& p) { return difference(p, spheres) > 0.2; }, 240);
     int shown = 0;
     for (std::size_t i = 0; i < lights.size(); ++i) {
         const bool visible = showsBulb(bulbs, lights[i]);
@@ -303,7 +270,7 @@ TEST(ManyLights, The298MoreShow300BulbsAndRShowsTheSceneBetweenThem) {
     const double lightColoured = lightColouredShare(bulbs, lights);
     EXPECT_LT(lightColoured, coveredBySpheres - 0.2);
     EXPECT_GT(static_cast<double>(scene) / (800 * 600) - lightColoured, 0.2) << "the scene shows between the bulbs";
-    closeAndExpectCleanEnd(app);
+    expectCleanEnd(app->close(120));
 }
 
 } // namespace

@@ -39,28 +39,17 @@ ViewShares compareWithLit(const Image& lit, const Image& view) {
 class Keys : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
-        app = std::make_unique<RunningApp>(display, std::vector<std::string>{});
-        ASSERT_NE(app->window, 0u) << "no window appeared";
+        app = startApp();
+        ASSERT_TRUE(app);
         lit = app->steadyFrame("keys-lit");
         ASSERT_GT(sceneExtent(lit).pixels, 800 * 600 / 5) << "the demo scene is not on screen";
     }
-    // Escape or the close request ends it; either way: status 0, nothing said.
-    void expectCleanEnd(double seconds = 60) {
-        const ProcessResult r = app->process.wait(seconds);
-        EXPECT_FALSE(r.timedOut);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "");
-    }
+    // Escape or the close request ends it; either way a clean end.
     void TearDown() override {
-        if (app && app->process.running()) {
-            xwin::requestClose(display, app->window);
-            expectCleanEnd();
-        }
+        if (app && app->process.running())
+            expectCleanEnd(app->close(60));
     }
 
-    xwin::Display* display = testDisplay();
     std::unique_ptr<RunningApp> app;
     Image lit;
 };
@@ -104,7 +93,7 @@ TEST_F(Keys, HoldingWFliesForward) {
 
 TEST_F(Keys, EscapeClosesLikeTheCloseButton) {
     app->tap({"Escape"});
-    expectCleanEnd();
+    expectCleanEnd(app->process.wait(60));
 }
 
 } // namespace

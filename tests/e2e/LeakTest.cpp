@@ -4,9 +4,7 @@
 // standard error into its report. The test script keeps the GL driver loaded
 // and suppresses only what the X and GL libraries keep (tests/lsan.supp).
 
-#include "Process.h"
-#include "TestPaths.h"
-#include "XWindow.h"
+#include "Screen.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,24 +14,17 @@
 
 namespace {
 
-const std::string exe = DEFERRED_EXE;
-
 TEST(LeakTest, RunningAndClosingLeavesNoLeakAndNoSanitizerReport) {
 #if !defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "leaks are checked in the DEFERRED_SANITIZE build (build-asan)";
 #endif
-    xwin::Display* display = xwin::openDisplay();
-    ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
-    Process p(exe, {}, glEnvironment(), binaryPath(""));
-    const xwin::Window window = xwin::waitForWindow(display, "deferred", 60);
-    ASSERT_NE(window, 0u) << "no window appeared";
+    const std::unique_ptr<RunningApp> app = startApp();
+    ASSERT_TRUE(app);
     // About 90 frames a second on llvmpipe at 800 x 600 with 15 cores, some
     // 20 with two: a few hundred frames either way.
     std::this_thread::sleep_for(std::chrono::seconds(8));
-    ASSERT_TRUE(p.running()) << "the program stopped on its own";
-    xwin::requestClose(display, window);
-    const ProcessResult r = p.wait(120);
-    xwin::closeDisplay(display);
+    ASSERT_TRUE(app->process.running()) << "the program stopped on its own";
+    const ProcessResult r = app->close(120);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.err, ::testing::Not(::testing::HasSubstr("Sanitizer")));

@@ -1,8 +1,8 @@
 // The real binary, started as a user starts it, from the build directory.
 
 #include "Process.h"
+#include "Screen.h"
 #include "TestPaths.h"
-#include "XWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -32,18 +32,9 @@ TEST(Shell, WithoutA46ContextWindowCreationFails) {
 }
 
 TEST(Shell, CloseRequestEndsTheProgramCleanly) {
-    xwin::Display* display = xwin::openDisplay();
-    ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
-    Process p(exe, {}, glEnvironment(), binaryPath(""));
-    const xwin::Window window = xwin::waitForWindow(display, "deferred", 30);
-    ASSERT_NE(window, 0u) << "no window appeared";
-    xwin::requestClose(display, window);
-    const ProcessResult r = p.wait(30);
-    xwin::closeDisplay(display);
-    EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "") << "nothing but start-up failures and shader logs goes to standard output";
-    EXPECT_EQ(r.err, "");
+    const std::unique_ptr<RunningApp> app = startApp();
+    ASSERT_TRUE(app);
+    expectCleanEnd(app->close(30));
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 // runs on until it is closed.
 
 #include "Process.h"
+#include "Screen.h"
 #include "TestPaths.h"
-#include "XWindow.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@
 #include <functional>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -30,20 +29,19 @@ const std::string exe = DEFERRED_EXE;
 // directory; root/resources is a copy of the checkout's.
 class ScratchTree {
 public:
-    ScratchTree() : root(fs::temp_directory_path() / ("deferred-startup-" + std::to_string(getpid()))) {
-        fs::remove_all(root);
+    ScratchTree() {
         fs::create_directories(root / "run");
         fs::copy(binaryPath("shaders"), root / "run/shaders", fs::copy_options::recursive);
         fs::copy(sourcePath("resources"), root / "resources", fs::copy_options::recursive);
     }
-    ~ScratchTree() { fs::remove_all(root); }
 
     fs::path models() const { return root / "resources/models"; }
     fs::path shaders() const { return root / "run/shaders"; }
     std::string run() const { return (root / "run").string(); }
 
 private:
-    fs::path root;
+    const ScratchDir scratch{"deferred-startup"};
+    const fs::path& root = scratch.path;
 };
 
 struct FaultCase {
@@ -96,16 +94,11 @@ TEST(BrokenShaders, PrintTheirLogsAndTheProgramRunsOn) {
     std::ofstream(tree.shaders() / "gshader.frag") << "#version 460 core\nvoid main() { this is not GLSL; }\n";
     fs::remove(tree.shaders() / "bulb.frag");
 
-    xwin::Display* display = xwin::openDisplay();
-    ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
-    Process p(exe, {}, glEnvironment(), tree.run());
-    const xwin::Window window = xwin::waitForWindow(display, "deferred", 60);
-    ASSERT_NE(window, 0u) << "no window appeared";
+    const std::unique_ptr<RunningApp> app = startApp({}, tree.run());
+    ASSERT_TRUE(app);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_TRUE(p.running()) << "the program stopped on its own";
-    xwin::requestClose(display, window);
-    const ProcessResult r = p.wait(60);
-    xwin::closeDisplay(display);
+    EXPECT_TRUE(app->process.running()) << "the program stopped on its own";
+    const ProcessResult r = app->close(60);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 0);
     EXPECT_THAT(r.out, HasSubstr("error")) << "the compiler's log is printed";

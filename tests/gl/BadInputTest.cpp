@@ -11,7 +11,6 @@
 #include <stb/stb_image_write.h>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -140,17 +139,8 @@ long maxResidentKiB() {
 
 class BadTextureTest : public GLTest {
 protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        dir = fs::temp_directory_path() / ("deferred-bad-textures-" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        fs::remove_all(dir);
-        GLTest::TearDown();
-    }
-    fs::path dir;
+    const ScratchDir scratch{"deferred-bad-textures"};
+    const fs::path& dir = scratch.path;
 };
 
 // One material per case, each naming its file as the diffuse map, and one

@@ -1,24 +1,29 @@
+// The bulb pass of the light pool: what its first render builds, the same
+// few instanced draws for any number of lights, and the bulbs and range
+// spheres on screen at their lights, in their colours and cones.
+
 #include "Lights.h"
 
-#include "GLRecorder.h"
 #include "Camera.h"
+#include "PipelinePrograms.h"
+#include "Scene.h"
+#include "Shader.h"
+
+#include "FreshProcess.h"
+#include "GLRecorder.h"
 #include "GLTest.h"
 #include "LightPool.h"
 #include "Projection.h"
-#include "Scene.h"
-#include "TestPrograms.h"
-#include "Shader.h"
+#include "TestPaths.h"
 
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -31,28 +36,6 @@ constexpr int H = 600;
 constexpr long long sphereTriangleIndices = 1440;
 constexpr long long sphereLineIndices = 2 * sphereTriangleIndices;
 
-void emptyPool() {
-    while (Light::count != 0)
-        Light::findByIndex(Light::count - 1).destroy();
-    for (Light& slot : Light::lights)
-        slot = Light();
-}
-
-ShaderProgram bulbProgram() { return makeProgram("shaders/bulb.vert", "shaders/bulb.frag"); }
-
-bool isDraw(const GLCall& c) {
-    return c.name == "glDrawElements" || c.name == "glDrawArrays" || c.name == "glDrawElementsInstanced" ||
-           c.name == "glDrawArraysInstanced";
-}
-
-std::vector<GLCall> drawsOf(const GLRecorder& rec) {
-    std::vector<GLCall> out;
-    for (const GLCall& c : rec.calls())
-        if (isDraw(c))
-            out.push_back(c);
-    return out;
-}
-
 bool anyLinePolygonMode(const GLRecorder& rec) {
     for (const GLCall& c : rec.named("glPolygonMode"))
         if (c.i(1) == GL_LINE)
@@ -60,29 +43,16 @@ bool anyLinePolygonMode(const GLRecorder& rec) {
     return false;
 }
 
-// Children of the fresh-process tests report what went wrong on stderr and
-// through their exit status.
-struct ChildChecks {
-    int failures = 0;
-    void operator()(bool ok, const char* what) {
-        if (!ok) {
-            std::fprintf(stderr, "failed: %s\n", what);
-            ++failures;
-        }
-    }
-    int status() const { return failures == 0 ? 0 : 1; }
-};
-
 // The bulb and the sphere are built by the first render of a process, so
 // that call is watched in a child process (the threadsafe death-test style
 // re-executes this binary with only the one test).
 int firstRenderWithoutLights() {
-    ShaderProgram program = bulbProgram();
+    ShaderProgram program = makeBulbProgram();
     UBO material(48, 1);
     ChildChecks check;
     GLRecorder rec;
     Light::render(program, material);
-    check(drawsOf(rec).empty(), "nothing is drawn without lights");
+    check(drawCalls(rec.calls()).empty(), "nothing is drawn without lights");
     check(rec.count("glGenVertexArrays") >= 3, "the bulb, the sphere and its wireframe get vertex arrays");
     bool spherePositions = false;
     bool sphereIndices = false;
@@ -105,15 +75,12 @@ int firstRenderWithoutLights() {
 // bulb path is fixed relative to the working directory, so the child moves
 // into a scratch tree that holds an OBJ with a vertex and no faces.
 int renderWithAnEmptyBulbFile() {
-    ShaderProgram program = bulbProgram(); // read from the build directory
+    ShaderProgram program = makeBulbProgram(); // read from the build directory
     UBO material(48, 1);
     UBO block(Light::getUBOsize(), 2);
 
-    char dirTemplate[] = "/tmp/deferred-bulb-XXXXXX";
-    const char* scratch = mkdtemp(dirTemplate);
-    if (scratch == nullptr)
-        return 2;
-    const std::filesystem::path root(scratch);
+    const ScratchDir scratch("deferred-bulb");
+    const std::filesystem::path& root = scratch.path;
     std::filesystem::create_directories(root / "resources/models");
     std::filesystem::create_directories(root / "run");
     std::ofstream(root / "resources/models/bulb.obj") << "v 0 0 0\n";
@@ -127,7 +94,7 @@ int renderWithAnEmptyBulbFile() {
     {
         GLRecorder rec;
         Light::render(program, material);
-        const std::vector<GLCall> draws = drawsOf(rec);
+        const std::vector<GLCall> draws = drawCalls(rec.calls());
         check(draws.size() == 1, "one draw: the sphere");
         check(!draws.empty() && draws[0].name == "glDrawElementsInstanced" && draws[0].i(0) == GL_LINES &&
                   draws[0].i(1) == sphereLineIndices && instanceCount(draws[0]) == 1,
@@ -136,31 +103,28 @@ int renderWithAnEmptyBulbFile() {
     }
     light.destroy();
     std::filesystem::current_path(back);
-    std::filesystem::remove_all(root);
     return check.status();
 }
 
 TEST(BulbFreshProcessTest, FirstCallBuildsTheBulbAndSphereWithoutLights) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(firstRenderWithoutLights()), ::testing::ExitedWithCode(0), "");
+    expectSucceedsInFreshProcess(firstRenderWithoutLights);
 }
 
 TEST(BulbFreshProcessTest, BulbFileWithoutModelsStillGetsItsSpheres) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(renderWithAnEmptyBulbFile()), ::testing::ExitedWithCode(0), "");
+    expectSucceedsInFreshProcess(renderWithAnEmptyBulbFile);
 }
 
 class BulbTest : public GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
-        emptyPool();
+        emptyLightPool();
         program.use();
     }
     void TearDown() override {
         Light::showRangeSpheres = true;
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        emptyPool();
+        emptyLightPool();
         GLTest::TearDown();
     }
 
@@ -179,7 +143,7 @@ protected:
         return readPixels(0, 0, W, H);
     }
 
-    ShaderProgram program = bulbProgram();
+    ShaderProgram program = makeBulbProgram();
     UBO material{48, 1};
     UBO block{Light::getUBOsize(), 2};
 };
@@ -188,7 +152,7 @@ protected:
 // that may build the statics and look up the uniforms. It starts with the
 // polygon mode at GL_LINE, as someone else might have left it.
 std::vector<GLCall> bulbPassCalls(ShaderProgram& program, UBO& material, UBO& block, unsigned lights) {
-    emptyPool();
+    emptyLightPool();
     addScatteredLights(lights);
     Light::upload(block);
     program.use();
@@ -206,10 +170,7 @@ TEST_F(BulbTest, TheBulbPassMakesTheSameCallsForTwoLightsAsForThreeHundred) {
     EXPECT_EQ(differenceBesidesInstanceCounts(few, many), "");
 
     // Each of the bulb's two models, then the sphere's segments, once for all.
-    std::vector<GLCall> draws;
-    for (const GLCall& c : many)
-        if (isDraw(c))
-            draws.push_back(c);
+    const std::vector<GLCall> draws = drawCalls(many);
     ASSERT_EQ(draws.size(), 3u);
     for (const GLCall& d : draws) {
         EXPECT_EQ(d.name, "glDrawElementsInstanced");
@@ -238,7 +199,7 @@ TEST_F(BulbTest, NoLiveLightsDrawNothing) {
     Light::render(program, material); // builds the statics if no test did yet
     GLRecorder rec;
     Light::render(program, material);
-    EXPECT_TRUE(drawsOf(rec).empty());
+    EXPECT_TRUE(drawCalls(rec.calls()).empty());
     EXPECT_EQ(rec.count("glPolygonMode"), 0u);
 }
 
@@ -375,7 +336,7 @@ TEST_F(BulbTest, WithoutRangeSpheresOnlyTheBulbsAreDrawn) {
     {
         GLRecorder rec;
         image = drawOnScreen();
-        const std::vector<GLCall> draws = drawsOf(rec);
+        const std::vector<GLCall> draws = drawCalls(rec.calls());
         ASSERT_EQ(draws.size(), 2u) << "the bulb's two models";
         for (const GLCall& d : draws) {
             EXPECT_EQ(d.i(0), GL_TRIANGLES);

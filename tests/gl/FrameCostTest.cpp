@@ -2,23 +2,26 @@
 // with 300 live lights a frame sends only the records of edited lights, a
 // frame without edits rebuilds no matrix of the scene, the lights or the
 // camera, and nothing in a frame is done once per light: 300 lights make the
-// same GL calls as 2, but for how many instances the bulb pass draws.
+// same GL calls as 2, but for how many instances the bulb pass draws and what
+// the one upload of the tile light lists holds.
 
 #include "Camera.h"
 #include "Heap.h"
 #include "Lights.h"
 #include "Renderer.h"
+#include "TileLightLists.h"
 
+#include "FrameTest.h"
+#include "FreshProcess.h"
 #include "GLRecorder.h"
-#include "GLTest.h"
 #include "LightPool.h"
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,14 +92,12 @@ std::vector<std::uint8_t> recordBytesOf(int index) {
 // The demo renderer with 300 lights in all, seen through a counting camera;
 // light `watched` hangs from `holder`, a node of its own. Two frames have run,
 // so every first-time upload and matrix is done.
-class FrameCostTest : public GLTest {
+class FrameCostTest : public FrameTest {
 protected:
     static constexpr int watched = 137;
 
     void SetUp() override {
-        GLTest::SetUp();
-        freeAllLights();
-        glViewport(0, 0, W, H);
+        FrameTest::SetUp();
         renderer = std::make_unique<Renderer>(W, H);
         camera.use();
         addScatteredLights(300);
@@ -109,8 +110,7 @@ protected:
     }
     void TearDown() override {
         renderer.reset();
-        freeAllLights();
-        GLTest::TearDown();
+        FrameTest::TearDown();
     }
 
     // Every node the frame reads a matrix of, but the bulb's.
@@ -171,12 +171,40 @@ std::vector<GLCall> steadyFrameCalls(Renderer& renderer) {
     return rec.calls();
 }
 
+bool uploadsTileLists(const GLCall& c) { return c.name == "glBufferData" && c.i(0) == GL_TEXTURE_BUFFER; }
+
+// The bytes of each upload of the tile lists, which are then blanked in
+// `calls` (size, source address and contents), so that the rest can be
+// compared call by call.
+std::vector<long long> takeTileListUploads(std::vector<GLCall>& calls) {
+    std::vector<long long> sizes;
+    for (GLCall& c : calls)
+        if (uploadsTileLists(c)) {
+            sizes.push_back(c.i(1));
+            c.args[1] = c.args[2] = 0;
+            c.data.clear();
+        }
+    return sizes;
+}
+
+// The buffer's bytes for `lights` lights over an 800 x 600 grid of tiles.
+long long tileListBytes(unsigned lights) {
+    const std::size_t tiles = std::size_t(W + TileLightLists::tileSize - 1) / TileLightLists::tileSize *
+                              ((H + TileLightLists::tileSize - 1) / TileLightLists::tileSize);
+    return static_cast<long long>(
+        4 * TileLightLists::paddedWords(TileLightLists::headerWords + tiles * ((lights + 31) / 32)));
+}
+
 TEST_F(FrameCostTest, AFrameMakesTheSameCallsForThreeHundredLightsAsForTwo) {
-    const std::vector<GLCall> many = steadyFrameCalls(*renderer);
+    std::vector<GLCall> many = steadyFrameCalls(*renderer);
     while (Light::count > 2)
         Light::findByIndex(Light::count - 1).destroy();
-    const std::vector<GLCall> few = steadyFrameCalls(*renderer);
+    std::vector<GLCall> few = steadyFrameCalls(*renderer);
 
+    // One word per tile for every 32 lights: the lists are the one upload
+    // that grows with the lights.
+    EXPECT_EQ(takeTileListUploads(many), std::vector<long long>{tileListBytes(300)});
+    EXPECT_EQ(takeTileListUploads(few), std::vector<long long>{tileListBytes(2)});
     EXPECT_EQ(differenceBesidesInstanceCounts(few, many), "");
     std::vector<long long> instances;
     for (const GLCall& c : many)
@@ -223,6 +251,11 @@ TEST_F(FrameCostTest, OneEditedLightOfThreeHundredIsOneRecordWriteInAFrame) {
 // threadsafe death-test style re-executes this binary with only the one
 // test). The driver frees each frame's work when the frame is done; the
 // next frame must find that memory still mapped, not fault it in again.
+// A process that returns the memory faults in hundreds of pages every
+// frame, so the typical frame decides: the median of ten. With many
+// rasteriser threads, the driver's work of one frame now and then overlaps
+// in a way it had not before and the heap grows once by some thousands of
+// pages; that frame is no sign of memory given back.
 int minorFaultsPerFrame() {
     keepFreedHeapMemory();
     Renderer renderer(W, H);
@@ -230,26 +263,29 @@ int minorFaultsPerFrame() {
     for (int i = 0; i < 3; ++i)
         renderer.frame();
     glFinish();
-    constexpr int frames = 10;
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    for (int i = 0; i < frames; ++i) {
+    std::vector<long> faults;
+    for (int i = 0; i < 10; ++i) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
         renderer.frame();
         glFinish();
+        getrusage(RUSAGE_SELF, &after);
+        faults.push_back(after.ru_minflt - before.ru_minflt);
     }
-    getrusage(RUSAGE_SELF, &after);
-    const long perFrame = (after.ru_minflt - before.ru_minflt) / frames;
-    std::fprintf(stderr, "%ld minor page faults per frame\n", perFrame);
-    // A process that returns the memory faults in thousands of pages a frame.
-    return perFrame < 20 ? 0 : 1;
+    std::string each;
+    for (long n : faults)
+        each += " " + std::to_string(n);
+    std::sort(faults.begin(), faults.end());
+    const long median = faults[faults.size() / 2];
+    std::fprintf(stderr, "median %ld minor page faults per frame; each frame:%s\n", median, each.c_str());
+    return median < 20 ? 0 : 1;
 }
 
 TEST(FrameCostFreshProcessTest, FramesReuseTheMemoryThatEarlierFramesFreed) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator, not the C library's, serves this build";
 #endif
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(minorFaultsPerFrame()), ::testing::ExitedWithCode(0), "");
+    expectSucceedsInFreshProcess(minorFaultsPerFrame);
 }
 
 } // namespace

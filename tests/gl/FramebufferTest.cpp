@@ -1,3 +1,6 @@
+// Framebuffer and renderbuffer objects: the G-buffer's completeness, and
+// which framebuffer each call acts on and leaves bound.
+
 #include "Buffers.h"
 
 #include "GLRecorder.h"

@@ -7,7 +7,7 @@
 #include "Renderer.h"
 
 #include "GLTest.h"
-#include "LightPool.h"
+#include "ProcessState.h"
 #include "TestPaths.h"
 
 #include <glm/glm.hpp>

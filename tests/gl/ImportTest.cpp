@@ -1,4 +1,6 @@
-// The importer's upload: one shared mesh, a Model per material run.
+// The importer's upload: one shared mesh, a Model per material run with its
+// material and textures, texture names found as other tools write them, and
+// a real model drawn with the maps its materials name.
 
 #include "Buffers.h"
 #include "ObjMesh.h"
@@ -6,6 +8,7 @@
 #include "Texture.h"
 
 #include "GLTest.h"
+#include "OffscreenTarget.h"
 #include "TestPaths.h"
 #include "TestPrograms.h"
 
@@ -24,20 +27,14 @@ class ImportTest : public GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
-        textureDir = fs::temp_directory_path() / "deferred-import-test";
-        fs::create_directories(textureDir);
         // A 2 x 1 texture, red then green, named by the cube's "shiny" material.
         const unsigned char texels[] = {255, 0, 0, 0, 255, 0};
         stbi_write_png((textureDir / "skin.png").c_str(), 2, 1, 3, texels, 6);
     }
-    void TearDown() override {
-        fs::remove_all(textureDir);
-        GLTest::TearDown();
-    }
-
     std::string textures() const { return textureDir.string() + "/"; }
 
-    fs::path textureDir;
+    const ScratchDir scratch{"deferred-import-test"};
+    const fs::path& textureDir = scratch.path;
 };
 
 // The texels of level 0 of a texture, as RGB bytes.
@@ -180,38 +177,6 @@ TEST_F(ImportTest, TextureNamesAreFoundAsOtherToolsWriteThemAndKeyedByThePathFou
     EXPECT_EQ(scene.models[4].texture_diffuse.handler, static_cast<GLuint>(Texture::filename_handler.at("")));
 }
 
-// A square picture in the product's own framebuffer, colour texture and
-// depth buffer, with depth testing on while it lives.
-class Picture {
-public:
-    static constexpr int size = 160;
-    Picture()
-        : framebuffer(attachments, 1), colour(size, size, GL_COLOR_ATTACHMENT0, 3, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE),
-          depth(size, size, GL_DEPTH_COMPONENT24) {
-        framebuffer.assignRenderBuffer(depth.handler, GL_DEPTH_ATTACHMENT);
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        depthTest = glIsEnabled(GL_DEPTH_TEST);
-        glEnable(GL_DEPTH_TEST);
-        glViewport(0, 0, size, size);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
-    ~Picture() {
-        FBO::useDefault(GL_FRAMEBUFFER);
-        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        if (!depthTest) glDisable(GL_DEPTH_TEST);
-    }
-    Image read() const { return readPixels(0, 0, size, size); }
-
-private:
-    unsigned int attachments[1] = {GL_COLOR_ATTACHMENT0};
-    FBO framebuffer;
-    Texture colour;
-    RBO depth;
-    GLint viewport[4] = {};
-    GLboolean depthTest = GL_FALSE;
-};
-
 // Places attribute 0 by "model" alone and shows the diffuse map's colour.
 ShaderProgram diffuseMapProgram() {
     static const std::string vert = writeShaderSource("diffuse-map.vert", R"(#version 460 core
@@ -253,11 +218,11 @@ TEST_F(ImportTest, TheSpiderDrawsWithTheMapsItsMaterialsName) {
     scene.root.e_scale() = glm::vec3(scale);
     scene.root.e_position() = -scale * (lo + hi) / 2.0f;
 
-    Picture picture;
+    OffscreenTarget target(160, 160, GL_RGBA8, TargetDepth::buffer);
     ShaderProgram program = diffuseMapProgram();
     UBO material(48, 1);
     scene.render(program, material);
-    const Image image = picture.read();
+    const Image image = target.picture();
     savePng(image, artefactPath("spider-textured.png"));
 
     std::size_t drawn = 0, white = 0;

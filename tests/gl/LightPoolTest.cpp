@@ -1,14 +1,18 @@
+// The light pool against the light block: which records and counts each
+// upload writes, dense indices as lights come and go, the refusals of a full
+// pool and of lights that are not live, and each record as the shader reads it.
+
 #include "Lights.h"
 
+#include "FreshProcess.h"
 #include "GLRecorder.h"
 #include "GLTest.h"
+#include "ProcessState.h"
 
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -27,7 +31,10 @@ struct SubWrite {
     std::vector<std::uint8_t> bytes;
 };
 
-std::vector<SubWrite> subWrites(const GLRecorder& rec) {
+// The glBufferSubData calls that `upload` makes.
+template <typename Upload> std::vector<SubWrite> writesOf(Upload upload) {
+    GLRecorder rec;
+    upload();
     std::vector<SubWrite> out;
     for (const GLCall& c : rec.named("glBufferSubData"))
         out.push_back({c.i(1), c.i(2), c.data});
@@ -41,27 +48,18 @@ std::vector<std::uint8_t> bytesOf(const void* p, std::size_t n) {
 
 std::vector<std::uint8_t> countBytes(unsigned int n) { return bytesOf(&n, sizeof n); }
 
-// The pool is process-wide: free every live light and reset every slot, so
-// that no flag or setting leaks into the next test.
-void emptyPool() {
-    while (Light::count != 0)
-        Light::findByIndex(Light::count - 1).destroy();
-    for (Light& slot : Light::lights)
-        slot = Light();
-}
-
 // A fresh light block per test. SetUp syncs the count the pool last sent, so
 // every test starts from "count 0 already on the GPU".
 class LightPoolTest : public GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
-        emptyPool();
+        emptyLightPool();
         std::memset(Light::data, 0, sizeof Light::data);
         Light::upload(block);
     }
     void TearDown() override {
-        emptyPool();
+        emptyLightPool();
         GLTest::TearDown();
     }
 
@@ -70,6 +68,10 @@ protected:
         for (int i = 0; i < n; ++i)
             out.push_back(&Light::getNew());
         return out;
+    }
+
+    std::vector<SubWrite> poolWrites() {
+        return writesOf([&] { Light::upload(block); });
     }
 
     LightData readRecord(int index) {
@@ -87,26 +89,12 @@ protected:
 int firstUploadsInFreshProcess() {
     UBO lights(Light::getUBOsize(), 2);
     UBO sun(32, 3);
-    GLRecorder rec;
-    Light::upload(lights);
-    const auto first = subWrites(rec);
-    rec.clear();
-    Light::upload(lights);
-    const auto second = subWrites(rec);
-    rec.clear();
-    Sun::upload(sun);
-    const auto sunFirst = subWrites(rec);
-    rec.clear();
-    Sun::upload(sun);
-    const auto sunSecond = subWrites(rec);
+    const auto first = writesOf([&] { Light::upload(lights); });
+    const auto second = writesOf([&] { Light::upload(lights); });
+    const auto sunFirst = writesOf([&] { Sun::upload(sun); });
+    const auto sunSecond = writesOf([&] { Sun::upload(sun); });
 
-    int failures = 0;
-    auto check = [&](bool ok, const char* what) {
-        if (!ok) {
-            std::fprintf(stderr, "failed: %s\n", what);
-            ++failures;
-        }
-    };
+    ChildChecks check;
     check(first.size() == 1, "the first pool upload makes one write");
     if (first.size() == 1) {
         check(first[0].offset == countOffset && first[0].size == 4, "it writes 4 bytes at 19200");
@@ -127,12 +115,11 @@ int firstUploadsInFreshProcess() {
         check(onGpu == words, "the buffer holds the block");
     }
     check(sunSecond.empty(), "a second sun upload writes nothing");
-    return failures == 0 ? 0 : 1;
+    return check.status();
 }
 
 TEST(LightPoolFreshProcessTest, FirstUploadsSendCountAndSunOnceOnly) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(firstUploadsInFreshProcess()), ::testing::ExitedWithCode(0), "");
+    expectSucceedsInFreshProcess(firstUploadsInFreshProcess);
 }
 
 TEST_F(LightPoolTest, EmptyPoolUploadWritesNothingOnceTheCountIsSent) {
@@ -147,9 +134,7 @@ TEST_F(LightPoolTest, NewLightWritesRecordZeroAndTheCount) {
     EXPECT_EQ(light.index, 0);
     EXPECT_EQ(Light::count, 1u);
 
-    GLRecorder rec;
-    Light::upload(block);
-    const auto writes = subWrites(rec);
+    const auto writes = poolWrites();
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0].offset, 0);
     EXPECT_EQ(writes[0].size, 64);
@@ -166,9 +151,7 @@ TEST_F(LightPoolTest, ChangedLightsGoAsOneRangeWithTheUnchangedBetween) {
     lights[1]->e_color() = {0.0f, 1.0f, 0.0f};
     lights[5]->e_radius() = 4.0f;
 
-    GLRecorder rec;
-    Light::upload(block);
-    const auto writes = subWrites(rec);
+    const auto writes = poolWrites();
     ASSERT_EQ(writes.size(), 1u) << "the count did not change";
     EXPECT_EQ(writes[0].offset, 64);
     EXPECT_EQ(writes[0].size, 320);
@@ -181,9 +164,7 @@ TEST_F(LightPoolTest, FullPoolWithOneEditMakesOneRecordWrite) {
     Light::upload(block);
     lights[123]->e_angle() = 90.0f;
 
-    GLRecorder rec;
-    Light::upload(block);
-    const auto writes = subWrites(rec);
+    const auto writes = poolWrites();
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].offset, 123 * 64);
     EXPECT_EQ(writes[0].size, 64);
@@ -222,13 +203,11 @@ TEST_F(LightPoolTest, DestroyKeepsIndicesDense) {
         EXPECT_EQ(freed.c_position(), glm::vec3(0.0f));
         EXPECT_FALSE(freed.uploadReq);
 
-        GLRecorder rec;
-        Light::upload(block);
+        const auto writes = poolWrites();
         std::vector<SubWrite> expected;
         if (c.rewritten >= 0)
             expected.push_back({c.rewritten * 64, 64, {}});
         expected.push_back({countOffset, 4, countBytes(unsigned(c.live - 1))});
-        const auto writes = subWrites(rec);
         ASSERT_EQ(writes.size(), expected.size());
         for (std::size_t w = 0; w < writes.size(); ++w) {
             EXPECT_EQ(writes[w].offset, expected[w].offset);
@@ -238,7 +217,7 @@ TEST_F(LightPoolTest, DestroyKeepsIndicesDense) {
         if (c.rewritten >= 0) {
             EXPECT_EQ(readRecord(c.rewritten).position, glm::vec3(3, 0, 0)) << "the moved light's record";
         }
-        emptyPool();
+        emptyLightPool();
         Light::upload(block);
     }
 }
@@ -252,9 +231,7 @@ TEST_F(LightPoolTest, MovingTheParentMarksTheLightWithItsNewWorldPosition) {
     EXPECT_EQ(readRecord(1).position, glm::vec3(0, 1, 0));
 
     parent.e_position() = {5.0f, 0.0f, 0.0f};
-    GLRecorder rec;
-    Light::upload(block);
-    const auto writes = subWrites(rec);
+    const auto writes = poolWrites();
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].offset, 64);
     EXPECT_EQ(writes[0].size, 64);

@@ -1,7 +1,12 @@
+// Model: what it draws for what is loaded, its buffers and attributes in the
+// vertex array, the index range, the full draw's matrix, textures and
+// material, copies that outlive their source, and the generated sphere.
+
 #include "Model.h"
 
 #include "GLRecorder.h"
 #include "GLTest.h"
+#include "OffscreenTarget.h"
 #include "TestPrograms.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -18,40 +23,15 @@
 
 namespace {
 
-// An offscreen colour target, bound for drawing while alive.
-class Target {
-public:
-    static constexpr int size = 32;
-    Target() {
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        glCreateRenderbuffers(1, &rbo);
-        glNamedRenderbufferStorage(rbo, GL_RGBA8, size, size);
-        glCreateFramebuffers(1, &fbo);
-        glNamedFramebufferRenderbuffer(fbo, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glViewport(0, 0, size, size);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    ~Target() {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        glDeleteFramebuffers(1, &fbo);
-        glDeleteRenderbuffers(1, &rbo);
-    }
-    // Red channel at a point given in normalised device coordinates.
-    int redAt(float x, float y) const {
-        const Image img = readPixels(0, 0, size, size);
-        const int px = static_cast<int>((x + 1) / 2 * size);
-        const int py = static_cast<int>((y + 1) / 2 * size);
-        return img.at(px, py)[0];
-    }
+constexpr int targetSize = 32;
 
-private:
-    GLuint fbo = 0;
-    GLuint rbo = 0;
-    GLint viewport[4] = {};
-};
+// The red channel at a point given in normalised device coordinates.
+int redAt(OffscreenTarget& target, float x, float y) {
+    const Image picture = target.picture();
+    const int px = static_cast<int>((x + 1) / 2 * target.width);
+    const int py = static_cast<int>((y + 1) / 2 * target.height);
+    return picture.at(px, py)[0];
+}
 
 const std::vector<glm::vec3> quad = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
 const std::vector<unsigned int> quadIndices = {0, 1, 2, 2, 3, 0};
@@ -61,21 +41,18 @@ void loadQuad(Model& m) {
     m.load_indices(quadIndices.data(), static_cast<unsigned int>(quadIndices.size()));
 }
 
-std::vector<GLCall> draws(const GLRecorder& rec) {
-    std::vector<GLCall> out;
-    for (const GLCall& c : rec.calls())
-        if (c.name == "glDrawArrays" || c.name == "glDrawElements")
-            out.push_back(c);
-    return out;
+// The draw calls of one plain render of `m`.
+std::vector<GLCall> drawsOfRender(Model& m) {
+    GLRecorder rec;
+    m.render();
+    return drawCalls(rec.calls());
 }
 
 using ModelTest = GLTest;
 
 TEST_F(ModelTest, DrawModeFollowsWhatIsLoaded) {
     Model m;
-    GLRecorder rec;
-    m.render();
-    EXPECT_TRUE(draws(rec).empty()) << "nothing loaded draws nothing";
+    EXPECT_TRUE(drawsOfRender(m).empty()) << "nothing loaded draws nothing";
 
     const std::vector<glm::vec3> three = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     m.load_verteces(three.data(), 3);
@@ -83,33 +60,28 @@ TEST_F(ModelTest, DrawModeFollowsWhatIsLoaded) {
     const std::vector<glm::vec2> uvs(5, glm::vec2(0.5f));
     m.load_normals(normals.data(), 3);
     m.load_texCoords(uvs.data(), 5);
-    rec.clear();
-    m.render();
-    ASSERT_EQ(draws(rec).size(), 1u);
-    const GLCall arrays = draws(rec)[0];
-    EXPECT_EQ(arrays.name, "glDrawArrays");
-    EXPECT_EQ(arrays.i(0), GL_TRIANGLES);
-    EXPECT_EQ(arrays.i(1), 0);
-    EXPECT_EQ(arrays.i(2), 3) << "normals and texture coordinates do not change the count";
+    const std::vector<GLCall> arrays = drawsOfRender(m);
+    ASSERT_EQ(arrays.size(), 1u);
+    EXPECT_EQ(arrays[0].name, "glDrawArrays");
+    EXPECT_EQ(arrays[0].i(0), GL_TRIANGLES);
+    EXPECT_EQ(arrays[0].i(1), 0);
+    EXPECT_EQ(arrays[0].i(2), 3) << "normals and texture coordinates do not change the count";
 
     loadQuad(m);
-    rec.clear();
-    m.render();
-    ASSERT_EQ(draws(rec).size(), 1u);
-    const GLCall elements = draws(rec)[0];
-    EXPECT_EQ(elements.name, "glDrawElements");
-    EXPECT_EQ(elements.i(0), GL_TRIANGLES);
-    EXPECT_EQ(elements.i(1), 6);
-    EXPECT_EQ(elements.i(2), GL_UNSIGNED_INT);
-    EXPECT_EQ(elements.i(3), 0) << "byte offset";
+    const std::vector<GLCall> elements = drawsOfRender(m);
+    ASSERT_EQ(elements.size(), 1u);
+    EXPECT_EQ(elements[0].name, "glDrawElements");
+    EXPECT_EQ(elements[0].i(0), GL_TRIANGLES);
+    EXPECT_EQ(elements[0].i(1), 6);
+    EXPECT_EQ(elements[0].i(2), GL_UNSIGNED_INT);
+    EXPECT_EQ(elements[0].i(3), 0) << "byte offset";
 
     m.set_index_range(12, 3);
     loadQuad(m);
-    rec.clear();
-    m.render();
-    ASSERT_EQ(draws(rec).size(), 1u);
-    EXPECT_EQ(draws(rec)[0].i(3), 12) << "a reload keeps the offset";
-    EXPECT_EQ(draws(rec)[0].i(1), 6) << "and takes the new count";
+    const std::vector<GLCall> ranged = drawsOfRender(m);
+    ASSERT_EQ(ranged.size(), 1u);
+    EXPECT_EQ(ranged[0].i(3), 12) << "a reload keeps the offset";
+    EXPECT_EQ(ranged[0].i(1), 6) << "and takes the new count";
 }
 
 TEST_F(ModelTest, BuffersAndAttributesLandInTheVertexArray) {
@@ -168,14 +140,14 @@ TEST_F(ModelTest, IndexRangeSelectsWhichTrianglesAreDrawn) {
     m.material.kd = glm::vec3(1.0f);
     ShaderProgram program = flatKdProgram();
     UBO material(48, 1);
-    Target target;
+    OffscreenTarget target(targetSize, targetSize, GL_RGBA8);
     GLRecorder rec;
     m.render(program, material);
     ASSERT_EQ(rec.count("glDrawElements"), 1u);
     EXPECT_EQ(rec.named("glDrawElements")[0].i(1), 6);
     EXPECT_EQ(rec.named("glDrawElements")[0].i(3), 24);
-    EXPECT_EQ(target.redAt(-0.5f, 0.0f), 0) << "the first six indices are skipped";
-    EXPECT_EQ(target.redAt(0.5f, 0.0f), 255) << "the seventh index on is drawn";
+    EXPECT_EQ(redAt(target, -0.5f, 0.0f), 0) << "the first six indices are skipped";
+    EXPECT_EQ(redAt(target, 0.5f, 0.0f), 255) << "the seventh index on is drawn";
 }
 
 TEST_F(ModelTest, FullDrawSetsMatrixTexturesAndMaterialThenDraws) {
@@ -188,7 +160,7 @@ TEST_F(ModelTest, FullDrawSetsMatrixTexturesAndMaterialThenDraws) {
     m.material.p = 7.0f;
     ShaderProgram program = flatKdProgram();
     UBO material(48, 1);
-    Target target;
+    OffscreenTarget target(targetSize, targetSize, GL_RGBA8);
 
     GLRecorder rec;
     m.render(program, material);
@@ -221,8 +193,8 @@ TEST_F(ModelTest, FullDrawSetsMatrixTexturesAndMaterialThenDraws) {
     EXPECT_EQ(readBufferAs<float>(material.handler, 0, 12), block);
 
     // The quad scaled by half and moved right covers x in [-0.25, 0.75].
-    EXPECT_EQ(target.redAt(0.5f, 0.0f), 255);
-    EXPECT_EQ(target.redAt(-0.5f, 0.0f), 0);
+    EXPECT_EQ(redAt(target, 0.5f, 0.0f), 255);
+    EXPECT_EQ(redAt(target, -0.5f, 0.0f), 0);
 }
 
 std::string writeTexturePng() {
@@ -293,10 +265,10 @@ TEST_F(ModelTest, CopyDrawsAfterTheSourceIsGone) {
     ShaderProgram program = flatKdProgram();
     UBO material(48, 1);
     for (Model* m : {&copy, &assigned}) {
-        Target target;
+        OffscreenTarget target(targetSize, targetSize, GL_RGBA8);
         m->render(program, material);
-        EXPECT_EQ(target.redAt(0.0f, 0.0f), 255);
-        EXPECT_EQ(target.redAt(-0.9f, 0.9f), 255);
+        EXPECT_EQ(redAt(target, 0.0f, 0.0f), 255);
+        EXPECT_EQ(redAt(target, -0.9f, 0.9f), 255);
     }
 }
 
@@ -324,11 +296,11 @@ TEST_F(ModelTest, GeneratedSphereIsUploadedAndIndexed) {
     sphere.material.kd = glm::vec3(1.0f);
     ShaderProgram program = flatKdProgram();
     UBO material(48, 1);
-    Target target;
+    OffscreenTarget target(targetSize, targetSize, GL_RGBA8);
     sphere.render(program, material);
-    EXPECT_EQ(target.redAt(0.0f, 0.0f), 255);
-    EXPECT_EQ(target.redAt(0.45f, 0.0f), 255);
-    EXPECT_EQ(target.redAt(0.9f, 0.9f), 0);
+    EXPECT_EQ(redAt(target, 0.0f, 0.0f), 255);
+    EXPECT_EQ(redAt(target, 0.45f, 0.0f), 255);
+    EXPECT_EQ(redAt(target, 0.9f, 0.9f), 0);
 }
 
 TEST_F(ModelTest, DegenerateSphereLoadsAndDrawsNothing) {
@@ -353,7 +325,7 @@ TEST_F(ModelTest, DegenerateSphereLoadsAndDrawsNothing) {
         EXPECT_EQ(sphere.indices_count, 0u);
         EXPECT_EQ(rec.count("glBufferData"), 0u);
         sphere.render();
-        EXPECT_TRUE(draws(rec).empty());
+        EXPECT_TRUE(drawCalls(rec.calls()).empty());
     }
 }
 

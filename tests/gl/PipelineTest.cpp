@@ -1,13 +1,11 @@
 // The whole deferred pipeline on the demo scene, read back from the window.
 
-#include "Camera.h"
 #include "Input.h"
 #include "Lights.h"
 #include "Renderer.h"
 
+#include "FrameTest.h"
 #include "GLRecorder.h"
-#include "GLTest.h"
-#include "LightPool.h"
 #include "Projection.h"
 
 #include <glm/glm.hpp>
@@ -51,24 +49,8 @@ Census census(const Image& image, int x0, int x1) {
     return c;
 }
 
-class PipelineTest : public GLTest {
+class PipelineTest : public FrameTest {
 protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        freeAllLights();
-        glViewport(0, 0, W, H);
-        firstMouse = true;
-    }
-    void TearDown() override {
-        freeAllLights();
-        // The default camera is process-wide: put it back as it was built.
-        Camera* camera = Camera::current();
-        camera->e_rotation() = glm::angleAxis(-glm::radians(180.0f), glm::vec3(0, 1, 0));
-        camera->setPerspective(60.0f, 4.0f / 3.0f);
-        glViewport(0, 0, W, H);
-        GLTest::TearDown();
-    }
-
     Image draw(Renderer& renderer, int width = W, int height = H) {
         renderer.frame();
         glFinish();

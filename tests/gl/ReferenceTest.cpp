@@ -7,14 +7,13 @@
 // G-buffer loses (precision, range, a channel read from the wrong place)
 // shows as a difference between the two pictures.
 
-#include "Camera.h"
 #include "Lights.h"
+#include "PipelinePrograms.h"
 #include "Renderer.h"
 
-#include "GLTest.h"
+#include "FrameTest.h"
 #include "Golden.h"
-#include "TestPrograms.h"
-#include "LightPool.h"
+#include "OffscreenTarget.h"
 #include "TestPaths.h"
 
 #include <glm/glm.hpp>
@@ -22,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -100,12 +98,9 @@ std::string forwardSource() {
 ShaderProgram forwardProgram() {
     const std::string fragment = writeFile(artefactPath("forward.frag"), forwardSource());
     ShaderProgram program = makeProgram("shaders/gshader.vert", fragment.c_str());
-    const char* samplers[] = {"tex_diffuse", "tex_ambient", "tex_specular"};
-    program.bindTextures(samplers, 3);
+    bindMaterialSamplers(program);
     return program;
 }
-
-ShaderProgram bulbProgram() { return makeProgram("shaders/bulb.vert", "shaders/bulb.frag"); }
 
 // The material block has to be written through a UBO of our own; the
 // renderer's stays attached again afterwards, for its next frame.
@@ -122,55 +117,6 @@ private:
     GLint previous = 0;
     std::unique_ptr<UBO> buffer;
 };
-
-ShaderProgram lightingProgram() {
-    ShaderProgram program = makeProgram("shaders/quad.vert", "shaders/lighting.frag");
-    const char* samplers[] = {"gPosition", "gNormal", "gDiffuseP", "gAmbientSpecular"};
-    program.bindTextures(samplers, 4);
-    return program;
-}
-
-Model fullScreenQuad() {
-    const glm::vec3 corners[] = {{-1, 1, 0}, {-1, -1, 0}, {1, 1, 0}, {1, -1, 0}};
-    const unsigned int indices[] = {0, 1, 2, 2, 1, 3};
-    Model quad(nullptr);
-    quad.load_verteces(corners, 4);
-    quad.load_indices(indices, 6);
-    return quad;
-}
-
-// An off-screen RGBA32F picture with its own depth, for the values before
-// the window's 8-bit rounding and clamping hide them.
-class FloatTarget {
-public:
-    FloatTarget()
-        : framebuffer(drawBuffers, 1),
-          colour(W, H, GL_COLOR_ATTACHMENT0, 4, GL_RGBA32F, GL_RGBA, GL_FLOAT),
-          depth(W, H, GL_DEPTH_COMPONENT24) {
-        framebuffer.assignRenderBuffer(depth.getHandler(), GL_DEPTH_ATTACHMENT);
-        FBO::useDefault(GL_FRAMEBUFFER);
-    }
-    void use() { framebuffer.use(GL_FRAMEBUFFER); }
-    // Both leave the window's framebuffer bound.
-    std::vector<glm::vec4> read() { return readAs<glm::vec4>(GL_RGBA); }
-    std::vector<float> readDepth() { return readAs<float>(GL_DEPTH_COMPONENT); }
-
-private:
-    template <typename T> std::vector<T> readAs(GLenum format) {
-        glFinish();
-        framebuffer.use(GL_READ_FRAMEBUFFER);
-        std::vector<T> out(static_cast<std::size_t>(W) * H);
-        glReadPixels(0, 0, W, H, format, GL_FLOAT, out.data());
-        FBO::useDefault(GL_FRAMEBUFFER);
-        return out;
-    }
-
-    static unsigned int drawBuffers[1];
-    FBO framebuffer;
-    Texture colour;
-    RBO depth;
-};
-unsigned int FloatTarget::drawBuffers[1] = {GL_COLOR_ATTACHMENT0};
 
 struct Pictures {
     Image frame;          // the renderer's frame, bulbs included
@@ -218,32 +164,30 @@ Pictures renderBoth(Renderer& renderer) {
     glFinish();
     out.frame = readPixels(0, 0, W, H);
 
-    ShaderProgram lighting = lightingProgram();
-    Model quad = fullScreenQuad();
+    ShaderProgram lighting = makeLightingProgram();
+    Model quad = makeFullScreenQuad();
     lightingPassAgain(renderer.gBufferTargets(), lighting, quad);
     glFinish();
     out.deferred = readPixels(0, 0, W, H);
 
     MaterialBinding material;
     ShaderProgram forward = forwardProgram();
-    ShaderProgram bulbs = bulbProgram();
-    FloatTarget target;
-    target.use();
+    ShaderProgram bulbs = makeBulbProgram();
+    // Bound for drawing from here on; reading it moves only the read binding.
+    OffscreenTarget target(W, H, GL_RGBA32F, TargetDepth::buffer);
     lightingPassAgain(renderer.gBufferTargets(), lighting, quad);
-    out.deferredFloat = target.read();
+    out.deferredFloat = target.colours();
 
-    target.use();
     forward.use();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     renderer.demoScene().render(forward, material.ubo());
-    out.forwardFloat = target.read();
+    out.forwardFloat = target.colours();
     out.forward = rounded(out.forwardFloat);
-    out.depth = target.readDepth();
+    out.depth = target.depths();
 
-    target.use();
     bulbs.use();
     Light::render(bulbs, material.ubo());
-    out.forwardBulbs = rounded(target.read());
+    out.forwardBulbs = rounded(target.colours());
     return out;
 }
 
@@ -266,68 +210,18 @@ FloatComparison compareFloat(const Pictures& p) {
         c.mean += e;
         c.worst = std::max(c.worst, e);
     }
-    if (!errors.empty()) {
+    if (!errors.empty())
         c.mean /= static_cast<double>(errors.size());
-        const std::size_t k = std::min(errors.size() - 1, errors.size() * 999 / 1000);
-        std::nth_element(errors.begin(), errors.begin() + static_cast<std::ptrdiff_t>(k), errors.end());
-        c.p999 = errors[k];
-    }
+    c.p999 = percentile999(errors);
     return c;
 }
 
-struct Comparison {
-    int pixels = 0;  // pixels compared
-    int within = 0;  // of them, with every channel within 2/255
-    int worst = 0;   // largest channel error
-    int p999 = 0;    // 99.9th percentile of the per-pixel largest error
-    std::string offenders; // where the worst ones are, for the failure message
-    Image difference;      // errors times 32; compared pixels dark green
-};
-
-// Over the pixels that `include` accepts (x, y, index).
-template <typename Include> Comparison compare(const Image& a, const Image& b, Include include) {
-    Comparison c;
-    c.difference.width = W;
-    c.difference.height = H;
-    c.difference.rgba.assign(static_cast<std::size_t>(W) * H * 4, 0);
-    std::vector<int> errors;
-    int listed = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * W + x;
-            std::uint8_t* d = &c.difference.rgba[i * 4];
-            d[3] = 255;
-            if (!include(x, y, i))
-                continue;
-            const int error = channelError(a.at(x, y), b.at(x, y));
-            ++c.pixels;
-            c.within += error <= 2;
-            c.worst = std::max(c.worst, error);
-            errors.push_back(error);
-            d[1] = 40;
-            for (int ch = 0; ch < 3 && error > 0; ++ch)
-                d[ch] = static_cast<std::uint8_t>(std::min(255, 32 * std::abs(int(a.at(x, y)[ch]) - int(b.at(x, y)[ch]))));
-            if (error > 2 && listed++ < 8) {
-                const std::uint8_t *pa = a.at(x, y), *pb = b.at(x, y);
-                c.offenders += " (" + std::to_string(x) + "," + std::to_string(y) + "): " + std::to_string(pa[0]) + " " +
-                               std::to_string(pa[1]) + " " + std::to_string(pa[2]) + " vs " + std::to_string(pb[0]) +
-                               " " + std::to_string(pb[1]) + " " + std::to_string(pb[2]) + ";";
-            }
-        }
-    if (!errors.empty()) {
-        const std::size_t k = std::min(errors.size() - 1, errors.size() * 999 / 1000);
-        std::nth_element(errors.begin(), errors.begin() + static_cast<std::ptrdiff_t>(k), errors.end());
-        c.p999 = errors[k];
-    }
-    return c;
-}
-
-void report(const std::string& what, const Comparison& c) {
+void report(const std::string& what, const ImageComparison& c) {
     std::printf("[ reference ] %s: %d pixels, %.4f%% within 2/255, worst %d/255, 99.9th percentile %d/255\n",
                 what.c_str(), c.pixels, c.pixels ? 100.0 * c.within / c.pixels : 0.0, c.worst, c.p999);
 }
 
-void expectWithinTolerance(const std::string& what, const Comparison& c) {
+void expectWithinTolerance(const std::string& what, const ImageComparison& c) {
     EXPECT_GE(c.within, static_cast<int>(std::ceil(0.999 * c.pixels)))
         << what << ": worst " << c.worst << "/255 at" << c.offenders;
     EXPECT_LE(c.p999, 2) << what;
@@ -339,8 +233,9 @@ void expectWithinTolerance(const std::string& what, const Comparison& c) {
 // tested against the reference's own depth, so a sphere line lying on a
 // surface may come out differently in a pixel or two.
 void expectMatch(const std::string& name, const Pictures& p) {
-    const Comparison lit = compare(p.deferred, p.forward, [&](int, int, std::size_t i) { return p.depth[i] < 1.0f; });
-    const Comparison frame = compare(p.frame, p.forwardBulbs, [](int, int, std::size_t) { return true; });
+    const ImageComparison lit =
+        compareImages(p.deferred, p.forward, 2, [&](int x, int y) { return p.depth[static_cast<std::size_t>(y) * W + x] < 1.0f; });
+    const ImageComparison frame = compareImages(p.frame, p.forwardBulbs, 2);
     savePng(p.frame, artefactPath(name + "-frame.png"));
     savePng(p.deferred, artefactPath(name + "-deferred.png"));
     savePng(p.forward, artefactPath(name + "-forward.png"));
@@ -528,23 +423,7 @@ struct LightsScene {
     }
 };
 
-class ReferenceTest : public GLTest {
-protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        freeAllLights();
-        glViewport(0, 0, W, H);
-    }
-    void TearDown() override {
-        freeAllLights();
-        Camera* camera = Camera::current();
-        camera->e_rotation() = glm::angleAxis(-glm::radians(180.0f), glm::vec3(0, 1, 0));
-        camera->setPerspective(60.0f, 4.0f / 3.0f);
-        Sun::get().e_direction() = glm::vec3(0, 1, 0);
-        Sun::get().e_color() = glm::vec3(0.4f);
-        GLTest::TearDown();
-    }
-};
+using ReferenceTest = FrameTest;
 
 TEST_F(ReferenceTest, ForwardProgramIsBuiltFromTheLightingEquation) {
     const std::string source = forwardSource();

@@ -1,3 +1,6 @@
+// Scene: copies and assignments whose nodes point into themselves, nothing
+// left pointing into a destroyed scene, and the render of every model in order.
+
 #include "Scene.h"
 
 #include "GLRecorder.h"

@@ -9,8 +9,9 @@
 #include "Shader.h"
 #include "Texture.h"
 
+#include "FreshProcess.h"
 #include "GLTest.h"
-#include "LightPool.h"
+#include "ProcessState.h"
 
 #include <GLFW/glfw3.h>
 #include <malloc.h>
@@ -25,6 +26,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -163,13 +165,13 @@ TEST_F(RendererLifetimeTest, ThousandsOfFramesWithLightsComingAndGoingGrowNothin
 // place runs just before glfwTerminate and finds every registry empty, with
 // the context still current. Run in a fresh process of its own.
 void checkNothingIsLeftForTerminate() {
-    const bool empty = VAO::handler_count.empty() && BO::handler_count.empty() &&
-                       ShaderProgram::handler_count.empty() && Texture::handler_count.empty() &&
-                       Texture::filename_handler.empty();
-    if (!empty)
-        std::fprintf(stderr, "left for glfwTerminate: %zu vertex arrays, %zu buffers, %zu programs, %zu textures\n",
-                     VAO::handler_count.size(), BO::handler_count.size(), ShaderProgram::handler_count.size(),
-                     Texture::handler_count.size());
+    const Registries left = Registries::now();
+    const bool empty = left.size() == 0;
+    if (!empty) {
+        std::ostringstream what;
+        what << left;
+        std::fprintf(stderr, "left for glfwTerminate: %s\n", what.str().c_str());
+    }
     if (glfwGetCurrentContext() == nullptr)
         std::fprintf(stderr, "the context was gone before the statics were checked\n");
     std::fflush(stderr);
@@ -186,8 +188,7 @@ int runLikeMain() {
 }
 
 TEST(StaticsAtExitTest, EveryStaticHoldingGLObjectsIsReleasedBeforeGlfwTerminate) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(runLikeMain()), ::testing::ExitedWithCode(0), "");
+    expectSucceedsInFreshProcess(runLikeMain);
 }
 
 } // namespace

@@ -1,3 +1,6 @@
+// The sun block: uploaded once after each edit and only after an edit,
+// through whichever Sun the edit was made on.
+
 #include "Lights.h"
 
 #include "GLRecorder.h"

@@ -1,9 +1,14 @@
+// Textures: sharing by file name, the white fallback and which failing paths
+// it is cached under, render targets, and decoded pixels as stored and as sampled.
+
 #include "Texture.h"
 
 #include "Buffers.h"
 #include "GLRecorder.h"
 #include "GLTest.h"
+#include "OffscreenTarget.h"
 #include "Shader.h"
+#include "TestPaths.h"
 
 #include <stb/stb_image_write.h>
 
@@ -68,16 +73,11 @@ protected:
                 }
             }
         }
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / "deferred-texture-test" / info->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
     }
     void TearDown() override {
         EXPECT_EQ(Texture::filename_handler.count(""), 0u) << "a case left its fallback alive";
         Texture::filename_handler.insert(hidden.begin(), hidden.end());
         glActiveTexture(GL_TEXTURE0);
-        fs::remove_all(dir);
         GLTest::TearDown();
     }
 
@@ -89,7 +89,11 @@ protected:
     }
     std::string missing(const std::string& name) const { return (dir / name).string(); }
 
-    fs::path dir;
+    // One directory per case: the cache is keyed by path, so no case may
+    // name another's file.
+    const ScratchDir scratch{std::string("deferred-texture-") +
+                             testing::UnitTest::GetInstance()->current_test_info()->name()};
+    const fs::path& dir = scratch.path;
     std::map<std::string, int> hidden;
 };
 
@@ -330,9 +334,6 @@ TEST_F(TextureTest, GreyImagesSampleAsGreyAndGreyWithAlpha) {
     const char* sampler[] = {"image"};
     program.bindTextures(sampler, 1);
 
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glDisable(GL_DEPTH_TEST);
     VAO vao;
     for (int channels : {1, 2, 3}) {
         SCOPED_TRACE(channels);
@@ -340,14 +341,10 @@ TEST_F(TextureTest, GreyImagesSampleAsGreyAndGreyWithAlpha) {
         Texture texture(0, png("sample" + std::to_string(channels) + ".png", w, h, channels));
         texture.use();
 
-        unsigned int attachment[] = {GL_COLOR_ATTACHMENT0};
-        FBO fbo(attachment, 1);
-        glActiveTexture(GL_TEXTURE7);
-        Texture target(w, h, GL_COLOR_ATTACHMENT0, 7, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
-        glViewport(0, 0, w, h);
+        OffscreenTarget target(w, h, GL_RGBA8);
         program.use();
         glDrawArrays(GL_TRIANGLES, 0, 3);
-        const Image got = readPixels(0, 0, w, h);
+        const Image got = target.picture();
 
         const auto source = pattern(w, h, channels);
         for (int y = 0; y < h; ++y)
@@ -362,11 +359,8 @@ TEST_F(TextureTest, GreyImagesSampleAsGreyAndGreyWithAlpha) {
                     want = {s[0], s[1], s[2], 255};
                 EXPECT_EQ(std::vector<std::uint8_t>(got.at(x, y), got.at(x, y) + 4), want) << x << "," << y;
             }
-        FBO::useDefault(GL_FRAMEBUFFER);
     }
     glUseProgram(0);
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    glEnable(GL_DEPTH_TEST);
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+// The recorder of GLRecorder.h: one forwarding wrapper per hooked entry point.
+
 #include "GLRecorder.h"
 
 #include <epoxy/gl.h>
@@ -133,6 +135,15 @@ std::vector<std::string> GLRecorder::sequence(const std::vector<std::string>& on
     for (const GLCall& c : recorded)
         if (std::find(only.begin(), only.end(), c.name) != only.end())
             out.push_back(c.name);
+    return out;
+}
+
+std::vector<GLCall> drawCalls(const std::vector<GLCall>& calls) {
+    std::vector<GLCall> out;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(out), [](const GLCall& c) {
+        return c.name == "glDrawArrays" || c.name == "glDrawElements" || c.name == "glDrawArraysInstanced" ||
+               c.name == "glDrawElementsInstanced";
+    });
     return out;
 }
 

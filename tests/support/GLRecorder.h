@@ -26,6 +26,10 @@ struct GLCall {
     }
 };
 
+// The draw calls among `calls` (glDrawArrays, glDrawElements and their
+// instanced forms), in order.
+std::vector<GLCall> drawCalls(const std::vector<GLCall>& calls);
+
 // How many copies an instanced draw asked for; 1 for any other call.
 long long instanceCount(const GLCall& call);
 

@@ -1,3 +1,5 @@
+// The test window, the fixture and the read-back helpers of GLTest.h.
+
 #include "GLTest.h"
 
 #include "TestPaths.h"

@@ -1,14 +1,11 @@
 #pragma once
-// The light pool is process-wide: tests that take lights give them all back.
+// A fixed scattering of many lights for the tests that fill the pool; the
+// pool itself is given back with freeAllLights (ProcessState.h).
 
 #include "Lights.h"
+#include "ProcessState.h"
 
 #include <cmath>
-
-inline void freeAllLights() {
-    while (Light::count > 0)
-        Light::findByIndex(Light::count - 1).destroy();
-}
 
 // Lights scattered in front of the default camera, around the demo blob,
 // until `total` are live: radii from 0.05 to 0.3, colours of their own, every

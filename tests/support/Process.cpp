@@ -1,3 +1,5 @@
+// The child process of Process.h: fork, exec, and its output drained through pipes.
+
 #include "Process.h"
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// The end-to-end tests' view of the program's window, as Screen.h describes it.
+
 #include "Screen.h"
 
 #include "Golden.h"
@@ -41,6 +43,13 @@ bool blank(const Image& picture) {
     return true;
 }
 
+void expectCleanEnd(const ProcessResult& r) {
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "") << "nothing but start-up failures and shader logs goes to standard output";
+    EXPECT_EQ(r.err, "");
+}
+
 xwin::Display* testDisplay() {
     static xwin::Display* const display = xwin::openDisplay();
     return display;
@@ -63,8 +72,9 @@ xwin::Display* withPointerAway(xwin::Display* display) {
 
 } // namespace
 
-RunningApp::RunningApp(xwin::Display* display, const std::vector<std::string>& args)
-    : display(withPointerAway(display)), process(DEFERRED_EXE, args, glEnvironment(), binaryPath("")) {
+RunningApp::RunningApp(xwin::Display* display, const std::vector<std::string>& args,
+                       const std::string& workingDirectory)
+    : display(withPointerAway(display)), process(DEFERRED_EXE, args, glEnvironment(), workingDirectory) {
     window = xwin::waitForWindow(display, "deferred", 60);
 }
 
@@ -106,4 +116,23 @@ void RunningApp::tap(const std::vector<std::string>& keysyms) {
 void RunningApp::hold(const std::string& keysym, bool down) {
     xwin::focus(display, window);
     EXPECT_TRUE(xwin::key(display, keysym, down)) << keysym;
+}
+
+ProcessResult RunningApp::close(double seconds) {
+    xwin::requestClose(display, window);
+    return process.wait(seconds);
+}
+
+std::unique_ptr<RunningApp> startApp(const std::vector<std::string>& args, const std::string& workingDirectory) {
+    xwin::Display* const display = testDisplay();
+    if (display == nullptr) {
+        ADD_FAILURE() << "needs an X display (run under xvfb-run)";
+        return nullptr;
+    }
+    auto app = std::make_unique<RunningApp>(display, args, workingDirectory);
+    if (app->window == 0) {
+        ADD_FAILURE() << "no window appeared";
+        return nullptr;
+    }
+    return app;
 }

@@ -1,12 +1,15 @@
 #pragma once
 // The real program's window as the end-to-end tests see it: started from
-// the build directory, photographed, waited on and driven through X11.
+// the build directory or a tree of the test's own, photographed, waited on,
+// driven through X11 and closed.
 
 #include "GLTest.h"
 #include "Process.h"
+#include "TestPaths.h"
 #include "XWindow.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,18 +29,24 @@ double difference(const Image& a, const Image& b);
 // True for a picture with no pixel but black, or none at all.
 bool blank(const Image& picture);
 
+// How a program that runs as it should ends: by itself within the wait,
+// with status 0 and nothing on standard output or standard error.
+void expectCleanEnd(const ProcessResult& result);
+
 // One connection to the X display for the whole test run, null without a
 // display. It stays open until the process ends: an X server that loses its
 // last client resets itself, and a connection made during the reset is
 // refused, which would fail whichever test came next.
 xwin::Display* testDisplay();
 
-// The program, started from the build directory with `args` while the
-// pointer waits in the screen's far corner (the window opens at the top left),
-// and its window once it appeared (0 if none did within a minute).
+// The program, started in `workingDirectory` (the build directory unless
+// named) with `args` while the pointer waits in the screen's far corner (the
+// window opens at the top left), and its window once it appeared (0 if none
+// did within a minute).
 class RunningApp {
 public:
-    RunningApp(xwin::Display* display, const std::vector<std::string>& args);
+    RunningApp(xwin::Display* display, const std::vector<std::string>& args,
+               const std::string& workingDirectory = binaryPath(""));
 
     // Saves the window to artefacts/NAME.png and reads it back.
     Image shot(const std::string& name);
@@ -51,8 +60,16 @@ public:
     // Gives the window the keyboard focus, then taps each key (X keysym names).
     void tap(const std::vector<std::string>& keysyms);
     void hold(const std::string& keysym, bool down);
+    // Asks the window to close, as its close button does, and waits up to
+    // `seconds` for the program to end.
+    ProcessResult close(double seconds);
 
     xwin::Display* display;
     Process process;
     xwin::Window window = 0;
 };
+
+// The program started on the test display as RunningApp starts it; null,
+// with a failure that says why, when there is no display or no window came.
+std::unique_ptr<RunningApp> startApp(const std::vector<std::string>& args = {},
+                                     const std::string& workingDirectory = binaryPath(""));

@@ -1,3 +1,5 @@
+// The shader programs of TestPrograms.h.
+
 #include "TestPrograms.h"
 
 #include "GLTest.h"
@@ -22,4 +24,16 @@ out vec4 color;
 void main() { color = vec4(kd, 1.0); }
 )");
     return makeProgram(vert.c_str(), frag.c_str());
+}
+
+GLint programInt(GLuint program, GLenum what) {
+    GLint value = -1;
+    glGetProgramiv(program, what, &value);
+    return value;
+}
+
+BuiltProgram buildCapturingLogs(ShaderProgram (*make)()) {
+    testing::internal::CaptureStdout();
+    ShaderProgram program = make();
+    return {program, testing::internal::GetCapturedStdout()};
 }

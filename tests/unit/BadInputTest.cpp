@@ -17,7 +17,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -39,19 +38,13 @@ std::string pngBytes() { return fileBytes(sourcePath("resources/textures/blob_di
 // bad.obj, with `mtl` beside it as bad.mtl.
 class Scratch {
 public:
-    Scratch() : dir(fs::temp_directory_path() / ("deferred-bad-input-" + std::to_string(getpid()))) {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~Scratch() { fs::remove_all(dir); }
-
-    std::string path(const std::string& name) const { return (dir / name).string(); }
+    std::string path(const std::string& name) const { return dir.file(name); }
     void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
+        std::ofstream(dir.path / name, std::ios::binary) << bytes;
     }
 
 private:
-    fs::path dir;
+    const ScratchDir dir{"deferred-bad-input"};
 };
 
 enum class Mtl { none, missing, empty, directory, image };

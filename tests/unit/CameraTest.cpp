@@ -1,4 +1,9 @@
+// The camera without GL: its view and projection, turning by cursor offsets,
+// a parent's transform under it, and which camera is current.
+
 #include "Camera.h"
+
+#include "ProcessState.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -8,9 +13,6 @@
 #include <vector>
 
 namespace {
-
-// The default camera's settings, for tests that must not turn the shared one.
-Camera makeDefaultLike() { return Camera(4.0f / 3.0f, glm::vec3(0.0f), glm::vec3(0.0f, 180.0f, 0.0f), 60.0f); }
 
 class CameraProbe : public Camera {
 public:
@@ -69,7 +71,7 @@ TEST(CameraTest, RotateTurnsByTheSensitivityTimesTheOffset) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Camera cam = makeDefaultLike();
+        Camera cam = cameraLikeTheDefault();
         cam.getView();
         glm::vec2 offset = k.offset;
         cam.rotate(offset);
@@ -77,7 +79,7 @@ TEST(CameraTest, RotateTurnsByTheSensitivityTimesTheOffset) {
         expectVecNear(viewingDirection(cam), k.direction);
     }
 
-    Camera slow = makeDefaultLike();
+    Camera slow = cameraLikeTheDefault();
     slow.setSensitivity(0.0025f);
     glm::vec2 offset{200.0f, 0.0f};
     slow.rotate(offset);
@@ -85,7 +87,7 @@ TEST(CameraTest, RotateTurnsByTheSensitivityTimesTheOffset) {
 }
 
 TEST(CameraTest, PitchAfterAQuarterTurnTiltsWithoutRolling) {
-    Camera cam = makeDefaultLike();
+    Camera cam = cameraLikeTheDefault();
     glm::vec2 quarterTurn{glm::half_pi<float>() / cam.getSensitivity(), 0.0f};
     cam.rotate(quarterTurn);
     expectVecNear(viewingDirection(cam), {-1.0f, 0.0f, 0.0f});
@@ -98,7 +100,7 @@ TEST(CameraTest, PitchAfterAQuarterTurnTiltsWithoutRolling) {
 }
 
 TEST(CameraTest, RotateFlagsTheDescendants) {
-    Camera cam = makeDefaultLike();
+    Camera cam = cameraLikeTheDefault();
     Node attached(&cam);
     attached.e_position() = {0.0f, 0.0f, 1.0f};
     attached.getTransformMatrix();
@@ -113,7 +115,7 @@ TEST(CameraTest, ParentsScaleIsStrippedFromTheEyeButTheBlockHoldsTheLocalPositio
     Node parent;
     parent.e_scale() = glm::vec3(0.01f);
     parent.e_position() = {0.0f, 0.0f, 1.0f};
-    Camera cam = makeDefaultLike();
+    Camera cam = cameraLikeTheDefault();
     cam.setParent(&parent);
     cam.e_position() = {0.0f, 0.0f, 10.0f};
 
@@ -177,7 +179,7 @@ TEST(CameraTest, CopiesTakeTheViewAndAreNeverCurrent) {
     EXPECT_EQ(copy.getParent(), &parent);
     EXPECT_EQ(Camera::current(), source.get());
 
-    Camera assigned = makeDefaultLike();
+    Camera assigned = cameraLikeTheDefault();
     assigned.getView();
     assigned = *source;
     EXPECT_EQ(assigned.getView(), view);
@@ -192,17 +194,17 @@ TEST(CameraTest, CopiesTakeTheViewAndAreNeverCurrent) {
 TEST(CameraTest, DestroyingTheCurrentCameraFallsBackToTheDefault) {
     Camera* const defaultCam = Camera::current();
     {
-        Camera mine = makeDefaultLike();
+        Camera mine = cameraLikeTheDefault();
         mine.use();
         EXPECT_EQ(Camera::current(), &mine);
-        Camera other = makeDefaultLike();
+        Camera other = cameraLikeTheDefault();
     } // `other` going first must not clear the current camera
     EXPECT_EQ(Camera::current(), defaultCam);
 
-    Camera kept = makeDefaultLike();
+    Camera kept = cameraLikeTheDefault();
     kept.use();
     {
-        Camera passer = makeDefaultLike();
+        Camera passer = cameraLikeTheDefault();
     }
     EXPECT_EQ(Camera::current(), &kept);
 }

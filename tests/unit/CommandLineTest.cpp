@@ -1,3 +1,6 @@
+// The program's command line as parsed: accepted lines, refusals and what
+// they say, help, and the limit on lights.
+
 #include "CommandLine.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Framing a model of one's own: bounds of its points, and the scale and
+// placement that put it centred in front of the camera.
+
 #include "Framing.h"
 
 #include <gtest/gtest.h>

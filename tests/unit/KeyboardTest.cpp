@@ -1,6 +1,11 @@
+// The key callback: the G-buffer views on 1 to 5 and Tab, R for the range
+// spheres, the fly keys held and released, and flying the current camera.
+
 #include "Camera.h"
 #include "Input.h"
 #include "Lights.h"
+
+#include "ProcessState.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -9,18 +14,12 @@
 
 namespace {
 
-Camera makeDefaultLike() { return Camera(4.0f / 3.0f, glm::vec3(0.0f), glm::vec3(0.0f, 180.0f, 0.0f), 60.0f); }
-
 // Drives the callback as GLFW's event poll would; the keyboard state and the
 // range-sphere switch are process-wide, so each test starts from the defaults.
 class KeyboardTest : public ::testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-    static void reset() {
-        keyboard = KeyboardState{};
-        Light::showRangeSpheres = true;
-    }
+    void SetUp() override { resetKeyboard(); }
+    void TearDown() override { resetKeyboard(); }
     static void press(int key) { key_callback(nullptr, key, 0, GLFW_PRESS, 0); }
     static void release(int key) { key_callback(nullptr, key, 0, GLFW_RELEASE, 0); }
     static void repeat(int key) { key_callback(nullptr, key, 0, GLFW_REPEAT, 0); }
@@ -98,7 +97,7 @@ protected:
         flown.use();
         flown.getView(); // clears the flags of construction
     }
-    Camera flown = makeDefaultLike();
+    Camera flown = cameraLikeTheDefault();
 };
 
 TEST_F(FlyTest, WithoutAFlyKeyTheCameraIsLeftAlone) {
@@ -121,7 +120,7 @@ TEST_F(FlyTest, MovesAlongTheCamerasOwnAxesByTimeTimesSpeed) {
     EXPECT_NEAR(glm::distance(flown.c_position(), glm::vec3(-0.5f, 0, 1)), 0.0f, 1e-6f);
 
     // Turned a quarter to the right, forward is world -x.
-    Camera turned = makeDefaultLike();
+    Camera turned = cameraLikeTheDefault();
     turned.use();
     glm::vec2 quarterRight(glm::radians(90.0f) / turned.getSensitivity(), 0.0f);
     turned.rotate(quarterRight);

@@ -1,8 +1,15 @@
+// The scattering of many lights in front of the default camera (how many,
+// always the same, on screen, clear of the kept places) and their addition
+// to the pool.
+
 #include "LightScatter.h"
 
 #include "Camera.h"
 #include "Framing.h"
-#include "LightPool.h"
+#include "Lights.h"
+
+#include "ProcessState.h"
+#include "Projection.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +26,8 @@ const std::vector<glm::vec3> demoLights = {{0.3f, 0.1f, 0.5f}, {-0.3f, -0.1f, 0.
 
 // Where a point lands on an 800 x 600 window seen by the default camera.
 glm::vec2 onScreen(const glm::vec3& world) {
-    Camera camera(4.0f / 3.0f, glm::vec3(0.0f), glm::vec3(0.0f, 180.0f, 0.0f), 60.0f);
-    const glm::vec4 clip = camera.getVP() * glm::vec4(world, 1.0f);
-    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
-    return (ndc * 0.5f + 0.5f) * glm::vec2(800.0f, 600.0f);
+    Camera camera = cameraLikeTheDefault();
+    return project(world, camera, 800, 600);
 }
 
 TEST(LightScatter, GivesTheCountAskedFor) {

@@ -1,24 +1,27 @@
+// Mouse look: the cursor callback turning the current camera by the
+// cursor's offsets, as GLFW's event poll calls it.
+
 #include "Camera.h"
 #include "Input.h"
+
+#include "ProcessState.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-Camera makeDefaultLike() { return Camera(4.0f / 3.0f, glm::vec3(0.0f), glm::vec3(0.0f, 180.0f, 0.0f), 60.0f); }
 
 // Drives the callback as GLFW's event poll would, turning a camera of the
 // test's own rather than the process-wide default one.
 class MouseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        firstMouse = true;
+        resetMouseLook();
         turned.use();
         turned.getView();
     }
-    void TearDown() override { firstMouse = true; }
+    void TearDown() override { resetMouseLook(); }
 
-    Camera turned = makeDefaultLike();
+    Camera turned = cameraLikeTheDefault();
 };
 
 TEST_F(MouseTest, FirstEventOnlyRecordsThePositionButStillMarksTheCamera) {
@@ -37,7 +40,7 @@ TEST_F(MouseTest, EventsTurnByTheirOffsetsWithYReversed) {
     EXPECT_EQ(lastX, 15.0f);
     EXPECT_EQ(lastY, 12.0f);
 
-    Camera byHand = makeDefaultLike();
+    Camera byHand = cameraLikeTheDefault();
     glm::vec2 none{0.0f, 0.0f};
     glm::vec2 moved{5.0f, 8.0f};
     byHand.rotate(none);

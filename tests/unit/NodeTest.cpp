@@ -1,3 +1,6 @@
+// Node without GL: local and world matrices, the change flags and whom they
+// reach, parent links under copy, assignment, relinking and destruction.
+
 #include "Model.h"
 
 #include <glm/gtc/matrix_transform.hpp>

@@ -1,3 +1,6 @@
+// The OBJ parser's mesh: de-duplicated vertices in file order, materials and
+// their defaults, one range per material run, and the errors it reports.
+
 #include "ObjMesh.h"
 
 #include "TestPaths.h"

@@ -1,3 +1,6 @@
+// The generated UV sphere's layout, facing and normals, and the wireframe
+// segments made from a list of triangles.
+
 #include "Model.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 
 #include "TextureName.h"
 
-#include <gtest/gtest.h>
+#include "TestPaths.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,15 +19,13 @@ namespace fs = std::filesystem;
 // Two texture directories: the model's own and a shared one.
 class TextureDirs {
 public:
-    TextureDirs() : root(fs::temp_directory_path() / ("deferred-texture-names-" + std::to_string(getpid()))) {
-        fs::remove_all(root);
+    TextureDirs() {
         for (const char* file : {"model/wood.png", "model/maps/bark.png", "model/textures/stone.png", "model/both.png",
                                  "model/bark.png", "model/back\\slash.png", "shared/only-shared.png", "shared/both.png",
                                  "shared/maps/elsewhere.png", "model/elsewhere.png"})
             touch(root / file);
         fs::create_directories(root / "model/folder.png");
     }
-    ~TextureDirs() { fs::remove_all(root); }
 
     std::string dir(const char* name) const { return (root / name).string() + "/"; }
     std::vector<std::string> both() const { return {dir("model"), dir("shared")}; }
@@ -38,7 +36,8 @@ private:
         std::ofstream(path) << "image";
     }
 
-    fs::path root;
+    const ScratchDir scratch{"deferred-texture-names"};
+    const fs::path& root = scratch.path;
 };
 
 struct NameCase {

@@ -1,0 +1,49 @@
+#include "PipelinePrograms.h"
+
+#include <glm/glm.hpp>
+
+#include <iterator>
+
+namespace {
+
+// Unit i samples names[i].
+const char* materialSamplers[] = {"tex_diffuse", "tex_ambient", "tex_specular"};
+const char* gBufferSamplers[] = {"gPosition", "gNormal", "gDiffuseP", "gAmbientSpecular"};
+
+// A program that draws the full-screen quad over the four G-buffer targets.
+ShaderProgram makeGBufferReader(const char* fragmentPath) {
+    ShaderProgram program = makeProgram("shaders/quad.vert", fragmentPath);
+    bindGBufferSamplers(program);
+    return program;
+}
+
+} // namespace
+
+ShaderProgram makeGeometryProgram() {
+    ShaderProgram program = makeProgram("shaders/gshader.vert", "shaders/gshader.frag");
+    bindMaterialSamplers(program);
+    return program;
+}
+
+ShaderProgram makeLightingProgram() { return makeGBufferReader("shaders/lighting.frag"); }
+
+ShaderProgram makeGBufferViewProgram() { return makeGBufferReader("shaders/gbuffer_view.frag"); }
+
+ShaderProgram makeBulbProgram() { return makeProgram("shaders/bulb.vert", "shaders/bulb.frag"); }
+
+void bindMaterialSamplers(ShaderProgram& program) {
+    program.bindTextures(materialSamplers, static_cast<int>(std::size(materialSamplers)));
+}
+
+void bindGBufferSamplers(ShaderProgram& program) {
+    program.bindTextures(gBufferSamplers, static_cast<int>(std::size(gBufferSamplers)));
+}
+
+Model makeFullScreenQuad() {
+    const glm::vec3 corners[] = {{-1, 1, 0}, {-1, -1, 0}, {1, 1, 0}, {1, -1, 0}};
+    const unsigned int indices[] = {0, 1, 2, 2, 1, 3};
+    Model quad(nullptr);
+    quad.load_verteces(corners, 4);
+    quad.load_indices(indices, 6);
+    return quad;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The deferred pipeline's three kinds of program and the full-screen quad of
+// its lighting pass, each built the one way the renderer builds it.
+//
+// The programs read their sources from shaders/ relative to the working
+// directory, print the compiler's and linker's logs as makeProgram does, and
+// are left in use with every sampler pointed at the unit its pass binds.
+
+#include "Model.h"
+#include "Shader.h"
+
+// gshader.vert and gshader.frag; the material maps tex_diffuse, tex_ambient
+// and tex_specular on units 0, 1 and 2, where Model::render binds them.
+ShaderProgram makeGeometryProgram();
+// quad.vert and lighting.frag, reading the G-buffer (bindGBufferSamplers).
+ShaderProgram makeLightingProgram();
+// quad.vert and gbuffer_view.frag, reading the G-buffer as the lighting
+// program does; the caller sets "target", "boundsMin" and "boundsSize".
+ShaderProgram makeGBufferViewProgram();
+// bulb.vert and bulb.frag, which sample nothing.
+ShaderProgram makeBulbProgram();
+
+// Point a pass's samplers at their units in the CURRENT program, as
+// ShaderProgram::bindTextures does: for a program of one's own that reads
+// what the geometry pass or the lighting pass reads.
+void bindMaterialSamplers(ShaderProgram& program);
+// gPosition, gNormal, gDiffuseP and gAmbientSpecular on units 0 to 3, the
+// units of the G-buffer's textures.
+void bindGBufferSamplers(ShaderProgram& program);
+
+// Two counter-clockwise triangles over the whole of clip space, positions
+// only (attribute 0). Leaves its vertex array bound.
+Model makeFullScreenQuad();

@@ -1,0 +1,69 @@
+#pragma once
+// Which lights may reach each 16 x 16 tile of the screen, for the lighting
+// shader: built on the CPU from the lights' screen-space bounds, once a frame.
+
+#include "Buffers.h"
+
+#include <glm/glm.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct LightData;
+
+// Inclusive pixel bounds; empty when x0 > x1 or y0 > y1.
+struct PixelRect {
+    int x0, y0, x1, y1;
+    bool empty() const { return x0 > x1 || y0 > y1; }
+};
+
+// The pixels of a width x height target, drawn through `viewProjection` and
+// `viewport`, whose fragment may lie closer than `radius` to `centre`.
+// Conservative by a pixel and a small part of the radius, to cover the
+// rounding of interpolated positions and of the shader's distance test.
+// A sphere that crosses the eye plane (the camera inside it or behind it)
+// covers the whole target; one wholly before the near plane or beyond the
+// far plane, or of radius 0 or NaN, covers nothing.
+PixelRect sphereFootprint(const glm::mat4& viewProjection, const glm::ivec4& viewport, int width, int height,
+                          glm::vec3 centre, float radius);
+
+// The lists live in a buffer read by the shader as a buffer texture of
+// 32-bit words (GL_R32UI) on texture unit `unit`: word 0 the tiles per row,
+// word 1 the words per tile, n = ceil(count / 32); then each tile's n words,
+// tiles row by row from the bottom left as GL counts pixels. Light i is bit
+// i % 32 of word i / 32, so a tile's lights read out in ascending order.
+// (The shader fetches a texel in one vector gather; a shader storage
+// buffer read, per fragment, cost llvmpipe markedly more.)
+//
+// Sole owner of its buffer and texture, which the destructor deletes; not
+// copyable.
+class TileLightLists {
+public:
+    static constexpr int tileSize = 16; // also TILE_SIZE in lighting.frag
+    static constexpr int unit = 4;      // after the G-buffer's units 0-3
+    static constexpr int headerWords = 2;
+    // llvmpipe sizes a buffer texture in whole steps of 16 bytes: the words
+    // after the last whole step would read as 0. So the store is padded.
+    static constexpr std::size_t paddedWords(std::size_t words) { return (words + 3) / 4 * 4; }
+
+    // A buffer with no lists yet and its texture; leaves the buffer bound to
+    // GL_TEXTURE_BUFFER.
+    TileLightLists();
+    TileLightLists(const TileLightLists&) = delete;
+    TileLightLists& operator=(const TileLightLists&) = delete;
+    ~TileLightLists();
+
+    // Lists, for a width x height G-buffer drawn through `viewProjection` and
+    // the current viewport, the first `count` records of `lights` (at most
+    // Light::capacity) by their footprints, and uploads them. Leaves the
+    // buffer bound to GL_TEXTURE_BUFFER.
+    void build(const glm::mat4& viewProjection, const LightData* lights, unsigned count, int width, int height);
+    // Binds the lists' texture to `unit`, which it leaves active.
+    void use() const;
+
+private:
+    std::vector<std::uint32_t> words;
+    BO buffer;
+    unsigned int texture = 0;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// The per-tile light lists the lighting shader reads on texture unit 4:
+// decoded from GL for checks, and a stand-in for tests that draw the
+// lighting program without a renderer.
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <vector>
+
+struct TileLists {
+    int tilesPerRow = 0;
+    int wordsPerTile = 0;
+    std::vector<std::uint32_t> tileWords; // wordsPerTile per tile, after the header
+
+    int tileCount() const { return wordsPerTile > 0 ? static_cast<int>(tileWords.size()) / wordsPerTile : 0; }
+    bool lists(int tile, int light) const {
+        const std::size_t word = static_cast<std::size_t>(tile) * wordsPerTile + light / 32;
+        return light / 32 < wordsPerTile && (tileWords[word] >> (light % 32) & 1u) != 0;
+    }
+    int listedIn(int tile) const; // how many lights the tile lists
+};
+
+// The whole buffer behind the buffer texture bound to unit 4. Leaves
+// GL_TEXTURE0 active.
+TileLists readBoundTileLists();
+
+// A buffer texture on unit 4 that lists lights 0 .. count - 1 for every
+// tile of a grid (by default one tile, for a target of at most 16 x 16
+// pixels). Unit 4 is left empty afterwards.
+class EveryLightListed {
+public:
+    explicit EveryLightListed(int count, int tilesPerRow = 1, int tiles = 1);
+    ~EveryLightListed();
+    EveryLightListed(const EveryLightListed&) = delete;
+    EveryLightListed& operator=(const EveryLightListed&) = delete;
+
+private:
+    GLuint buffer = 0, texture = 0;
+};
