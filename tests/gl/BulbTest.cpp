@@ -5,6 +5,7 @@
 #include "Lights.h"
 
 #include "Camera.h"
+#include "LightScatter.h"
 #include "PipelinePrograms.h"
 #include "Scene.h"
 #include "Shader.h"
@@ -208,30 +209,19 @@ TEST_F(BulbTest, NoLiveLightsDrawNothing) {
 // whose cone opens towards world +x, and a light of radius 0.
 struct ScreenLight {
     const char* label;
-    glm::vec3 color;
-    glm::vec3 position;
-    float radius;
-    float angle;
-    glm::quat rotation;
+    LightPlacement light;
 };
 
-const ScreenLight point{"point", {0, 1, 0}, {0, 0, 1}, 0.1f, 360.0f, glm::quat(1, 0, 0, 0)};
-const ScreenLight spot{"spot", {1, 0, 1}, {0.4f, 0, 1}, 0.1f, 70.0f,
-                       glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0))}; // +z to +x
-const ScreenLight bare{"radius 0", {1, 1, 0}, {-0.4f, 0, 1}, 0.0f, 360.0f, glm::quat(1, 0, 0, 0)};
+const ScreenLight point{"point", {{0, 0, 1}, {0, 1, 0}, 0.1f, 360.0f}};
+const ScreenLight spot{"spot", {{0.4f, 0, 1}, {1, 0, 1}, 0.1f, 70.0f,
+                                glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0))}}; // +z to +x
+const ScreenLight bare{"radius 0", {{-0.4f, 0, 1}, {1, 1, 0}, 0.0f, 360.0f}};
 
 // The glass is a ball of 0.01 around the light, the base hangs below it down
 // to 0.021: at one metre, within this many pixels of the light.
 constexpr int bulbReach = 13;
 
-void place(const ScreenLight& s) {
-    Light& l = Light::getNew();
-    l.e_color() = s.color;
-    l.e_position() = s.position;
-    l.e_radius() = s.radius;
-    l.e_angle() = s.angle;
-    l.e_rotation() = s.rotation;
-}
+void place(const ScreenLight& s) { addLights({s.light}); }
 
 bool shows(const std::uint8_t* px, const glm::vec3& colour) {
     for (int k = 0; k < 3; ++k)
@@ -249,7 +239,7 @@ struct Footprint {
 };
 
 Footprint footprint(const Image& image, const ScreenLight& s, int box) {
-    const glm::vec2 c = project(s.position, W, H);
+    const glm::vec2 c = project(s.light.position, W, H);
     const int cx = static_cast<int>(c.x), cy = static_cast<int>(c.y);
     Footprint f;
     for (int d = 0; d <= box; ++d) {
@@ -272,10 +262,10 @@ Footprint footprint(const Image& image, const ScreenLight& s, int box) {
 // How far the light's sphere reaches from its projected centre: the box
 // around its vertices on screen, left, right, down and up.
 Footprint sphereReach(const ScreenLight& s) {
-    const glm::vec2 c = project(s.position, W, H);
+    const glm::vec2 c = project(s.light.position, W, H);
     float left = 0, right = 0, down = 0, up = 0;
     for (const glm::vec3& v : sphereMesh(1.0f, 16).positions) {
-        const glm::vec2 p = project(s.position + s.radius * v, W, H);
+        const glm::vec2 p = project(s.light.position + s.light.radius * v, W, H);
         left = std::max(left, c.x - p.x);
         right = std::max(right, p.x - c.x);
         down = std::max(down, c.y - p.y);
@@ -295,8 +285,8 @@ TEST_F(BulbTest, BulbsAndRangeSpheresShowAtTheirLightsInTheirColours) {
     const int box = reach.left + 12;
     for (const ScreenLight* s : {&point, &spot, &bare}) {
         SCOPED_TRACE(s->label);
-        const glm::vec2 c = project(s->position, W, H);
-        EXPECT_TRUE(shows(image.at(static_cast<int>(c.x), static_cast<int>(c.y)), s->color))
+        const glm::vec2 c = project(s->light.position, W, H);
+        EXPECT_TRUE(shows(image.at(static_cast<int>(c.x), static_cast<int>(c.y)), s->light.color))
             << "its colour at its projected position";
     }
 
@@ -353,9 +343,9 @@ TEST_F(BulbTest, WithoutRangeSpheresOnlyTheBulbsAreDrawn) {
     const int box = sphereReach(point).left + 12;
     for (const ScreenLight* s : {&point, &spot}) {
         SCOPED_TRACE(s->label);
-        const glm::vec2 c = project(s->position, W, H);
+        const glm::vec2 c = project(s->light.position, W, H);
         const int cx = static_cast<int>(c.x), cy = static_cast<int>(c.y);
-        EXPECT_TRUE(shows(image.at(cx, cy), s->color));
+        EXPECT_TRUE(shows(image.at(cx, cy), s->light.color));
         EXPECT_TRUE(shows(image.at(cx, cy - 8), baseColour));
         EXPECT_EQ(footprint(image, *s, box).outside, 0) << "no sphere";
     }

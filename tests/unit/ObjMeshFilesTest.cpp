@@ -303,12 +303,21 @@ void expectTexturesPresent(const tinyobj::material_t& mat) {
     }
 }
 
-TEST(ObjMeshFilesTest, BlobIsATexturedShapeInFrontOfTheCamera) {
-    const ObjMesh m = parseOBJ(sourcePath("resources/models/blob.obj").c_str(), sourcePath("resources/models/").c_str());
+// One of the program's own models, with the checks every mesh it ships must
+// pass: ranges that tile the indices, the parser's triangles, each vertex
+// once, and every triangle wound outwards.
+ObjMesh importBundledModel(const std::string& file) {
+    const std::string dir = sourcePath("resources/models/");
+    const ObjMesh m = parseOBJ((dir + file).c_str(), dir.c_str());
     expectRangesTile(m);
-    expectParsersTriangulation(m, sourcePath("resources/models/blob.obj"), sourcePath("resources/models/"));
+    expectParsersTriangulation(m, dir + file, dir);
     expectEveryVertexOnce(m);
     expectOutwardWinding(m);
+    return m;
+}
+
+TEST(ObjMeshFilesTest, BlobIsATexturedShapeInFrontOfTheCamera) {
+    const ObjMesh m = importBundledModel("blob.obj");
     EXPECT_LT(m.positions.size(), 5000u);
 
     // Scaled by 0.01 and moved to z = 1 it must stay behind the lights at
@@ -336,11 +345,7 @@ TEST(ObjMeshFilesTest, BlobIsATexturedShapeInFrontOfTheCamera) {
 }
 
 TEST(ObjMeshFilesTest, BulbIsGlassFirstThenTheBase) {
-    const ObjMesh m = parseOBJ(sourcePath("resources/models/bulb.obj").c_str(), sourcePath("resources/models/").c_str());
-    expectRangesTile(m);
-    expectParsersTriangulation(m, sourcePath("resources/models/bulb.obj"), sourcePath("resources/models/"));
-    expectEveryVertexOnce(m);
-    expectOutwardWinding(m);
+    const ObjMesh m = importBundledModel("bulb.obj");
 
     const Bounds b = bounds(m);
     const glm::vec3 size = b.hi - b.lo;
