@@ -2,24 +2,31 @@
 
 #include "CommandLine.h"
 
-#include <cerrno>
 #include <cstdlib>
+#include <set>
 
 namespace {
 
-const std::string joinedLights = "--lights=";
+// The largest number of frames: nine digits, as parseCount reads.
+constexpr unsigned int maxFrames = 999999999;
+
+const std::set<std::string> knownOptions = {"--lights", "--frames", "--stats", "--screenshot"};
 
 bool isOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
 // Digits only: strtoul alone would take a sign, spaces and "0x".
-bool parseCount(const std::string& text, unsigned int maxValue, unsigned int& value) {
+bool parseCount(const std::string& text, unsigned int minValue, unsigned int maxValue, unsigned int& value) {
     if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     const unsigned long parsed = std::strtoul(text.c_str(), nullptr, 10);
-    if (parsed > maxValue)
+    if (parsed < minValue || parsed > maxValue)
         return false;
     value = static_cast<unsigned int>(parsed);
     return true;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 CommandLine refuse(const std::string& error) {
@@ -29,44 +36,93 @@ CommandLine refuse(const std::string& error) {
     return refused;
 }
 
+// Walks the arguments; an option that takes a value has it joined
+// (`--name=VALUE`) or as the next argument.
+class Arguments {
+public:
+    explicit Arguments(const std::vector<std::string>& args) : args(args) {}
+
+    bool done() const { return at == args.size(); }
+    const std::string& next() { return args[at++]; }
+    // The value of the option `arg` (`name` or `name=VALUE`) just taken by
+    // next(); false when it has none, being the last argument.
+    bool valueOf(const std::string& arg, const std::string& name, std::string& value) {
+        if (arg != name) {
+            value = arg.substr(name.size() + 1);
+            return true;
+        }
+        if (done())
+            return false;
+        value = next();
+        return true;
+    }
+
+private:
+    const std::vector<std::string>& args;
+    std::size_t at = 0;
+};
+
 } // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int maxLights) {
     CommandLine line;
-    bool lightsGiven = false;
+    std::set<std::string> given;
     bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
+    Arguments walk(args);
+    while (!walk.done()) {
+        const std::string& arg = walk.next();
         if (optionsEnded || !isOption(arg)) {
             if (!line.modelPath.empty())
                 return refuse("one model at a time, not both '" + line.modelPath + "' and '" + arg + "'");
             if (arg.empty())
                 return refuse("the model's path is empty");
             line.modelPath = arg;
-        } else if (arg == "--") {
+            continue;
+        }
+        if (arg == "--") {
             optionsEnded = true;
-        } else if (arg == "--help" || arg == "-h") {
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
             line.action = CommandLine::Action::Help;
             return line;
-        } else if (arg == "--lights" || arg.rfind(joinedLights, 0) == 0) {
-            if (lightsGiven)
-                return refuse("--lights is given twice");
-            const bool joined = arg != "--lights";
-            if (!joined && i + 1 == args.size())
+        }
+        const std::string name = arg.substr(0, arg.find('='));
+        if (knownOptions.count(name) == 0)
+            return refuse("unknown option '" + arg + "'");
+        if (!given.insert(name).second)
+            return refuse(name + " is given twice");
+        std::string value;
+        if (name == "--lights") {
+            if (!walk.valueOf(arg, name, value))
                 return refuse("--lights needs a number");
-            const std::string value = joined ? arg.substr(joinedLights.size()) : args[++i];
-            if (!parseCount(value, maxLights, line.extraLights))
+            if (!parseCount(value, 0, maxLights, line.extraLights))
                 return refuse("--lights takes a whole number from 0 to " + std::to_string(maxLights) + ", not '" +
                               value + "'");
-            lightsGiven = true;
+        } else if (name == "--frames") {
+            if (!walk.valueOf(arg, name, value))
+                return refuse("--frames needs a number");
+            if (!parseCount(value, 1, maxFrames, line.frames))
+                return refuse("--frames takes a whole number from 1 to " + std::to_string(maxFrames) + ", not '" +
+                              value + "'");
+        } else if (arg == "--stats") { // takes no value
+            line.stats = true;
+        } else if (name == "--screenshot") {
+            if (!walk.valueOf(arg, name, value))
+                return refuse("--screenshot needs a file name");
+            if (!endsWith(value, ".png") || endsWith(value, "/.png") || value == ".png")
+                return refuse("--screenshot writes a PNG file, its name ending in .png, not '" + value + "'");
+            line.screenshotPath = value;
         } else {
             return refuse("unknown option '" + arg + "'");
         }
     }
+    if (line.stats && line.frames == 0)
+        return refuse("--stats needs --frames N");
     return line;
 }
 
-std::string usageLine() { return "usage: deferred [--lights N] [MODEL.obj]"; }
+std::string usageLine() { return "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [MODEL.obj]"; }
 
 std::string helpText(unsigned int maxLights) {
     return usageLine() + "\n" +
@@ -75,10 +131,18 @@ std::string helpText(unsigned int maxLights) {
            "model's folder, its textures from there and then from ../resources/textures/.\n"
            "\n"
            "  --lights N   add N lights (0 to " + std::to_string(maxLights) + ") around the scene\n"
+           "  --frames N   draw N frames, then exit\n"
+           "  --stats      with --frames: print the median and 95th percentile of each pass's\n"
+           "               GPU and CPU time, and the whole frame's, in milliseconds\n"
+           "  --screenshot FILE.png\n"
+           "               write the last frame's picture (after the first without --frames)\n"
+           "               as PNG, without the panel, and exit\n"
            "  --help       print this and exit\n"
            "\n"
            "Keys: 1 lit picture, 2 world positions, 3 normals, 4 diffuse colour,\n"
            "      5 ambient colour | specular strength, Tab next view;\n"
            "      W/S forward/back, A/D left/right, E/Q up/down, Shift faster;\n"
-           "      R range spheres on/off, Escape quit. The mouse turns the camera.\n";
+           "      R range spheres on/off, F1 panel of timings and settings on/off,\n"
+           "      F12 save the picture as deferred-DATE-TIME.png, Escape quit.\n"
+           "      The mouse turns the camera, except over the panel.\n";
 }

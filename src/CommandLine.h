@@ -1,6 +1,6 @@
 #pragma once
-// The program's command line: `deferred [--lights N] [MODEL.obj]` and
-// `--help`. Parsed before anything else starts, so that a mistake is
+// The program's command line: `deferred [--lights N] [--frames N [--stats]]
+// [--screenshot FILE.png] [MODEL.obj]` and `--help`. Parsed before anything else starts, so that a mistake is
 // reported without a window ever opening.
 
 #include <string>
@@ -16,6 +16,9 @@ struct CommandLine {
     Action action = Action::Run;
     std::string modelPath; // empty: the bundled demo scene
     unsigned int extraLights = 0;
+    unsigned int frames = 0;    // 0: until the window is closed
+    bool stats = false;         // print the frames' timings at the end
+    std::string screenshotPath; // empty: none; without frames, after the first
     std::string error;     // one line, without its newline
 };
 
@@ -23,7 +26,8 @@ struct CommandLine {
 // largest count --lights accepts (the pool's slots the program leaves free).
 CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int maxLights);
 
-// "usage: deferred [--lights N] [MODEL.obj]", without a newline.
+// "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png]
+// [MODEL.obj]", without a newline.
 std::string usageLine();
 // The usage line, the options and the keys, each line ending in a newline.
 std::string helpText(unsigned int maxLights);

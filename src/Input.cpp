@@ -9,6 +9,7 @@
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
 #include <glm/glm.hpp>
+#include <imgui.h>
 
 bool firstMouse = true;
 float lastX = 0.0f;
@@ -34,6 +35,15 @@ bool* heldFlag(int key) {
     }
 }
 
+// ImGui decides, in each panel frame, whether the pointer and the keys are
+// the panel's; a hidden panel has no frames, and takes neither.
+bool panelTakesMouse() {
+    return keyboard.panelShown && ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantCaptureMouse;
+}
+bool panelTakesKeys() {
+    return keyboard.panelShown && ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantCaptureKeyboard;
+}
+
 void pressed(GLFWwindow* window, int key) {
     if (key >= GLFW_KEY_1 && key < GLFW_KEY_1 + gBufferViewCount)
         keyboard.view = static_cast<GBufferView>(key - GLFW_KEY_1);
@@ -41,6 +51,10 @@ void pressed(GLFWwindow* window, int key) {
         keyboard.view = static_cast<GBufferView>((static_cast<int>(keyboard.view) + 1) % gBufferViewCount);
     else if (key == GLFW_KEY_R)
         Light::showRangeSpheres = !Light::showRangeSpheres;
+    else if (key == GLFW_KEY_F1)
+        keyboard.panelShown = !keyboard.panelShown;
+    else if (key == GLFW_KEY_F12)
+        keyboard.pictureAsked = true;
     else if (key == GLFW_KEY_ESCAPE)
         glfwSetWindowShouldClose(window, GLFW_TRUE);
 }
@@ -65,6 +79,9 @@ void mouse_callback(GLFWwindow*, double xpos, double ypos) {
     float y = static_cast<float>(lastY - ypos);
     lastX = static_cast<float>(xpos);
     lastY = static_cast<float>(ypos);
+    // Over the panel the pointer moves on, so that leaving it turns nothing.
+    if (panelTakesMouse())
+        return;
     glm::vec2 offset(x, y);
     Camera::current()->rotate(offset);
 }
@@ -73,6 +90,8 @@ void key_callback(GLFWwindow* window, int key, int, int action, int) {
     // Key repeat changes nothing: a held key is already held, and a view
     // key or R held down acts once.
     if (action == GLFW_REPEAT)
+        return;
+    if (action == GLFW_PRESS && panelTakesKeys() && key != GLFW_KEY_F1 && key != GLFW_KEY_F12)
         return;
     if (bool* held = heldFlag(key))
         *held = action == GLFW_PRESS;

@@ -10,7 +10,8 @@ struct GLFWwindow;
 // Follows framebuffer resizes with the viewport.
 void framebuffer_size_callback(GLFWwindow* window, int width, int height);
 
-// Turns the current camera by the cursor's offset to its previous position.
+// Turns the current camera by the cursor's offset to its previous position,
+// unless the pointer is the shown panel's.
 void mouse_callback(GLFWwindow* window, double xpos, double ypos);
 
 // Cursor state shared by all calls of mouse_callback.
@@ -25,11 +26,15 @@ struct KeyboardState {
     bool up = false, down = false;       // E, Q
     bool leftShift = false, rightShift = false;
     GBufferView view = GBufferView::Lit; // 1 to 5; Tab steps on
+    bool panelShown = false;             // F1
+    bool pictureAsked = false;           // F12, until the frame loop saves it
 };
 extern KeyboardState keyboard;
 
 // Keeps `keyboard` up to date, switches the range spheres with R and asks
-// the window to close on Escape, as its close button does.
+// the window to close on Escape, as its close button does. While the shown
+// panel takes the keys (a field being typed into), it acts on F1 and F12
+// alone, and releases let go of keys held before.
 void key_callback(GLFWwindow* window, int key, int scancode, int action, int mods);
 
 // The held fly keys as a direction in the camera's own frame (x right, y up,

@@ -144,3 +144,10 @@ void addLights(const std::vector<LightPlacement>& placements) {
         light.e_rotation() = placement.rotation;
     }
 }
+
+void setExtraLights(unsigned int count, unsigned int kept) {
+    // The highest index goes first, so no other light's record moves.
+    while (Light::count > kept)
+        Light::findByIndex(Light::count - 1).destroy();
+    addLights(scatterLights(count, liveLightPositions()));
+}

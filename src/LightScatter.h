@@ -33,3 +33,9 @@ std::vector<glm::vec3> liveLightPositions();
 // Takes one light from the pool per placement and gives it those settings.
 // Throws std::runtime_error, as Light::getNew does, when the pool runs out.
 void addLights(const std::vector<LightPlacement>& placements);
+
+// The pool's lights past its first `kept` become the `count` lights of
+// scatterLights, placed clear of the kept ones: the command line's count at
+// start and the panel's afterwards go through here, so this alone decides
+// where added lights go.
+void setExtraLights(unsigned int count, unsigned int kept);

@@ -174,6 +174,16 @@ void Renderer::setFramebufferSize(int width, int height) {
 }
 
 void Renderer::frame() {
+    timer.beginFrame();
+    timer.measure(Pass::Uploads, [this] { uploadBlocksAndTileLists(); });
+    timer.measure(Pass::Geometry, [this] { geometryPass(); });
+    timer.measure(Pass::Lighting, [this] { lightingPass(); });
+    timer.measure(Pass::DepthCopy, [this] { copyDepth(); });
+    timer.measure(Pass::Markers, [this] { bulbPass(); });
+    timer.endFrame();
+}
+
+void Renderer::uploadBlocksAndTileLists() {
     // The whole camera block goes up every frame, moved or not.
     cameraBuffer.loadSub(Camera::current()->getData(), static_cast<int>(sizeof(CameraData)), 0);
     Light::upload(lightBuffer);
@@ -183,11 +193,6 @@ void Renderer::frame() {
     // afresh in one frame a few frames in (with two rasteriser threads,
     // always the fourth), which a kept heap is there to avoid.
     lightTiles.build(Camera::current()->getVP(), Light::data, Light::count, gBuffer->width, gBuffer->height);
-
-    geometryPass();
-    lightingPass();
-    copyDepth();
-    bulbPass();
 }
 
 void Renderer::geometryPass() {

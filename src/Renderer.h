@@ -8,6 +8,7 @@
 #include "Buffers.h"
 #include "Framing.h"
 #include "Model.h"
+#include "PassTimer.h"
 #include "Scene.h"
 #include "Shader.h"
 #include "Texture.h"
@@ -54,7 +55,8 @@ public:
     void setFramebufferSize(int width, int height);
 
     // One frame: block uploads and the tile light lists, geometry pass,
-    // lighting pass, depth copy, bulb pass. The caller swaps buffers.
+    // lighting pass, depth copy, bulb pass, each timed by `passTimer()`.
+    // The caller swaps buffers.
     void frame();
 
     // Takes effect in the next frame; the bulb pass draws on top in every view.
@@ -64,8 +66,10 @@ public:
     // The scene's vertices in world space, as placed at construction.
     const Bounds& sceneBounds() const { return worldBounds; }
     const GBuffer& gBufferTargets() const { return *gBuffer; }
+    PassTimer& passTimer() { return timer; }
 
 private:
+    void uploadBlocksAndTileLists();
     void geometryPass();
     void lightingPass();
     void useShadingProgram();
@@ -85,5 +89,6 @@ private:
     ShaderProgram viewProgram;
     Model quad;
     ShaderProgram bulbProgram;
+    PassTimer timer;
     GBufferView view = GBufferView::Lit;
 };

@@ -5,6 +5,8 @@
 #include "Input.h"
 #include "LightScatter.h"
 #include "Lights.h"
+#include "Panel.h"
+#include "Picture.h"
 #include "Renderer.h"
 
 #include <epoxy/gl.h>
@@ -12,9 +14,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,25 +40,66 @@ float flySpeed(const Bounds& scene) {
 // moves the camera no further, so that a held key never jumps across the scene.
 constexpr double longestFlyStep = 0.25;
 
+// F12's picture goes to the working directory under the time it was taken.
+void saveStampedPicture(int width, int height) {
+    const auto now = std::chrono::system_clock::now();
+    const auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    const std::string name =
+        timeStampedPictureName(std::chrono::system_clock::to_time_t(now), static_cast<int>(milliseconds));
+    if (saveWindowPicture(width, height, name))
+        std::printf("%s\n", std::filesystem::absolute(name).c_str());
+    else
+        std::fprintf(stderr, "deferred: cannot write the picture '%s'\n", name.c_str());
+    std::fflush(stdout);
+}
+
+// The frame after which the program ends by itself: the last of --frames N,
+// or the first when only a screenshot is asked for; 0 for none.
+unsigned int lastFrameOf(const CommandLine& line) {
+    if (line.frames > 0)
+        return line.frames;
+    return line.screenshotPath.empty() ? 0 : 1;
+}
+
 void run(GLFWwindow* window, const CommandLine& line) {
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
     Renderer renderer(width, height, line.modelPath);
-    addLights(scatterLights(line.extraLights, liveLightPositions()));
-    const float unitsPerSecond = flySpeed(renderer.sceneBounds());
-    double lastFrame = glfwGetTime();
-    while (!glfwWindowShouldClose(window)) {
+    setExtraLights(line.extraLights, Renderer::demoLightCount);
+    if (line.stats)
+        renderer.passTimer().keep(line.frames);
+    float unitsPerSecond = flySpeed(renderer.sceneBounds());
+    Panel panel(window, line.extraLights);
+    const unsigned int lastFrame = lastFrameOf(line);
+    double lastFrameTime = glfwGetTime();
+    for (unsigned int frame = 1; !glfwWindowShouldClose(window); ++frame) {
         const double now = glfwGetTime();
-        flyCurrentCamera(static_cast<float>(std::min(now - lastFrame, longestFlyStep)), unitsPerSecond);
-        lastFrame = now;
+        flyCurrentCamera(static_cast<float>(std::min(now - lastFrameTime, longestFlyStep)), unitsPerSecond);
+        lastFrameTime = now;
         renderer.setView(keyboard.view);
         glfwGetFramebufferSize(window, &width, &height);
         renderer.setFramebufferSize(width, height);
         renderer.frame();
+        // The pictures are taken before the panel is drawn over the frame.
+        if (keyboard.pictureAsked) {
+            keyboard.pictureAsked = false;
+            saveStampedPicture(width, height);
+        }
+        if (frame == lastFrame && !line.screenshotPath.empty() &&
+            !saveWindowPicture(width, height, line.screenshotPath))
+            throw std::runtime_error("cannot write the picture '" + line.screenshotPath + "'");
+        if (keyboard.panelShown)
+            panel.draw(renderer.passTimer().log(), unitsPerSecond);
         glfwSwapBuffers(window);
+        if (frame == lastFrame)
+            break;
         glfwPollEvents();
     }
+    renderer.passTimer().finish();
+    if (line.stats)
+        std::fputs(statsTable(renderer.passTimer().log()).c_str(), stdout);
     glDisableVertexAttribArray(0);
 }
 

@@ -106,6 +106,17 @@ void movePointerOnScreen(Display* display, int x, int y) {
     XFlush(display);
 }
 
+void leftButton(Display* display, bool down) {
+    XTestFakeButtonEvent(display, Button1, down ? True : False, CurrentTime);
+    XFlush(display);
+}
+
+void click(Display* display, Window window, int x, int y) {
+    movePointer(display, window, x, y);
+    leftButton(display, true);
+    leftButton(display, false);
+}
+
 void resize(Display* display, Window window, unsigned int width, unsigned int height) {
     XResizeWindow(display, window, width, height);
     XFlush(display);

@@ -34,6 +34,13 @@ void movePointer(Display* display, Window window, int x, int y);
 // that is about to appear.
 void movePointerOnScreen(Display* display, int x, int y);
 
+// Presses (down) or releases the left mouse button through XTest, where
+// the pointer is.
+void leftButton(Display* display, bool down);
+// Moves the pointer to (x, y) in the window's coordinates and clicks the
+// left button there.
+void click(Display* display, Window window, int x, int y);
+
 void resize(Display* display, Window window, unsigned int width, unsigned int height);
 
 // Gives the window the keyboard focus. Without a window manager nobody else

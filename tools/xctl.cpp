@@ -3,6 +3,7 @@
 //   xctl wait TITLE [SECONDS]     print the id of the window titled TITLE
 //   xctl shot ID FILE.png         save the window's contents
 //   xctl move ID X Y              move the pointer over the window
+//   xctl click ID X Y             click the left button there
 //   xctl resize ID WIDTH HEIGHT
 //   xctl key ID KEYSYM...         focus the window, press and release each key
 //   xctl hold ID KEYSYM SECONDS   focus the window, hold the key that long
@@ -19,8 +20,8 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: xctl display | wait TITLE [SECONDS] | shot ID FILE | move ID X Y | resize ID W H |\n"
-                         "       key ID KEYSYM... | hold ID KEYSYM SECONDS | close ID\n");
+    std::fprintf(stderr, "usage: xctl display | wait TITLE [SECONDS] | shot ID FILE | move ID X Y | click ID X Y |\n"
+                         "       resize ID W H | key ID KEYSYM... | hold ID KEYSYM SECONDS | close ID\n");
     return 2;
 }
 
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
         status = xwin::screenshot(display, idArg(argv[2]), argv[3]) ? 0 : 1;
     } else if (command == "move" && argc == 5) {
         xwin::movePointer(display, idArg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    } else if (command == "click" && argc == 5) {
+        xwin::click(display, idArg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     } else if (command == "resize" && argc == 5) {
         xwin::resize(display, idArg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     } else if (command == "key" && argc >= 4) {

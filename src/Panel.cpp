@@ -1,0 +1,123 @@
+// The panel's sections and ImGui's frame around them.
+
+#include "Panel.h"
+
+#include "Camera.h"
+#include "Input.h"
+#include "LightScatter.h"
+#include "Lights.h"
+#include "Renderer.h"
+
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include <cfloat>
+#include <vector>
+
+namespace {
+
+const char* const viewNames[gBufferViewCount] = {"lit", "world positions", "normals", "diffuse colour",
+                                                 "ambient | specular"};
+
+// Milliseconds as the panel shows them, with the rate they make.
+void frameTimeLine(const SampleRing& frames) {
+    const double ms = spreadOf(frames.values()).median;
+    ImGui::Text("frame %.2f ms (%.0f fps), median of %zu", ms, ms > 0 ? 1000.0 / ms : 0.0, frames.size());
+}
+
+void frameTimePlot(const SampleRing& frames) {
+    const std::vector<double> values = frames.values();
+    const std::vector<float> plotted(values.begin(), values.end());
+    ImGui::PlotLines("##frames", plotted.data(), static_cast<int>(plotted.size()), 0, "ms per frame", 0.0f,
+                     FLT_MAX, ImVec2(0, 60));
+}
+
+void passRow(const char* name, const SampleRing& gpu, const SampleRing& cpu) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::TextUnformatted(name);
+    ImGui::TableNextColumn();
+    ImGui::Text("%.3f", spreadOf(gpu.values()).median);
+    ImGui::TableNextColumn();
+    ImGui::Text("%.3f", spreadOf(cpu.values()).median);
+}
+
+} // namespace
+
+Panel::Panel(GLFWwindow* window, unsigned int extraLights) : extraLights(static_cast<int>(extraLights)) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    // Nothing of the panel is kept in a file in the working directory.
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui_ImplGlfw_InitForOpenGL(window, true);
+    ImGui_ImplOpenGL3_Init("#version 410 core");
+}
+
+Panel::~Panel() {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+}
+
+void Panel::draw(const TimingLog& timings, float& flySpeed) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(340, 0), ImGuiCond_FirstUseEver);
+    if (ImGui::Begin("deferred (F1 hides)")) {
+        timingsSection(timings);
+        sceneSection();
+        cameraSection(flySpeed);
+    }
+    ImGui::End();
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void Panel::timingsSection(const TimingLog& timings) {
+    frameTimeLine(timings.frameCpu);
+    frameTimePlot(timings.frameCpu);
+    if (ImGui::BeginTable("passes", 3, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp)) {
+        ImGui::TableSetupColumn("pass, median ms");
+        ImGui::TableSetupColumn("GPU");
+        ImGui::TableSetupColumn("CPU");
+        ImGui::TableHeadersRow();
+        for (std::size_t i = 0; i < passCount; ++i)
+            passRow(passName(static_cast<Pass>(i)), timings.gpu[i], timings.cpu[i]);
+        passRow("frame", timings.frameGpu, timings.frameCpu);
+        ImGui::EndTable();
+    }
+}
+
+void Panel::sceneSection() {
+    ImGui::Separator();
+    const int mostLights = Light::capacity - static_cast<int>(Renderer::demoLightCount);
+    if (ImGui::SliderInt("lights added", &extraLights, 0, mostLights))
+        setExtraLights(static_cast<unsigned int>(extraLights), Renderer::demoLightCount);
+    int view = static_cast<int>(keyboard.view);
+    if (ImGui::Combo("view", &view, viewNames, gBufferViewCount))
+        keyboard.view = static_cast<GBufferView>(view);
+    ImGui::Checkbox("range spheres", &Light::showRangeSpheres);
+
+    // The sun's e_ accessors mark its block for upload, so they are used
+    // only when an edit was made.
+    glm::vec3 direction = Sun::get().c_direction();
+    if (ImGui::DragFloat3("sun direction", glm::value_ptr(direction), 0.01f))
+        Sun::get().e_direction() = direction;
+    glm::vec3 colour = Sun::get().c_color();
+    if (ImGui::ColorEdit3("sun colour", glm::value_ptr(colour), ImGuiColorEditFlags_Float))
+        Sun::get().e_color() = colour;
+}
+
+void Panel::cameraSection(float& flySpeed) {
+    ImGui::Separator();
+    Camera* camera = Camera::current();
+    glm::vec3 position = camera->c_position();
+    if (ImGui::DragFloat3("camera", glm::value_ptr(position), 0.01f))
+        camera->e_position() = position;
+    ImGui::DragFloat("fly speed", &flySpeed, 0.01f, 0.0f, FLT_MAX, "%.2f units/s");
+}

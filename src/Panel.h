@@ -1,0 +1,33 @@
+#pragma once
+// The panel drawn over the frame with Dear ImGui while F1 has it shown: the
+// frame's time and each pass's, and the scene's settings to change live.
+
+#include "FrameTimings.h"
+
+struct GLFWwindow;
+
+// One per window, alive while its context is current: it holds ImGui's
+// context and its GL objects, and is neither copied nor moved.
+class Panel {
+public:
+    // Installs ImGui's GLFW callbacks in front of those the window has, which
+    // they call on, so the window's own callbacks must be set first. The
+    // slider of added lights starts at `extraLights`.
+    Panel(GLFWwindow* window, unsigned int extraLights);
+    ~Panel();
+    Panel(const Panel&) = delete;
+    Panel& operator=(const Panel&) = delete;
+
+    // Builds and draws the panel into the framebuffer bound for drawing,
+    // over whatever the frame drew there. `flySpeed` is the camera's flying
+    // speed in units per second, which the panel edits. GL state the frame
+    // relies on is put back as ImGui found it.
+    void draw(const TimingLog& timings, float& flySpeed);
+
+private:
+    void timingsSection(const TimingLog& timings);
+    void sceneSection();
+    void cameraSection(float& flySpeed);
+
+    int extraLights;
+};
