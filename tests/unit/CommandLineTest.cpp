@@ -81,8 +81,66 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"LightsJoinedEmpty", {"--lights="}, "deferred: --lights takes a whole number from 0 to 298, not ''"},
         Refused{"LightsTwice", {"--lights", "2", "--lights", "3"}, "deferred: --lights is given twice"},
         Refused{"TwoModels", {"a.obj", "b.obj"}, "deferred: one model at a time, not both 'a.obj' and 'b.obj'"},
-        Refused{"EmptyModelPath", {""}, "deferred: the model's path is empty"}),
+        Refused{"EmptyModelPath", {""}, "deferred: the model's path is empty"},
+        Refused{"FramesWithoutValue", {"--frames"}, "deferred: --frames needs a number"},
+        Refused{"FramesZero", {"--frames", "0"}, "deferred: --frames takes a whole number from 1 to 999999999, not '0'"},
+        Refused{"FramesNotANumber", {"--frames=ten"},
+                "deferred: --frames takes a whole number from 1 to 999999999, not 'ten'"},
+        Refused{"FramesNegative", {"--frames", "-5"}, "deferred: --frames takes a whole number from 1 to 999999999, not '-5'"},
+        Refused{"FramesTenDigits", {"--frames", "1000000000"},
+                "deferred: --frames takes a whole number from 1 to 999999999, not '1000000000'"},
+        Refused{"FramesTwice", {"--frames", "2", "--frames=3"}, "deferred: --frames is given twice"},
+        Refused{"StatsWithoutFrames", {"--stats"}, "deferred: --stats needs --frames N"},
+        Refused{"StatsTwice", {"--frames", "2", "--stats", "--stats"}, "deferred: --stats is given twice"},
+        Refused{"StatsWithAValue", {"--frames", "2", "--stats=yes"}, "deferred: unknown option '--stats=yes'"},
+        Refused{"ScreenshotWithoutValue", {"--screenshot"}, "deferred: --screenshot needs a file name"},
+        Refused{"ScreenshotNotPng", {"--screenshot", "shot.jpg"},
+                "deferred: --screenshot writes a PNG file, its name ending in .png, not 'shot.jpg'"},
+        Refused{"ScreenshotJoinedEmpty", {"--screenshot="},
+                "deferred: --screenshot writes a PNG file, its name ending in .png, not ''"},
+        Refused{"ScreenshotOnlyAnExtension", {"--screenshot", "out/.png"},
+                "deferred: --screenshot writes a PNG file, its name ending in .png, not 'out/.png'"},
+        Refused{"ScreenshotTwice", {"--screenshot", "a.png", "--screenshot", "b.png"},
+                "deferred: --screenshot is given twice"}),
     [](const ::testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+
+struct AcceptedRun {
+    const char* name;
+    std::vector<std::string> args;
+    unsigned int frames;
+    bool stats;
+    std::string screenshotPath;
+    std::string modelPath;
+};
+
+void PrintTo(const AcceptedRun& c, std::ostream* os) { *os << c.name; }
+
+class AcceptedRunLine : public ::testing::TestWithParam<AcceptedRun> {};
+
+TEST_P(AcceptedRunLine, TakesItsFramesStatsAndScreenshot) {
+    const AcceptedRun& c = GetParam();
+    const CommandLine line = parseCommandLine(c.args, maxLights);
+    EXPECT_EQ(line.action, CommandLine::Action::Run) << line.error;
+    EXPECT_EQ(line.frames, c.frames);
+    EXPECT_EQ(line.stats, c.stats);
+    EXPECT_EQ(line.screenshotPath, c.screenshotPath);
+    EXPECT_EQ(line.modelPath, c.modelPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AcceptedRunLine,
+    ::testing::Values(AcceptedRun{"UntilClosed", {}, 0, false, "", ""},
+                      AcceptedRun{"Frames", {"--frames", "30"}, 30, false, "", ""},
+                      AcceptedRun{"FramesJoined", {"--frames=1"}, 1, false, "", ""},
+                      AcceptedRun{"MostFrames", {"--frames", "999999999"}, 999999999, false, "", ""},
+                      AcceptedRun{"StatsBeforeFrames", {"--stats", "--frames", "600"}, 600, true, "", ""},
+                      AcceptedRun{"ScreenshotAlone", {"--screenshot", "out/shot.png"}, 0, false, "out/shot.png", ""},
+                      AcceptedRun{"ScreenshotJoined", {"--screenshot=a b.png"}, 0, false, "a b.png", ""},
+                      AcceptedRun{"Everything",
+                                  {"--lights", "3", "--frames", "5", "--stats", "--screenshot", "s.png", "m.obj"},
+                                  5, true, "s.png", "m.obj"},
+                      AcceptedRun{"ScreenshotNamedLikeAnOption", {"--screenshot", "--x.png"}, 0, false, "--x.png", ""}),
+    [](const ::testing::TestParamInfo<AcceptedRun>& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, HelpWinsOverWhatFollowsIt) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"-h"}, {"a.obj", "--help", "--bogus"}})
@@ -101,7 +159,8 @@ TEST(CommandLine, HelpNamesTheUsageTheLimitAndEveryKey) {
     EXPECT_EQ(help.rfind(usageLine() + "\n", 0), 0u) << help;
     EXPECT_NE(help.find("0 to 298"), std::string::npos);
     for (const char* key : {"1 lit", "2 world", "3 normal", "4 diffuse", "5 ambient", "Tab", "W/S", "A/D", "E/Q", "Shift",
-                            "R range", "Escape"})
+                            "R range", "F1 panel", "F12", "Escape",
+                            "--frames N", "--stats", "--screenshot FILE.png"})
         EXPECT_NE(help.find(key), std::string::npos) << key;
     EXPECT_EQ(help.back(), '\n');
 }
