@@ -66,8 +66,8 @@ void Panel::draw(const TimingLog& timings, float& flySpeed) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(340, 0), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(startLeft, startTop), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(startWidth, 0), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("deferred (F1 hides)")) {
         timingsSection(timings);
         sceneSection();

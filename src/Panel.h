@@ -10,6 +10,12 @@ struct GLFWwindow;
 // context and its GL objects, and is neither copied nor moved.
 class Panel {
 public:
+    // Where the panel first opens, in window pixels from the top left; its
+    // height follows what it holds. It may be dragged elsewhere afterwards.
+    static constexpr float startLeft = 10;
+    static constexpr float startTop = 10;
+    static constexpr float startWidth = 340;
+
     // Installs ImGui's GLFW callbacks in front of those the window has, which
     // they call on, so the window's own callbacks must be set first. The
     // slider of added lights starts at `extraLights`.

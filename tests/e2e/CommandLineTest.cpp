@@ -17,7 +17,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string usage = "usage: deferred [--lights N] [MODEL.obj]\n";
+const std::string usage = "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [MODEL.obj]\n";
 
 // Without a display GLFW cannot start: a program that got as far as
 // glfwInit would say "GLFW init error" on standard output and end with 255.
@@ -70,7 +72,20 @@ INSTANTIATE_TEST_SUITE_P(
                      "deferred: --lights takes a whole number from 0 to 298, not '300'"},
         ArgumentCase{"LightsTwice", {"--lights", "1", "--lights", "2"}, "deferred: --lights is given twice"},
         ArgumentCase{"TwoModels", {"a.obj", "b.obj"}, "deferred: one model at a time, not both 'a.obj' and 'b.obj'"},
-        ArgumentCase{"EmptyModelPath", {""}, "deferred: the model's path is empty"}),
+        ArgumentCase{"EmptyModelPath", {""}, "deferred: the model's path is empty"},
+        ArgumentCase{"FramesWithoutValue", {"--frames"}, "deferred: --frames needs a number"},
+        ArgumentCase{"FramesZero", {"--frames", "0"}, "deferred: --frames takes a whole number from 1 to 999999999, not '0'"},
+        ArgumentCase{"FramesNotANumber", {"--frames", "all"},
+                     "deferred: --frames takes a whole number from 1 to 999999999, not 'all'"},
+        ArgumentCase{"FramesTwice", {"--frames=1", "--frames", "2"}, "deferred: --frames is given twice"},
+        ArgumentCase{"StatsWithoutFrames", {"--stats"}, "deferred: --stats needs --frames N"},
+        ArgumentCase{"ScreenshotWithoutValue", {"--screenshot"}, "deferred: --screenshot needs a file name"},
+        ArgumentCase{"ScreenshotNotPng", {"--screenshot", "shot.bmp"},
+                     "deferred: --screenshot writes a PNG file, its name ending in .png, not 'shot.bmp'"},
+        ArgumentCase{"ScreenshotEmpty", {"--screenshot="},
+                     "deferred: --screenshot writes a PNG file, its name ending in .png, not ''"},
+        ArgumentCase{"ScreenshotTwice", {"--screenshot", "a.png", "--screenshot=b.png"},
+                     "deferred: --screenshot is given twice"}),
     [](const ::testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
 
 TEST(Arguments, HelpGoesToStandardOutputWithStatus0BeforeAnyWindow) {
@@ -118,6 +133,94 @@ TEST(FirstFrame, WithoutArgumentsIsTodaysDemoPicture) {
     ASSERT_EQ(frame.width, 800);
     expectMatchesGolden("demo", frame, [&](int x, int y) { return drawnByTheBulbPass(frame, x, y); });
     expectCleanEnd(app->close(120));
+}
+
+// ---- pictures and timings from the command line
+
+ProcessResult runToTheEnd(const std::vector<std::string>& args) {
+    Process p(DEFERRED_EXE, args, glEnvironment(), binaryPath(""));
+    return p.wait(120);
+}
+
+TEST(Screenshot, AloneWritesTheFirstFrameWhichIsTheDemoPictureAndEnds) {
+    ASSERT_NE(testDisplay(), nullptr) << "needs an X display (run under xvfb-run)";
+    const ScratchDir folder("deferred-screenshot");
+    const ProcessResult r = runToTheEnd({"--screenshot", folder.file("demo.png")});
+    ASSERT_FALSE(r.timedOut);
+    expectCleanEnd(r);
+    const Image picture = loadPng(folder.file("demo.png"));
+    ASSERT_EQ(picture.width, 800);
+    ASSERT_EQ(picture.height, 600);
+    expectMatchesGolden("demo", picture, [&](int x, int y) { return drawnByTheBulbPass(picture, x, y); });
+}
+
+TEST(Screenshot, ToAPathThatCannotBeWrittenIsOneLineAndStatus1) {
+    ASSERT_NE(testDisplay(), nullptr) << "needs an X display (run under xvfb-run)";
+    const ScratchDir folder("deferred-screenshot");
+    const std::string path = folder.file("no/such/folder/shot.png");
+    const ProcessResult r = runToTheEnd({"--frames", "2", "--screenshot", path});
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "deferred: cannot write the picture '" + path + "'\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(path));
+}
+
+// A row of the stats table: its name, then four figures.
+struct StatsRow {
+    double gpuMedian = -1, gpuP95 = -1, cpuMedian = -1, cpuP95 = -1;
+};
+
+std::map<std::string, StatsRow> statsRows(const std::string& table) {
+    std::map<std::string, StatsRow> rows;
+    std::istringstream lines(table);
+    std::string line;
+    std::getline(lines, line); // the header
+    while (std::getline(lines, line)) {
+        const std::size_t figuresAt = line.find_first_of("0123456789");
+        if (figuresAt == std::string::npos)
+            continue;
+        std::string name = line.substr(0, figuresAt);
+        name.erase(name.find_last_not_of(' ') + 1);
+        StatsRow row;
+        std::istringstream figures(line.substr(figuresAt));
+        figures >> row.gpuMedian >> row.gpuP95 >> row.cpuMedian >> row.cpuP95;
+        rows[name] = row;
+    }
+    return rows;
+}
+
+TEST(Stats, ThirtyFramesGiveARowPerPassWhoseGpuTimesAddUpToTheFrame) {
+    ASSERT_NE(testDisplay(), nullptr) << "needs an X display (run under xvfb-run)";
+    const ProcessResult r = runToTheEnd({"--frames", "30", "--stats"});
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.rfind("ms ", 0), std::string::npos) << "a header first:\n" << r.out;
+    const std::map<std::string, StatsRow> rows = statsRows(r.out);
+    const char* const passes[] = {"uploads, tile lists", "geometry", "lighting", "depth copy", "markers"};
+    ASSERT_EQ(rows.size(), 6u) << r.out;
+    double passSum = 0;
+    for (const char* pass : passes) {
+        ASSERT_EQ(rows.count(pass), 1u) << "no row for " << pass << ":\n" << r.out;
+        const StatsRow& row = rows.at(pass);
+        EXPECT_GT(row.gpuMedian, 0) << pass;
+        EXPECT_GE(row.gpuP95, row.gpuMedian) << pass;
+        EXPECT_GT(row.cpuMedian, 0) << pass;
+        EXPECT_GE(row.cpuP95, row.cpuMedian) << pass;
+        passSum += row.gpuMedian;
+    }
+    ASSERT_EQ(rows.count("frame"), 1u) << r.out;
+    const StatsRow& frame = rows.at("frame");
+    EXPECT_GE(frame.gpuP95, frame.gpuMedian);
+    EXPECT_GE(frame.cpuP95, frame.cpuMedian);
+    EXPECT_NEAR(passSum, frame.gpuMedian, 0.2 * frame.gpuMedian) << r.out;
+}
+
+TEST(Frames, AloneDrawsThemAndEndsQuietly) {
+    ASSERT_NE(testDisplay(), nullptr) << "needs an X display (run under xvfb-run)";
+    const ProcessResult r = runToTheEnd({"--frames", "3"});
+    expectCleanEnd(r);
 }
 
 // ---- a model of one's own
