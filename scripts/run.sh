@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the renderer and runs it on its demo scene. With a display it opens
 # the window and runs until you close it. Without one it hosts the window in
-# Xvfb, saves a screenshot after a few seconds, closes the window with a real
-# close request and prints where the picture is.
+# Xvfb, has the program write the picture of its first frame and end, and
+# prints where the picture is.
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
@@ -17,12 +17,5 @@ if ./tools/xctl display; then
 fi
 
 shot="$root/build/screenshot.png"
-xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
-  ./deferred & pid=$!
-  win=$(./tools/xctl wait deferred 30) || { echo "no window appeared"; kill $pid; exit 1; }
-  sleep 4
-  ./tools/xctl shot "$win" "$1"
-  ./tools/xctl close "$win"
-  wait $pid
-' run "$shot"
+xvfb-run -a -s "-screen 0 1024x768x24" ./deferred --screenshot "$shot"
 echo "Screenshot of the window: $shot"
