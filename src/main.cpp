@@ -54,9 +54,19 @@ void saveStampedPicture(int width, int height) {
     std::fflush(stdout);
 }
 
+// The pictures asked for in this frame, taken before the panel is drawn over it.
+void takePictures(const CommandLine& line, bool finalFrame, int width, int height) {
+    if (keyboard.pictureAsked) {
+        keyboard.pictureAsked = false;
+        saveStampedPicture(width, height);
+    }
+    if (finalFrame && !line.screenshotPath.empty() && !saveWindowPicture(width, height, line.screenshotPath))
+        throw std::runtime_error("cannot write the picture '" + line.screenshotPath + "'");
+}
+
 // The frame after which the program ends by itself: the last of --frames N,
 // or the first when only a screenshot is asked for; 0 for none.
-unsigned int lastFrameOf(const CommandLine& line) {
+unsigned int finalFrameOf(const CommandLine& line) {
     if (line.frames > 0)
         return line.frames;
     return line.screenshotPath.empty() ? 0 : 1;
@@ -72,28 +82,21 @@ void run(GLFWwindow* window, const CommandLine& line) {
         renderer.passTimer().keep(line.frames);
     float unitsPerSecond = flySpeed(renderer.sceneBounds());
     Panel panel(window, line.extraLights);
-    const unsigned int lastFrame = lastFrameOf(line);
-    double lastFrameTime = glfwGetTime();
+    const unsigned int finalFrame = finalFrameOf(line);
+    double lastFrame = glfwGetTime();
     for (unsigned int frame = 1; !glfwWindowShouldClose(window); ++frame) {
         const double now = glfwGetTime();
-        flyCurrentCamera(static_cast<float>(std::min(now - lastFrameTime, longestFlyStep)), unitsPerSecond);
-        lastFrameTime = now;
+        flyCurrentCamera(static_cast<float>(std::min(now - lastFrame, longestFlyStep)), unitsPerSecond);
+        lastFrame = now;
         renderer.setView(keyboard.view);
         glfwGetFramebufferSize(window, &width, &height);
         renderer.setFramebufferSize(width, height);
         renderer.frame();
-        // The pictures are taken before the panel is drawn over the frame.
-        if (keyboard.pictureAsked) {
-            keyboard.pictureAsked = false;
-            saveStampedPicture(width, height);
-        }
-        if (frame == lastFrame && !line.screenshotPath.empty() &&
-            !saveWindowPicture(width, height, line.screenshotPath))
-            throw std::runtime_error("cannot write the picture '" + line.screenshotPath + "'");
+        takePictures(line, frame == finalFrame, width, height);
         if (keyboard.panelShown)
             panel.draw(renderer.passTimer().log(), unitsPerSecond);
         glfwSwapBuffers(window);
-        if (frame == lastFrame)
+        if (frame == finalFrame)
             break;
         glfwPollEvents();
     }
