@@ -204,7 +204,8 @@ TEST(Stats, ThirtyFramesGiveARowPerPassWhoseGpuTimesAddUpToTheFrame) {
     for (const char* pass : passes) {
         ASSERT_EQ(rows.count(pass), 1u) << "no row for " << pass << ":\n" << r.out;
         const StatsRow& row = rows.at(pass);
-        EXPECT_GT(row.gpuMedian, 0) << pass;
+        // The uploads may take the GPU under the microsecond the table shows.
+        EXPECT_GE(row.gpuMedian, 0) << pass;
         EXPECT_GE(row.gpuP95, row.gpuMedian) << pass;
         EXPECT_GT(row.cpuMedian, 0) << pass;
         EXPECT_GE(row.cpuP95, row.cpuMedian) << pass;
@@ -212,6 +213,7 @@ TEST(Stats, ThirtyFramesGiveARowPerPassWhoseGpuTimesAddUpToTheFrame) {
     }
     ASSERT_EQ(rows.count("frame"), 1u) << r.out;
     const StatsRow& frame = rows.at("frame");
+    EXPECT_GT(frame.gpuMedian, 0);
     EXPECT_GE(frame.gpuP95, frame.gpuMedian);
     EXPECT_GE(frame.cpuP95, frame.cpuMedian);
     EXPECT_NEAR(passSum, frame.gpuMedian, 0.2 * frame.gpuMedian) << r.out;
