@@ -48,6 +48,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int 
         } else if (arg == "--help" || arg == "-h") {
             line.action = CommandLine::Action::Help;
             return line;
+        } else if (arg == "--gl-debug") {
+            line.glDebug = true;
         } else if (arg == "--lights" || arg.rfind(joinedLights, 0) == 0) {
             if (lightsGiven)
                 return refuse("--lights is given twice");
@@ -66,7 +68,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int 
     return line;
 }
 
-std::string usageLine() { return "usage: deferred [--lights N] [MODEL.obj]"; }
+std::string usageLine() { return "usage: deferred [--lights N] [--gl-debug] [MODEL.obj]"; }
 
 std::string helpText(unsigned int maxLights) {
     return usageLine() + "\n" +
@@ -75,6 +77,7 @@ std::string helpText(unsigned int maxLights) {
            "model's folder, its textures from there and then from ../resources/textures/.\n"
            "\n"
            "  --lights N   add N lights (0 to " + std::to_string(maxLights) + ") around the scene\n"
+           "  --gl-debug   print the GL driver's debug messages on standard error\n"
            "  --help       print this and exit\n"
            "\n"
            "Keys: 1 lit picture, 2 world positions, 3 normals, 4 diffuse colour,\n"

@@ -1,6 +1,6 @@
 #pragma once
-// The program's command line: `deferred [--lights N] [MODEL.obj]` and
-// `--help`. Parsed before anything else starts, so that a mistake is
+// The program's command line: `deferred [--lights N] [--gl-debug]
+// [MODEL.obj]` and `--help`. Parsed before anything else starts, so that a mistake is
 // reported without a window ever opening.
 
 #include <string>
@@ -16,6 +16,7 @@ struct CommandLine {
     Action action = Action::Run;
     std::string modelPath; // empty: the bundled demo scene
     unsigned int extraLights = 0;
+    bool glDebug = false;  // a debug context, its messages on standard error
     std::string error;     // one line, without its newline
 };
 
@@ -23,7 +24,7 @@ struct CommandLine {
 // largest count --lights accepts (the pool's slots the program leaves free).
 CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int maxLights);
 
-// "usage: deferred [--lights N] [MODEL.obj]", without a newline.
+// "usage: deferred [--lights N] [--gl-debug] [MODEL.obj]", without a newline.
 std::string usageLine();
 // The usage line, the options and the keys, each line ending in a newline.
 std::string helpText(unsigned int maxLights);
