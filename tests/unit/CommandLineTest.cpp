@@ -96,10 +96,35 @@ TEST(CommandLine, TheLimitIsTheCallersFreeSlots) {
     EXPECT_EQ(refused.action, CommandLine::Action::Refuse);
 }
 
+TEST(CommandLine, GlDebugAsksForTheDriversMessagesWhereverItStands) {
+    const struct {
+        std::vector<std::string> args;
+        bool glDebug;
+        std::string modelPath;
+        unsigned int extraLights;
+    } cases[] = {
+        {{}, false, "", 0},
+        {{"--gl-debug"}, true, "", 0},
+        {{"--lights", "3", "--gl-debug", "m.obj"}, true, "m.obj", 3},
+        {{"m.obj", "--gl-debug"}, true, "m.obj", 0},
+        {{"--gl-debug", "--gl-debug"}, true, "", 0},
+        {{"--", "--gl-debug"}, false, "--gl-debug", 0},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parseCommandLine(c.args, maxLights);
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(line.action, CommandLine::Action::Run) << line.error;
+        EXPECT_EQ(line.glDebug, c.glDebug);
+        EXPECT_EQ(line.modelPath, c.modelPath);
+        EXPECT_EQ(line.extraLights, c.extraLights);
+    }
+}
+
 TEST(CommandLine, HelpNamesTheUsageTheLimitAndEveryKey) {
     const std::string help = helpText(maxLights);
     EXPECT_EQ(help.rfind(usageLine() + "\n", 0), 0u) << help;
     EXPECT_NE(help.find("0 to 298"), std::string::npos);
+    EXPECT_NE(help.find("--gl-debug"), std::string::npos);
     for (const char* key : {"1 lit", "2 world", "3 normal", "4 diffuse", "5 ambient", "Tab", "W/S", "A/D", "E/Q", "Shift",
                             "R range", "Escape"})
         EXPECT_NE(help.find(key), std::string::npos) << key;
