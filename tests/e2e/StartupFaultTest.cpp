@@ -5,14 +5,19 @@
 // runs on until it is closed; a driver that cannot make the G-buffer ends it
 // with one line on standard output and status 255.
 
+#include "HiddenContext.h"
 #include "Process.h"
 #include "Screen.h"
 #include "TestPaths.h"
+
+#include <epoxy/gl.h>
+#include <GLFW/glfw3.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -109,6 +114,18 @@ TEST(BrokenShaders, PrintTheirLogsAndTheProgramRunsOn) {
     EXPECT_EQ(r.err, "");
 }
 
+// The driver below is planted through Mesa's own switch, which another
+// driver ignores: there the program would run as usual.
+bool mesaDriver() {
+    static const bool mesa = [] {
+        GLFWwindow* probe = openHiddenContext("driver probe", 1);
+        const bool isMesa = std::strstr(reinterpret_cast<const char*>(glGetString(GL_VERSION)), "Mesa") != nullptr;
+        glfwDestroyWindow(probe);
+        return isMesa;
+    }();
+    return mesa;
+}
+
 // Mesa without its float texture formats, as a driver lacking float render
 // targets: the G-buffer's three float targets get no storage.
 std::map<std::string, std::optional<std::string>> driverWithoutFloatTargets() {
@@ -121,6 +138,8 @@ const std::string incompleteGBuffer = "G-buffer incomplete (GL_FRAMEBUFFER_INCOM
                                       "make position RGB32F, normal RGB16F, diffuse RGBA16F at 800x600\n";
 
 TEST(IncompleteGBuffer, IsOneLineOnStandardOutputAndStatus255) {
+    if (!mesaDriver())
+        GTEST_SKIP() << "the planted driver needs Mesa";
     Process p(exe, {}, driverWithoutFloatTargets(), binaryPath(""));
     const ProcessResult r = p.wait(60);
     ASSERT_FALSE(r.timedOut) << "the program ran on with a G-buffer it cannot draw into";
@@ -132,6 +151,8 @@ TEST(IncompleteGBuffer, IsOneLineOnStandardOutputAndStatus255) {
 // What a user on another driver sends: the driver's own account, one line a
 // message, on standard error before the program's line.
 TEST(IncompleteGBuffer, WithGlDebugTheDriversMessagesGoToStandardError) {
+    if (!mesaDriver())
+        GTEST_SKIP() << "the planted driver needs Mesa";
     Process p(exe, {"--gl-debug"}, driverWithoutFloatTargets(), binaryPath(""));
     const ProcessResult r = p.wait(60);
     ASSERT_FALSE(r.timedOut);
