@@ -275,8 +275,9 @@ void Renderer::copyDepth() {
 
 // Where the window's depth format is not the G-buffer's, a blit of depth is
 // an error: a full-screen pass writes each pixel's depth instead, through
-// the depth test set to always pass and with colour writes off, so the lit
-// picture stays. Leaves the depth function and colour mask as it found them.
+// the depth test set to always pass (a disabled test would write no depth)
+// and with colour writes off, so the lit picture stays. Puts back the depth
+// function and colour mask every other pass draws with: GL_LESS, all channels.
 void Renderer::depthCopyPass() {
     FBO::useDefault(GL_FRAMEBUFFER);
     depthCopyProgram.use();
