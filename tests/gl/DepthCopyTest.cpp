@@ -11,6 +11,7 @@
 
 #include "FrameTest.h"
 #include "GLDebugLog.h"
+#include "Golden.h"
 #include "GLRecorder.h"
 #include "PlantedEntryPoint.h"
 #include "Projection.h"
@@ -121,6 +122,29 @@ TEST_F(DepthCopyTest, AWindowDepthTheGBufferCannotMatchIsWrittenByThePassNotBlit
     const Image blitted = readPixels(0, 0, W, H);
     savePng(blitted, artefactPath("depth-copy-refused-blit.png"));
     EXPECT_TRUE(magenta(blitted.at(x, y))) << "the bulb is hidden even without the scene's depth";
+}
+
+// The pass stands in for the blit: the same picture (on llvmpipe today pixel
+// for pixel), allowing a few pixels where a line of a range sphere lies on
+// the scene's surface and depth rounded from 32-bit float to the window's
+// 24 bits could tip the test the other way.
+TEST_F(DepthCopyTest, ThePassDrawsThePictureTheBlitDoes) {
+    Image blitted;
+    {
+        Renderer renderer(W, H);
+        renderer.frame();
+        glFinish();
+        blitted = readPixels(0, 0, W, H);
+    }
+    resetProcessState(); // the second renderer takes the demo's lights afresh
+    const PlantedEntryPoint planted(glGetNamedFramebufferAttachmentParameteriv, plantedWindowAttachment);
+    Renderer renderer(W, H);
+    ASSERT_FALSE(renderer.gBufferTargets().depthBlits);
+    renderer.frame();
+    glFinish();
+    const ImageComparison c = compareImages(readPixels(0, 0, W, H), blitted, 0);
+    savePng(c.difference, artefactPath("depth-copy-pass-difference-x32.png"));
+    EXPECT_GE(c.within, c.pixels - c.pixels / 1000) << c.within << " of " << c.pixels << ", worst " << c.worst << ", p999 " << c.p999;
 }
 
 } // namespace
