@@ -53,14 +53,15 @@ void printPerformanceMessages(std::ostream& out) {
     std::vector<Kind> kinds;
     for (const DebugMessage& m : performance) {
         std::string shape = m.text;
-        shape.erase(std::remove_if(shape.begin(), shape.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }),
-                    shape.end());
+        const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+        shape.erase(std::remove_if(shape.begin(), shape.end(), digit), shape.end());
         auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const Kind& k) { return k.text == shape; });
         if (kind == kinds.end())
             kind = kinds.insert(kinds.end(), Kind{shape, 0, m.test.empty() ? "between tests" : m.test});
         ++kind->count;
     }
-    out << "GL performance messages: " << performance.size() << (kinds.empty() ? "\n" : ", by kind (digits left out):\n");
+    out << "GL performance messages: " << performance.size()
+        << (kinds.empty() ? "\n" : ", by kind (digits left out):\n");
     for (const Kind& k : kinds)
         out << "  " << k.count << " x " << k.text << " (first in " << k.firstTest << ")\n";
 }
