@@ -10,7 +10,7 @@ namespace {
 // The largest number of frames: nine digits, as parseCount reads.
 constexpr unsigned int maxFrames = 999999999;
 
-const std::set<std::string> knownOptions = {"--lights", "--frames", "--stats", "--screenshot"};
+const std::set<std::string> knownOptions = {"--lights", "--frames", "--stats", "--screenshot", "--gl-debug"};
 
 bool isOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
@@ -107,6 +107,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int 
                               value + "'");
         } else if (arg == "--stats") { // takes no value
             line.stats = true;
+        } else if (arg == "--gl-debug") {
+            line.glDebug = true;
         } else if (name == "--screenshot") {
             if (!walk.valueOf(arg, name, value))
                 return refuse("--screenshot needs a file name");
@@ -122,7 +124,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int 
     return line;
 }
 
-std::string usageLine() { return "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [MODEL.obj]"; }
+std::string usageLine() { return "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [MODEL.obj]"; }
 
 std::string helpText(unsigned int maxLights) {
     return usageLine() + "\n" +
@@ -137,6 +139,7 @@ std::string helpText(unsigned int maxLights) {
            "  --screenshot FILE.png\n"
            "               write the last frame's picture (after the first without --frames)\n"
            "               as PNG, without the panel, and exit\n"
+           "  --gl-debug   print the GL driver's debug messages on standard error\n"
            "  --help       print this and exit\n"
            "\n"
            "Keys: 1 lit picture, 2 world positions, 3 normals, 4 diffuse colour,\n"

@@ -1,6 +1,7 @@
 #pragma once
 // The program's command line: `deferred [--lights N] [--frames N [--stats]]
-// [--screenshot FILE.png] [MODEL.obj]` and `--help`. Parsed before anything else starts, so that a mistake is
+// [--screenshot FILE.png] [--gl-debug] [MODEL.obj]` and `--help`. Parsed
+// before anything else starts, so that a mistake is
 // reported without a window ever opening.
 
 #include <string>
@@ -19,6 +20,7 @@ struct CommandLine {
     unsigned int frames = 0;    // 0: until the window is closed
     bool stats = false;         // print the frames' timings at the end
     std::string screenshotPath; // empty: none; without frames, after the first
+    bool glDebug = false;       // a debug context, its messages on standard error
     std::string error;     // one line, without its newline
 };
 
@@ -27,7 +29,7 @@ struct CommandLine {
 CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int maxLights);
 
 // "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png]
-// [MODEL.obj]", without a newline.
+// [--gl-debug] [MODEL.obj]", without a newline.
 std::string usageLine();
 // The usage line, the options and the keys, each line ending in a newline.
 std::string helpText(unsigned int maxLights);

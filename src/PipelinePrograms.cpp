@@ -1,4 +1,8 @@
+// The pipeline's programs, built from their shader files, and the full-screen quad.
+
 #include "PipelinePrograms.h"
+
+#include "GLRequirements.h"
 
 #include <glm/glm.hpp>
 
@@ -28,6 +32,12 @@ ShaderProgram makeGeometryProgram() {
 ShaderProgram makeLightingProgram() { return makeGBufferReader("shaders/lighting.frag"); }
 
 ShaderProgram makeGBufferViewProgram() { return makeGBufferReader("shaders/gbuffer_view.frag"); }
+
+ShaderProgram makeDepthCopyProgram() {
+    ShaderProgram program = makeProgram("shaders/quad.vert", "shaders/depth_copy.frag");
+    glUniform1i(static_cast<GLint>(program.getUniformLoc("gDepth")), static_cast<GLint>(depthCopyUnit));
+    return program;
+}
 
 ShaderProgram makeBulbProgram() { return makeProgram("shaders/bulb.vert", "shaders/bulb.frag"); }
 

@@ -17,6 +17,9 @@ ShaderProgram makeLightingProgram();
 // quad.vert and gbuffer_view.frag, reading the G-buffer as the lighting
 // program does; the caller sets "target", "boundsMin" and "boundsSize".
 ShaderProgram makeGBufferViewProgram();
+// quad.vert and depth_copy.frag, which writes the depth it reads from
+// "gDepth" on depthCopyUnit as each pixel's depth.
+ShaderProgram makeDepthCopyProgram();
 // bulb.vert and bulb.frag, which sample nothing.
 ShaderProgram makeBulbProgram();
 

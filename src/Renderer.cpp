@@ -4,6 +4,7 @@
 #include "Renderer.h"
 
 #include "Camera.h"
+#include "GLRequirements.h"
 #include "Lights.h"
 #include "PipelinePrograms.h"
 
@@ -129,9 +130,39 @@ void fitDefaultCamera(int width, int height) {
 const unsigned int colourAttachments[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
                                           GL_COLOR_ATTACHMENT3};
 
+// A target whose storage the driver refused has no level 0 (a format it
+// cannot make); the framebuffer's status alone does not say which.
+bool hasStorage(const Texture& target) {
+    GLint width = 0;
+    glGetTextureLevelParameteriv(target.handler, 0, GL_TEXTURE_WIDTH, &width);
+    return width > 0;
+}
+
+// The targets without storage, or all of them where each has its storage
+// and the driver refuses their combination.
+std::string missingTargets(const GBuffer& g) {
+    const std::pair<const Texture*, std::string> targets[] = {
+        {&g.position, "position RGB32F"},
+        {&g.normal, "normal RGB16F"},
+        {&g.diffuseP, "diffuse RGBA16F"},
+        {&g.ambientSpecular, "ambient/specular RGBA8"},
+        {&g.depth, std::string("depth ") + g.depthFormat.name},
+    };
+    std::string without;
+    std::string all;
+    for (const auto& [texture, name] : targets) {
+        all += (all.empty() ? "" : ", ") + name;
+        if (!hasStorage(*texture))
+            without += (without.empty() ? "" : ", ") + name;
+    }
+    const std::string size = " at " + std::to_string(g.width) + "x" + std::to_string(g.height);
+    return without.empty() ? "the driver cannot render to " + all + " together" + size
+                           : "the driver cannot make " + without + size;
+}
+
 } // namespace
 
-GBuffer::GBuffer(int width, int height)
+GBuffer::GBuffer(int width, int height, const DepthStencil& window)
     : width(width),
       height(height),
       framebuffer(colourAttachments, 4),
@@ -139,9 +170,13 @@ GBuffer::GBuffer(int width, int height)
       position(width, height, GL_COLOR_ATTACHMENT0, 0, GL_RGB32F, GL_RGB, GL_FLOAT),
       normal(width, height, GL_COLOR_ATTACHMENT1, 1, GL_RGB16F, GL_RGB, GL_FLOAT),
       diffuseP(width, height, GL_COLOR_ATTACHMENT2, 2, GL_RGBA16F, GL_RGBA, GL_FLOAT),
-      ambientSpecular(width, height, GL_COLOR_ATTACHMENT3, 3, GL_RGBA, GL_RGBA, GL_FLOAT),
-      depth(width, height, GL_DEPTH_COMPONENT) {
-    framebuffer.assignRenderBuffer(depth.getHandler(), GL_DEPTH_ATTACHMENT);
+      ambientSpecular(width, height, GL_COLOR_ATTACHMENT3, 3, GL_RGBA8, GL_RGBA, GL_FLOAT),
+      depthFormat(depthTargetFor(window)),
+      depth(width, height, depthFormat.attachment, depthCopyUnit, static_cast<int>(depthFormat.internalFormat),
+            static_cast<int>(depthFormat.format), depthFormat.dataType) {
+    checkFramebufferComplete(framebuffer.handler, "G-buffer", missingTargets(*this));
+    // What the driver made of the sized format, against what the window holds.
+    depthBlits = depthStencilOf(framebuffer.handler) == window && !windowIsMultisampled();
     FBO::useDefault(GL_FRAMEBUFFER);
 }
 
@@ -153,9 +188,10 @@ Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::strin
       materialBuffer(blockBufferSize(sizeof(Material)), 1),
       lightBuffer(blockBufferSize(Light::getUBOsize()), 2),
       sunBuffer(blockBufferSize(sizeof(Sun)), 3),
-      gBuffer(std::make_unique<GBuffer>(framebufferWidth, framebufferHeight)),
+      gBuffer(std::make_unique<GBuffer>(framebufferWidth, framebufferHeight, depthStencilOf(0))),
       lightingProgram(makeLightingProgram()),
       viewProgram(makeGBufferViewProgram()),
+      depthCopyProgram(makeDepthCopyProgram()),
       quad(makeFullScreenQuad()),
       bulbProgram(makeBulbProgram()) {
     // The pool and the sun send only what changed since their last upload,
@@ -169,7 +205,7 @@ void Renderer::setFramebufferSize(int width, int height) {
     if (width <= 0 || height <= 0 || (width == gBuffer->width && height == gBuffer->height))
         return;
     gBuffer.reset(); // release the old targets before allocating new ones
-    gBuffer = std::make_unique<GBuffer>(width, height);
+    gBuffer = std::make_unique<GBuffer>(width, height, depthStencilOf(0));
     fitDefaultCamera(width, height);
 }
 
@@ -231,11 +267,31 @@ void Renderer::useShadingProgram() {
 
 // The scene's depth into the window, so that the bulbs are hidden behind it.
 void Renderer::copyDepth() {
+    if (!gBuffer->depthBlits) {
+        depthCopyPass();
+        return;
+    }
     FBO::useDefault(GL_DRAW_FRAMEBUFFER);
     gBuffer->framebuffer.use(GL_READ_FRAMEBUFFER);
     const int w = gBuffer->width;
     const int h = gBuffer->height;
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+}
+
+// Where the window's depth format is not the G-buffer's, a blit of depth is
+// an error: a full-screen pass writes each pixel's depth instead, through
+// the depth test set to always pass (a disabled test would write no depth)
+// and with colour writes off, so the lit picture stays. Puts back the depth
+// function and colour mask every other pass draws with: GL_LESS, all channels.
+void Renderer::depthCopyPass() {
+    FBO::useDefault(GL_FRAMEBUFFER);
+    depthCopyProgram.use();
+    gBuffer->depth.use();
+    glDepthFunc(GL_ALWAYS);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    quad.render();
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthFunc(GL_LESS);
 }
 
 void Renderer::bulbPass() {

@@ -6,6 +6,7 @@
 // in the reverse order, which is the order the pipeline must release them in.
 
 #include "Buffers.h"
+#include "DepthFormat.h"
 #include "Framing.h"
 #include "Model.h"
 #include "PassTimer.h"
@@ -25,8 +26,10 @@ constexpr int gBufferViewCount = 5;
 // The off-screen targets of the geometry pass. They follow the window's
 // framebuffer size, so the whole bundle is rebuilt when that changes.
 struct GBuffer {
-    // Leaves the window's framebuffer bound.
-    GBuffer(int width, int height);
+    // The depth target takes the sized format of the window's depth and
+    // stencil (depthTargetFor). Throws GLRequirementError when the
+    // framebuffer is incomplete. Leaves the window's framebuffer bound.
+    GBuffer(int width, int height, const DepthStencil& window);
 
     int width;
     int height;
@@ -35,14 +38,19 @@ struct GBuffer {
     Texture normal;          // unit 1, RGB16F
     Texture diffuseP;        // unit 2, RGBA16F
     Texture ambientSpecular; // unit 3, RGBA8
-    RBO depth;
+    DepthTarget depthFormat;
+    Texture depth;           // unit 5 (depthCopyUnit), where the depth-copy pass samples it
+    // The G-buffer's depth and stencil match the window's, as a blit of
+    // depth requires; otherwise the depth-copy pass writes the window's depth.
+    bool depthBlits;
 };
 
 class Renderer {
 public:
     static constexpr unsigned int demoLightCount = 2;
 
-    // Needs a current GL 4.6 context with depth testing enabled. Takes the
+    // Needs a current GL 4.6 context with depth testing enabled; throws
+    // GLRequirementError where the G-buffer cannot be built. Takes the
     // demo's two lights from the pool and leaves the bulb program in use.
     // Without a model path it draws the demo scene with the demo's own
     // transform and colours; a model is framed by frameToFit instead, its
@@ -50,8 +58,9 @@ public:
     Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath = "");
 
     // Follows the window's framebuffer: when the size changed, rebuilds the
-    // G-buffer and, while the built-in camera is current, sets its aspect.
-    // Sizes of 0 (a minimised window) are ignored.
+    // G-buffer (asking the window's depth format again) and, while the
+    // built-in camera is current, sets its aspect. Sizes of 0 (a minimised
+    // window) are ignored. Throws GLRequirementError as GBuffer does.
     void setFramebufferSize(int width, int height);
 
     // One frame: block uploads and the tile light lists, geometry pass,
@@ -74,6 +83,7 @@ private:
     void lightingPass();
     void useShadingProgram();
     void copyDepth();
+    void depthCopyPass();
     void bulbPass();
 
     ShaderProgram geometryProgram;
@@ -87,6 +97,7 @@ private:
     ShaderProgram lightingProgram;
     TileLightLists lightTiles;
     ShaderProgram viewProgram;
+    ShaderProgram depthCopyProgram;
     Model quad;
     ShaderProgram bulbProgram;
     PassTimer timer;

@@ -1,6 +1,8 @@
 // Entry point: the window, its GL context and the frame loop.
 
 #include "CommandLine.h"
+#include "GLDebug.h"
+#include "GLRequirements.h"
 #include "Heap.h"
 #include "Input.h"
 #include "LightScatter.h"
@@ -134,6 +136,8 @@ int main(int argc, char** argv) {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 6);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    if (line.glDebug)
+        glfwWindowHint(GLFW_OPENGL_DEBUG_CONTEXT, GLFW_TRUE);
     GLFWwindow* window = glfwCreateWindow(800, 600, "deferred", nullptr, nullptr);
     if (window == nullptr) {
         std::printf("GLFW create window error\n");
@@ -148,12 +152,19 @@ int main(int argc, char** argv) {
         std::printf("GLAD load GL error\n");
         return -1;
     }
+    if (line.glDebug)
+        printDebugMessages();
     glEnable(GL_DEPTH_TEST);
 
-    // A scene that cannot be imported, or a full light pool, ends the program
-    // here: the renderer's objects are released while the context is current.
+    // A driver that lacks what the renderer needs, a scene that cannot be
+    // imported, or a full light pool ends the program here: the renderer's
+    // objects are released while the context is current.
     try {
+        checkGLLimits();
         run(window, line);
+    } catch (const GLRequirementError& e) {
+        std::printf("%s\n", e.what());
+        return -1;
     } catch (const std::exception& e) {
         // The parser's messages end in their own newline.
         std::string message = e.what();

@@ -6,7 +6,8 @@ struct GLFWwindow;
 
 // Initialises GLFW (registering glfwTerminate with atexit, so that statics
 // holding GL objects built later are destroyed first), opens the window,
-// makes its context current and enables depth testing, as the program does.
+// makes its context current and enables depth testing, as the program does;
+// a debug context (GLFW_OPENGL_DEBUG_CONTEXT) when `debugContext` is set.
 // Without a display or a 4.6 context it says why on standard error and
 // exits with `failureStatus`.
-GLFWwindow* openHiddenContext(const char* title, int failureStatus);
+GLFWwindow* openHiddenContext(const char* title, int failureStatus, bool debugContext = false);

@@ -27,7 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string usage = "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [MODEL.obj]\n";
+const std::string usage =
+    "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [MODEL.obj]\n";
 
 // Without a display GLFW cannot start: a program that got as far as
 // glfwInit would say "GLFW init error" on standard output and end with 255.

@@ -2,19 +2,28 @@
 // directory beside resources/, with one thing broken in it. A scene that
 // cannot be imported ends the program with one line on standard error and
 // status 1, never a signal; broken shaders print their logs and the program
-// runs on until it is closed.
+// runs on until it is closed; a driver that cannot make the G-buffer ends it
+// with one line on standard output and status 255.
 
+#include "HiddenContext.h"
 #include "Process.h"
 #include "Screen.h"
 #include "TestPaths.h"
+
+#include <epoxy/gl.h>
+#include <GLFW/glfw3.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -103,6 +112,56 @@ TEST(BrokenShaders, PrintTheirLogsAndTheProgramRunsOn) {
     EXPECT_EQ(r.status, 0);
     EXPECT_THAT(r.out, HasSubstr("error")) << "the compiler's log is printed";
     EXPECT_EQ(r.err, "");
+}
+
+// The driver below is planted through Mesa's own switch, which another
+// driver ignores: there the program would run as usual.
+bool mesaDriver() {
+    static const bool mesa = [] {
+        GLFWwindow* probe = openHiddenContext("driver probe", 1);
+        const bool isMesa = std::strstr(reinterpret_cast<const char*>(glGetString(GL_VERSION)), "Mesa") != nullptr;
+        glfwDestroyWindow(probe);
+        return isMesa;
+    }();
+    return mesa;
+}
+
+// Mesa without its float texture formats, as a driver lacking float render
+// targets: the G-buffer's three float targets get no storage.
+std::map<std::string, std::optional<std::string>> driverWithoutFloatTargets() {
+    auto env = glEnvironment();
+    env["MESA_EXTENSION_OVERRIDE"] = "-GL_ARB_texture_float";
+    return env;
+}
+
+const std::string incompleteGBuffer = "G-buffer incomplete (GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT): the driver cannot "
+                                      "make position RGB32F, normal RGB16F, diffuse RGBA16F at 800x600\n";
+
+TEST(IncompleteGBuffer, IsOneLineOnStandardOutputAndStatus255) {
+    if (!mesaDriver())
+        GTEST_SKIP() << "the planted driver needs Mesa";
+    Process p(exe, {}, driverWithoutFloatTargets(), binaryPath(""));
+    const ProcessResult r = p.wait(60);
+    ASSERT_FALSE(r.timedOut) << "the program ran on with a G-buffer it cannot draw into";
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, incompleteGBuffer);
+    EXPECT_EQ(r.err, "") << "without --gl-debug the driver's messages are not asked for";
+}
+
+// What a user on another driver sends: the driver's own account, one line a
+// message, on standard error before the program's line.
+TEST(IncompleteGBuffer, WithGlDebugTheDriversMessagesGoToStandardError) {
+    if (!mesaDriver())
+        GTEST_SKIP() << "the planted driver needs Mesa";
+    Process p(exe, {"--gl-debug"}, driverWithoutFloatTargets(), binaryPath(""));
+    const ProcessResult r = p.wait(60);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, incompleteGBuffer);
+    EXPECT_THAT(r.err, HasSubstr("GL api error high 1: GL_INVALID_VALUE in glTexImage2D(internalFormat=GL_RGB32F)\n"));
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("GL ", 0), 0u) << "every line is one message: " << line;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "Buffers.h"
 
+#include "GLDebugLog.h"
 #include "GLRecorder.h"
 #include "GLTest.h"
 
@@ -65,7 +66,11 @@ TEST_F(BuffersTest, SubUploadBeyondTheStoreIsRejectedAndChangesNothing) {
     const std::array<float, 4> zeros{};
     UBO u(zeros.data(), sizeof zeros, 4);
     const std::array<float, 2> two{5, 6};
-    u.loadSub(two.data(), sizeof two, 12);
+    {
+        ExpectedGLErrors refused;
+        u.loadSub(two.data(), sizeof two, 12);
+        EXPECT_EQ(refused.messages().size(), 1u) << "the debug output reports the refusal";
+    }
     EXPECT_EQ(takeGLError(), static_cast<GLenum>(GL_INVALID_VALUE));
     EXPECT_EQ(readBufferAs<float>(u.handler, 0, 4), (std::vector<float>{0, 0, 0, 0}));
 }

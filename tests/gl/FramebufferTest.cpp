@@ -2,12 +2,13 @@
 // which framebuffer each call acts on and leaves bound.
 
 #include "Buffers.h"
+#include "DepthFormat.h"
+#include "Renderer.h"
+#include "Texture.h"
 
 #include "GLRecorder.h"
 #include "GLTest.h"
-#include "Texture.h"
 
-#include <vector>
 
 namespace {
 
@@ -25,51 +26,54 @@ GLint binding(GLenum which) {
     return value;
 }
 
+GLint internalFormat(const Texture& texture) {
+    GLint format = 0;
+    glGetTextureLevelParameteriv(texture.handler, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    return format;
+}
+
 struct Target {
+    const Texture& texture;
     GLenum attachment;
     unsigned int type;
-    GLint internalFormat;
-    GLenum format;
-    GLint bits; // of red
+    GLint internalFormat; // sized: an unsized one is the driver's choice
+    GLint bits;           // of red
     GLint componentType;
     GLint alphaBits;
 };
 
-// The renderer's G-buffer, assembled in the renderer's order.
-TEST_F(FramebufferTest, TheGBufferIsComplete) {
+// The renderer's G-buffer on this window.
+TEST_F(FramebufferTest, TheGBufferIsCompleteInSizedFormats) {
+    const GBuffer g(800, 600, depthStencilOf(0));
+    glBindFramebuffer(GL_FRAMEBUFFER, g.framebuffer.handler); // the G-buffer leaves the window bound
     const Target targets[] = {
-        {GL_COLOR_ATTACHMENT0, 0, GL_RGB32F, GL_RGB, 32, GL_FLOAT, 0},
-        {GL_COLOR_ATTACHMENT1, 1, GL_RGB16F, GL_RGB, 16, GL_FLOAT, 0},
-        {GL_COLOR_ATTACHMENT2, 2, GL_RGBA16F, GL_RGBA, 16, GL_FLOAT, 16},
-        {GL_COLOR_ATTACHMENT3, 3, GL_RGBA, GL_RGBA, 8, GL_UNSIGNED_NORMALIZED, 8},
+        {g.position, GL_COLOR_ATTACHMENT0, 0, GL_RGB32F, 32, GL_FLOAT, 0},
+        {g.normal, GL_COLOR_ATTACHMENT1, 1, GL_RGB16F, 16, GL_FLOAT, 0},
+        {g.diffuseP, GL_COLOR_ATTACHMENT2, 2, GL_RGBA16F, 16, GL_FLOAT, 16},
+        {g.ambientSpecular, GL_COLOR_ATTACHMENT3, 3, GL_RGBA8, 8, GL_UNSIGNED_NORMALIZED, 8},
     };
-    unsigned int drawBuffers[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
-                                  GL_COLOR_ATTACHMENT3};
-    FBO gbuffer(drawBuffers, 4);
-    std::vector<Texture> textures;
-    textures.reserve(4);
-    for (const Target& t : targets)
-        textures.emplace_back(800, 600, t.attachment, t.type, t.internalFormat, static_cast<int>(t.format), GL_FLOAT);
-    RBO depth(800, 600, GL_DEPTH_COMPONENT);
-    gbuffer.assignRenderBuffer(depth.getHandler(), GL_DEPTH_ATTACHMENT);
 
     EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-    for (std::size_t i = 0; i < 4; ++i) {
-        const Target& t = targets[i];
-        SCOPED_TRACE(i);
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.type);
         EXPECT_EQ(attachmentInt(t.attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME),
-                  static_cast<GLint>(textures[i].handler));
+                  static_cast<GLint>(t.texture.handler));
+        EXPECT_EQ(internalFormat(t.texture), t.internalFormat);
         EXPECT_EQ(attachmentInt(t.attachment, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE), t.bits);
         EXPECT_EQ(attachmentInt(t.attachment, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE), t.alphaBits);
         EXPECT_EQ(attachmentInt(t.attachment, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE), t.componentType);
-        EXPECT_EQ(textures[i].getType(), t.type);
+        EXPECT_EQ(t.texture.getType(), t.type);
     }
-    EXPECT_EQ(attachmentInt(GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE), GL_RENDERBUFFER);
-    EXPECT_EQ(attachmentInt(GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME),
-              static_cast<GLint>(depth.getHandler()));
+    // The window has 24-bit depth and 8-bit stencil, so the depth target
+    // takes the format a blit needs, at the depth and stencil attachment.
+    EXPECT_EQ(internalFormat(g.depth), GL_DEPTH24_STENCIL8);
+    EXPECT_EQ(attachmentInt(GL_DEPTH_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME),
+              static_cast<GLint>(g.depth.handler));
+    EXPECT_EQ(attachmentInt(GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE), 24);
+    EXPECT_EQ(attachmentInt(GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE), 8);
     GLint w = 0, h = 0;
-    glGetNamedRenderbufferParameteriv(depth.getHandler(), GL_RENDERBUFFER_WIDTH, &w);
-    glGetNamedRenderbufferParameteriv(depth.getHandler(), GL_RENDERBUFFER_HEIGHT, &h);
+    glGetTextureLevelParameteriv(g.depth.handler, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTextureLevelParameteriv(g.depth.handler, 0, GL_TEXTURE_HEIGHT, &h);
     EXPECT_EQ(w, 800);
     EXPECT_EQ(h, 600);
 

@@ -318,7 +318,7 @@ TEST_F(ForwardProgramTest, GeometryPassFillsTheGBuffer) {
     std::array<GLint, 4> viewport{};
     glGetIntegerv(GL_VIEWPORT, viewport.data());
     glActiveTexture(GL_TEXTURE15); // the targets bind where they do not replace the maps on units 0-2
-    GBuffer gBuffer(4, 4);
+    GBuffer gBuffer(4, 4, depthStencilOf(0));
     glActiveTexture(GL_TEXTURE0);
     gBuffer.framebuffer.use(GL_FRAMEBUFFER);
     glViewport(0, 0, 4, 4);

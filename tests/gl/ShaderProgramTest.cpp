@@ -3,6 +3,7 @@
 
 #include "Shader.h"
 
+#include "GLDebugLog.h"
 #include "GLRecorder.h"
 #include "GLTest.h"
 #include "PipelinePrograms.h"
@@ -33,6 +34,8 @@ using ShaderTest = GLTest;
 TEST_F(ShaderTest, CompileAndLinkLogsArePrintedRaw) {
     const std::string broken = "#version 460 core\nvoid main() { gl_Position = undeclared; }\n";
     const std::string path = writeTemp("broken.vert", broken);
+    // The debug output reports the failed compiles and the refused use.
+    ExpectedGLErrors refused;
 
     // What the driver itself says about this source, fetched directly.
     GLuint probe = glCreateShader(GL_VERTEX_SHADER);
@@ -66,6 +69,9 @@ TEST_F(ShaderTest, CompileAndLinkLogsArePrintedRaw) {
     EXPECT_EQ(uses[0].i(0), program.handler);
     // GL itself refuses to make an unlinked program current.
     EXPECT_EQ(takeGLError(), static_cast<GLenum>(GL_INVALID_OPERATION));
+    ASSERT_FALSE(refused.messages().empty());
+    EXPECT_EQ(refused.messages().back().type, static_cast<GLenum>(GL_DEBUG_TYPE_ERROR));
+    EXPECT_NE(refused.messages().back().text.find("GL api error"), std::string::npos) << refused.messages().back().text;
     EXPECT_EQ(programInt(program.handler, GL_LINK_STATUS), GL_FALSE);
     GLint linkLength = 0;
     glGetProgramiv(program.handler, GL_INFO_LOG_LENGTH, &linkLength);
@@ -83,6 +89,7 @@ TEST_F(ShaderTest, MissingSourceCompilesAsEmptyAndLinkStillUsesTheProgram) {
     ShaderProgram program;
     GLRecorder rec;
     CaptureStdout();
+    ExpectedGLErrors refusedUse;
     program.load(GL_VERTEX_SHADER, missing);
     program.link();
     const std::string printed = GetCapturedStdout();

@@ -92,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"FramesTwice", {"--frames", "2", "--frames=3"}, "deferred: --frames is given twice"},
         Refused{"StatsWithoutFrames", {"--stats"}, "deferred: --stats needs --frames N"},
         Refused{"StatsTwice", {"--frames", "2", "--stats", "--stats"}, "deferred: --stats is given twice"},
+        Refused{"GlDebugTwice", {"--gl-debug", "--gl-debug"}, "deferred: --gl-debug is given twice"},
         Refused{"StatsWithAValue", {"--frames", "2", "--stats=yes"}, "deferred: unknown option '--stats=yes'"},
         Refused{"ScreenshotWithoutValue", {"--screenshot"}, "deferred: --screenshot needs a file name"},
         Refused{"ScreenshotNotPng", {"--screenshot", "shot.jpg"},
@@ -154,10 +155,34 @@ TEST(CommandLine, TheLimitIsTheCallersFreeSlots) {
     EXPECT_EQ(refused.action, CommandLine::Action::Refuse);
 }
 
+TEST(CommandLine, GlDebugAsksForTheDriversMessagesWhereverItStands) {
+    const struct {
+        std::vector<std::string> args;
+        bool glDebug;
+        std::string modelPath;
+        unsigned int extraLights;
+    } cases[] = {
+        {{}, false, "", 0},
+        {{"--gl-debug"}, true, "", 0},
+        {{"--lights", "3", "--gl-debug", "m.obj"}, true, "m.obj", 3},
+        {{"m.obj", "--gl-debug"}, true, "m.obj", 0},
+        {{"--", "--gl-debug"}, false, "--gl-debug", 0},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parseCommandLine(c.args, maxLights);
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(line.action, CommandLine::Action::Run) << line.error;
+        EXPECT_EQ(line.glDebug, c.glDebug);
+        EXPECT_EQ(line.modelPath, c.modelPath);
+        EXPECT_EQ(line.extraLights, c.extraLights);
+    }
+}
+
 TEST(CommandLine, HelpNamesTheUsageTheLimitAndEveryKey) {
     const std::string help = helpText(maxLights);
     EXPECT_EQ(help.rfind(usageLine() + "\n", 0), 0u) << help;
     EXPECT_NE(help.find("0 to 298"), std::string::npos);
+    EXPECT_NE(help.find("--gl-debug"), std::string::npos);
     for (const char* key : {"1 lit", "2 world", "3 normal", "4 diffuse", "5 ambient", "Tab", "W/S", "A/D", "E/Q", "Shift",
                             "R range", "F1 panel", "F12", "Escape",
                             "--frames N", "--stats", "--screenshot FILE.png"})

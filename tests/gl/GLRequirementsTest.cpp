@@ -1,0 +1,107 @@
+// What the renderer needs of the driver: each limit it relies on, reported
+// by name when the driver offers less, and the G-buffer's completeness.
+
+#include "GLRequirements.h"
+#include "Renderer.h"
+
+#include "FrameTest.h"
+#include "GLDebugLog.h"
+#include "PlantedEntryPoint.h"
+
+#include <gmock/gmock.h>
+
+#include <string>
+
+namespace {
+
+using ::testing::HasSubstr;
+using GLRequirementsTest = FrameTest;
+
+// The one limit glGetIntegerv reports as planted; every other query is the driver's.
+GLenum plantedLimit = GL_NONE;
+GLint plantedValue = 0;
+
+void GLAPIENTRY plantedGetIntegerv(GLenum name, GLint* value) {
+    static const auto realQuery = driverEntryPoint<PFNGLGETINTEGERVPROC>("glGetIntegerv");
+    if (name == plantedLimit) {
+        *value = plantedValue;
+        return;
+    }
+    realQuery(name, value);
+}
+
+struct LimitCase {
+    const char* name;
+    GLenum limit;
+    GLint needed;
+    const char* message; // for a driver offering one less than needed
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class DriverLimit : public GLTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(DriverLimit, BelowWhatTheRendererNeedsIsOneLineNamingIt) {
+    const LimitCase& c = GetParam();
+    const PlantedEntryPoint planted(glGetIntegerv, plantedGetIntegerv);
+    plantedLimit = c.limit;
+
+    plantedValue = c.needed;
+    EXPECT_NO_THROW(checkGLLimits()) << "exactly what is needed is enough";
+
+    plantedValue = c.needed - 1;
+    try {
+        checkGLLimits();
+        ADD_FAILURE() << "accepted " << plantedValue;
+    } catch (const GLRequirementError& e) {
+        EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    plantedLimit = GL_NONE;
+}
+
+// The GL 4.6 minimum of every limit but the first is far above what the
+// renderer needs; the light block is larger than the minimum block size.
+INSTANTIATE_TEST_SUITE_P(
+    Limits, DriverLimit,
+    ::testing::Values(
+        LimitCase{"UniformBlockSize", GL_MAX_UNIFORM_BLOCK_SIZE, 19216,
+                  "GL_MAX_UNIFORM_BLOCK_SIZE is 19215, below the 19216 bytes of the light block"},
+        LimitCase{"TextureBufferSize", GL_MAX_TEXTURE_BUFFER_SIZE, 12,
+                  "GL_MAX_TEXTURE_BUFFER_SIZE is 11, below the 12 texels of the tile light lists"},
+        LimitCase{"FragmentTextureUnits", GL_MAX_TEXTURE_IMAGE_UNITS, 6,
+                  "GL_MAX_TEXTURE_IMAGE_UNITS is 5, below the 6 texture units the fragment shaders sample"},
+        LimitCase{"CombinedTextureUnits", GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 6,
+                  "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS is 5, below the 6 texture units the passes bind"},
+        LimitCase{"DrawBuffers", GL_MAX_DRAW_BUFFERS, 4,
+                  "GL_MAX_DRAW_BUFFERS is 3, below the 4 draw buffers of the G-buffer"},
+        LimitCase{"ColourAttachments", GL_MAX_COLOR_ATTACHMENTS, 4,
+                  "GL_MAX_COLOR_ATTACHMENTS is 3, below the 4 colour targets of the G-buffer"}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GLRequirementsTest, ThisDriverOffersEverythingTheRendererNeeds) { EXPECT_NO_THROW(checkGLLimits()); }
+
+// A driver that refuses a target's format (glTexImage2D fails) leaves that
+// target without storage; the line names it.
+void GLAPIENTRY refuseRGB16F(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+                             GLint border, GLenum format, GLenum type, const void* pixels) {
+    static const auto realUpload = driverEntryPoint<PFNGLTEXIMAGE2DPROC>("glTexImage2D");
+    if (internalFormat == GL_RGB16F)
+        return;
+    realUpload(target, level, internalFormat, width, height, border, format, type, pixels);
+}
+
+TEST_F(GLRequirementsTest, AnIncompleteGBufferIsRefusedNamingTheTargetWithoutStorage) {
+    Renderer renderer(windowWidth, windowHeight);
+    const PlantedEntryPoint planted(glTexImage2D, refuseRGB16F);
+    try {
+        renderer.setFramebufferSize(640, 480);
+        ADD_FAILURE() << "the resized G-buffer was taken";
+    } catch (const GLRequirementError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "G-buffer incomplete (GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT): the driver cannot make normal RGB16F "
+                  "at 640x480");
+    }
+    FBO::useDefault(GL_FRAMEBUFFER);
+}
+
+} // namespace

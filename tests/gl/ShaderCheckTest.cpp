@@ -1,0 +1,85 @@
+// The check of every shader by the reference compiler (glsl/CheckShaders.cmake)
+// refuses what GLSL 4.60 does not allow, including what Mesa compiles.
+
+#include "GLDebugLog.h"
+#include "GLTest.h"
+#include "Process.h"
+#include "Shader.h"
+#include "TestPaths.h"
+
+#include <gmock/gmock.h>
+
+#include <string>
+
+namespace {
+
+using ::testing::HasSubstr;
+
+struct PlantedCase {
+    const char* file; // in tests/glsl/planted/
+    bool mesaCompiles;
+    const char* said; // part of what the check says about it
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.file; }
+
+class PlantedShader : public GLTest, public ::testing::WithParamInterface<PlantedCase> {};
+
+bool mesaCompiles(const std::string& source) {
+    ExpectedGLErrors compileErrors; // a failed compile is reported as an error message
+    const GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    glDeleteShader(shader);
+    return compiled == GL_TRUE;
+}
+
+TEST_P(PlantedShader, IsRefusedByTheCheck) {
+    const PlantedCase& c = GetParam();
+    const std::string path = sourcePath("tests/glsl/planted/") + c.file;
+    const std::string source = readFile(path.c_str());
+    ASSERT_FALSE(source.empty()) << path;
+    EXPECT_EQ(mesaCompiles(source), c.mesaCompiles);
+
+    Process check(DEFERRED_CMAKE,
+                  {"-DVALIDATOR=" DEFERRED_GLSLANG, "-DFILES=" + path, "-P", sourcePath("tests/glsl/CheckShaders.cmake")},
+                  {}, binaryPath(""));
+    const ProcessResult r = check.wait(60);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_NE(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(path + ": "));
+    EXPECT_THAT(r.err, HasSubstr(c.said));
+    EXPECT_THAT(r.err, HasSubstr("1 of 1 shaders refused"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, PlantedShader,
+    ::testing::Values(
+        // The one Mesa lets through: the reason the check exists.
+        PlantedCase{"undefines-a-predefined-macro.frag", true, "WARNING: 0:6: '#undef'"},
+        PlantedCase{"converts-uint-to-int.frag", false, "ERROR: 0:8: '=' :  cannot convert from ' const uint' to ' temp int'"},
+        PlantedCase{"older-version.frag", true, "opens with \"#version 450 core\", not \"#version 460 core\""}),
+    [](const ::testing::TestParamInfo<PlantedCase>& info) {
+        std::string name = info.param.file;
+        name = name.substr(0, name.find('.'));
+        for (char& ch : name)
+            if (ch == '-')
+                ch = '_';
+        return name;
+    });
+
+TEST(ShaderCheck, AcceptsASourceTheReferenceCompilerTakes) {
+    const std::string path = sourcePath("shaders/quad.vert");
+    Process check(DEFERRED_CMAKE,
+                  {"-DVALIDATOR=" DEFERRED_GLSLANG, "-DFILES=" + path, "-P", sourcePath("tests/glsl/CheckShaders.cmake")},
+                  {}, binaryPath(""));
+    const ProcessResult r = check.wait(60);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("1 shaders accepted as GLSL 4.60"));
+}
+
+} // namespace
