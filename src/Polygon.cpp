@@ -91,10 +91,9 @@ void PolygonTriangulator::clipEars(std::vector<CornerTriangle>& out) {
     first = 0;
     remaining = n;
     turns.resize(n);
-    live.assign(n, 1);
     earKnown.assign(n, 0);
     blockedBy.assign(n, none);
-    blockedHead.assign(n, none);
+    blockedHead.assign(spotCorner.size(), none);
     blockedNext.resize(n);
     blockedPrev.resize(n);
     for (CornerSet* set : {&degenerate, &flatCorners, &convex, &earCandidates}) set->reset(n);
@@ -119,11 +118,31 @@ void PolygonTriangulator::buildPlane() {
     const glm::dvec3 w = glm::normalize(normal);
     const glm::dvec3 helper = std::abs(w.x) < 0.5 ? glm::dvec3(1, 0, 0) : glm::dvec3(0, 1, 0);
     const glm::dvec3 u = glm::normalize(glm::cross(helper, w)), v = glm::cross(w, u);
-    flat.resize(points.size());
+    // Corners at one place are one spot, tested once.
+    const auto n = std::uint32_t(points.size());
+    spotCorner.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i) spotCorner[i] = i;
+    const auto before = [&](std::uint32_t p, std::uint32_t q) {
+        const glm::dvec3 &a = points[p], &b = points[q];
+        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+    };
+    std::sort(spotCorner.begin(), spotCorner.end(), before);
+    spotOf.resize(n);
+    std::size_t spots = 0;
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const std::uint32_t i = spotCorner[k];
+        if (k == 0 || points[i] != points[spotCorner[spots - 1]]) spotCorner[spots++] = i;
+        spotOf[i] = std::uint32_t(spots - 1);
+    }
+    spotCorner.resize(spots);
+    spotLive.assign(spots, 0);
+    for (std::uint32_t i = 0; i < n; ++i) ++spotLive[spotOf[i]];
+
+    flat.resize(spots);
     double reach = 0.0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const glm::dvec3 d = points[i] - points[0];
-        flat[i] = glm::dvec2(glm::dot(d, u), glm::dot(d, v));
+    for (std::size_t s = 0; s < spots; ++s) {
+        const glm::dvec3 d = points[spotCorner[s]] - points[0];
+        flat[s] = glm::dvec2(glm::dot(d, u), glm::dot(d, v));
         reach = std::max(reach, glm::length(d));
     }
     slack = 1e-9 * 2.0 * reach;
@@ -157,17 +176,20 @@ void PolygonTriangulator::cut(std::uint32_t b, std::vector<CornerTriangle>& out)
     out.push_back({a, b, c});
     next[a] = c;
     prev[c] = a;
-    live[b] = 0;
     --remaining;
     if (b == first) first = c;
-    tree.remove(b);
     unblock(b);
     for (CornerSet* set : {&degenerate, &flatCorners, &convex, &earCandidates}) set->erase(b);
-    // What b blocked is worth testing again; a and c are classified afresh.
-    while (blockedHead[b] != none) {
-        const std::uint32_t freed = blockedHead[b];
-        unblock(freed);
-        earCandidates.insert(freed);
+    // Once no corner is left at b's spot, what it blocked is worth testing
+    // again; a and c are classified afresh.
+    const std::uint32_t spot = spotOf[b];
+    if (--spotLive[spot] == 0) {
+        tree.remove(spot);
+        while (blockedHead[spot] != none) {
+            const std::uint32_t freed = blockedHead[spot];
+            unblock(freed);
+            earCandidates.insert(freed);
+        }
     }
     classify(a);
     classify(c);
@@ -198,7 +220,7 @@ bool PolygonTriangulator::isDegenerate(std::uint32_t i) const {
 // of the turn tests, so it finds what testing every corner would.
 std::uint32_t PolygonTriangulator::findBlocker(std::uint32_t b) const {
     const std::uint32_t a = prev[b], c = next[b];
-    const glm::dvec2 corner[3] = {flat[a], flat[b], flat[c]};
+    const glm::dvec2 corner[3] = {flat[spotOf[a]], flat[spotOf[b]], flat[spotOf[c]]};
     glm::dvec2 inward[3];
     double margin[3], length[3];
     for (int e = 0; e < 3; ++e) {
@@ -244,8 +266,8 @@ std::uint32_t PolygonTriangulator::findBlocker(std::uint32_t b) const {
         if (node.live == 0 || outside(node)) continue;
         if (s.high - s.low <= CornerTree::leafSize) {
             for (std::size_t k = s.low; k < s.high; ++k) {
-                const std::uint32_t q = tree.order[k];
-                if (live[q] && blocks(q, a, b, c)) return q;
+                const std::uint32_t spot = tree.order[k];
+                if (spotLive[spot] > 0 && blocks(spotCorner[spot], a, b, c)) return spot;
             }
             continue;
         }
@@ -256,8 +278,9 @@ std::uint32_t PolygonTriangulator::findBlocker(std::uint32_t b) const {
     return none;
 }
 
+// Whether corner q, and with it every corner at its place, lies in the
+// triangle (a, b, c) or on its edges without being at one of its corners.
 bool PolygonTriangulator::blocks(std::uint32_t q, std::uint32_t a, std::uint32_t b, std::uint32_t c) const {
-    if (q == a || q == b || q == c) return false;
     const glm::dvec3 &pa = points[a], &pb = points[b], &pc = points[c], &pq = points[q];
     if (pq == pa || pq == pb || pq == pc) return false;
     return orientation(normal, pa, pb, pq) >= 0.0 && orientation(normal, pb, pc, pq) >= 0.0 &&
@@ -362,8 +385,8 @@ void PolygonTriangulator::CornerTree::build(const std::vector<glm::dvec2>& flat,
     build(flat, 2 * node + 2, mid, high);
 }
 
-void PolygonTriangulator::CornerTree::remove(std::uint32_t corner) {
-    const std::size_t at = place[corner];
+void PolygonTriangulator::CornerTree::remove(std::uint32_t spot) {
+    const std::size_t at = place[spot];
     std::size_t node = 0, low = 0, high = order.size();
     for (;;) {
         --nodes[node].live;

@@ -67,10 +67,10 @@ private:
         std::vector<std::vector<std::uint64_t>> levels;
     };
 
-    // The remaining corners, seen along the normal, in a balanced tree of
-    // boxes: node k holds a range of `order`, its children 2k + 1 and 2k + 2
-    // the halves. Boxes keep the corners they were built over; `live`
-    // counts those not yet cut, so emptied branches are skipped.
+    // The places of the corners, seen along the normal, in a balanced tree
+    // of boxes: node k holds a range of `order`, its children 2k + 1 and
+    // 2k + 2 the halves. Boxes keep the places they were built over; `live`
+    // counts those where a corner is left, so emptied branches are skipped.
     struct CornerTree {
         struct Node {
             glm::dvec2 low, high;
@@ -78,9 +78,9 @@ private:
         };
         static constexpr std::size_t leafSize = 8;
         std::vector<Node> nodes;
-        std::vector<std::uint32_t> order, place; // place[corner]: where in order
+        std::vector<std::uint32_t> order, place; // place[spot]: where in order
         void build(const std::vector<glm::dvec2>& flat);
-        void remove(std::uint32_t corner);
+        void remove(std::uint32_t spot);
 
     private:
         void build(const std::vector<glm::dvec2>& flat, std::size_t node, std::size_t low, std::size_t high);
@@ -94,23 +94,27 @@ private:
     void cut(std::uint32_t corner, std::vector<CornerTriangle>& out);
     void classify(std::uint32_t corner);
     bool isDegenerate(std::uint32_t corner) const;
-    // A remaining corner inside the triangle at `corner`, or `none`.
+    // The spot of a remaining corner inside the triangle at `corner`, or `none`.
     std::uint32_t findBlocker(std::uint32_t corner) const;
     bool blocks(std::uint32_t q, std::uint32_t a, std::uint32_t b, std::uint32_t c) const;
-    // Ear tests stay true until a neighbour is cut; a corner that blocks
-    // one is remembered, and the test is made again only once it is cut.
-    void block(std::uint32_t corner, std::uint32_t by);
+    // Ear tests stay true until a neighbour is cut; the spot that blocks
+    // one is remembered, and the test is made again only once its last
+    // corner is cut.
+    void block(std::uint32_t corner, std::uint32_t bySpot);
     void unblock(std::uint32_t corner);
 
     glm::dvec3 normal{0.0};
     std::vector<glm::dvec3> points;
-    std::vector<glm::dvec2> flat;   // points in the plane across the normal
+    // Corners at the same place share a spot: spotOf[corner], one corner
+    // there, how many there are not yet cut.
+    std::vector<std::uint32_t> spotOf, spotCorner, spotLive;
+    std::vector<glm::dvec2> flat;   // spots in the plane across the normal
     double slack = 0.0;             // rounding allowed for in that plane, as a distance
     std::vector<std::uint32_t> prev, next;
     std::uint32_t first = 0, remaining = 0; // the lowest corner not cut; how many are left
     std::vector<double> turns;              // turns[i]: the turn at corner i, seen along the normal
-    std::vector<char> live, earKnown;
-    // Corners blocked by one corner, in a list through blockedNext/Prev.
+    std::vector<char> earKnown;
+    // Corners blocked by one spot, in a list through blockedNext/Prev.
     std::vector<std::uint32_t> blockedBy, blockedHead, blockedNext, blockedPrev;
     CornerSet degenerate, flatCorners, convex, earCandidates; // earCandidates: convex and not blocked
     CornerTree tree;

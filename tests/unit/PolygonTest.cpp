@@ -436,12 +436,14 @@ TEST(PolygonTest, RandomOutlinesOfEveryKindAreCutAsByRescanning) {
     }
 }
 
-// A concave star of n corners (every other one pulled in) as one OBJ face.
-std::string starObj(int n) {
+// One OBJ face of n corners: a concave star (every other corner pulled in),
+// or a square walked round again and again.
+std::string longFaceObj(int n, bool star) {
     std::ostringstream obj;
     for (int i = 0; i < n; ++i) {
         const double angle = 6.283185307179586 * i / n, radius = i % 2 == 0 ? 1.0 : 0.6;
-        obj << "v " << radius * std::cos(angle) << ' ' << radius * std::sin(angle) << " 0\n";
+        if (star) obj << "v " << radius * std::cos(angle) << ' ' << radius * std::sin(angle) << " 0\n";
+        else obj << "v " << ((i + 1) % 4 / 2) << ' ' << (i % 4 / 2) << " 0\n";
     }
     obj << 'f';
     for (int i = 1; i <= n; ++i) obj << ' ' << i;
@@ -454,7 +456,7 @@ double secondsToImport(const std::string& obj, int times) {
     for (int i = 0; i < times; ++i) {
         std::istringstream text(obj);
         const auto start = std::chrono::steady_clock::now();
-        const ObjMesh m = parseOBJ(text, nullptr, "star.obj");
+        const ObjMesh m = parseOBJ(text, nullptr, "long.obj");
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         EXPECT_EQ(m.indices.size(), 3u * (std::count(obj.begin(), obj.end(), 'v') - 2));
     }
@@ -463,11 +465,14 @@ double secondsToImport(const std::string& obj, int times) {
 
 // A hundred times the corners cost about a hundred times the time, not the
 // ten thousand or million times of rescanning the corners for every cut.
-// (A ratio of one run, so that the machine's speed and load cancel.)
-TEST(PolygonTest, AStarOfAHundredThousandCornersImportsAtAboutAHundredTimesTheCostOfOneOfAThousand) {
-    const double small = secondsToImport(starObj(1000), 20);
-    const double large = secondsToImport(starObj(100000), 2);
-    EXPECT_LT(large / small, 1000.0) << "1,000 corners: " << small << " s, 100,000: " << large << " s";
+// (A ratio within one run, so that the machine's speed and load cancel.)
+TEST(PolygonTest, AFaceOfAHundredThousandCornersImportsAtAboutAHundredTimesTheCostOfOneOfAThousand) {
+    for (bool star : {true, false}) {
+        const double small = secondsToImport(longFaceObj(1000, star), 20);
+        const double large = secondsToImport(longFaceObj(100000, star), 2);
+        EXPECT_LT(large / small, 1000.0) << (star ? "star" : "square walked round") << ": 1,000 corners " << small
+                                         << " s, 100,000 corners " << large << " s";
+    }
 }
 
 } // namespace
