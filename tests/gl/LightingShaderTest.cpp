@@ -243,7 +243,9 @@ TEST_F(LightingTest, LightsAreSummedInAscendingOrderWithinAndAcrossTheTilesWords
         for (int i = order.firstSmall; i < order.firstSmall + 31; ++i)
             lights[static_cast<std::size_t>(i)] = exact(small);
         const LightingCase c{"", matte, lights, order.count, {0, 1, 0}, glm::vec3(0.0f), {0, 5, 0}, glm::vec3(0.0f)};
-        EXPECT_EQ(shade(c), glm::vec3(1.0f));
+        const glm::vec3 got = shade(c);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(got[i], 1.0f) << "component " << i << " is 1 + " << got[i] - 1.0f;
     }
 }
 
