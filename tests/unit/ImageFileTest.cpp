@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -209,6 +210,53 @@ TEST(ImageFile, TheFuzzersFindingsAreRefused) {
         EXPECT_EQ(safeToDecode(file.get()), !f.refusedUnread);
         EXPECT_EQ(std::ftell(file.get()), 0) << "the checks leave the file where it was";
         EXPECT_FALSE(decodeImage(file.get(), 1 << 14));
+    }
+}
+
+// The bound on a JPEG Huffman table is the 256 symbols a table holds: a
+// table of exactly 256 is valid and passes, one more is refused.
+TEST(ImageGuardBounds, AJpegHuffmanTableOfExactly256SymbolsPasses) {
+    const struct {
+        int symbols;
+        bool passes;
+    } cases[] = {{255, true}, {256, true}, {257, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.symbols) + " symbols");
+        // Start of image, then one DC table: code counts for lengths 1-16
+        // (255 codes of 8 bits and the rest of 9), then its symbols; end of image.
+        std::string bytes = "\xff\xd8\xff\xc4";
+        const int length = 2 + 1 + 16 + c.symbols;
+        bytes += static_cast<char>(length >> 8);
+        bytes += static_cast<char>(length & 0xff);
+        bytes += '\0';
+        for (int bits = 1; bits <= 16; ++bits)
+            bytes += static_cast<char>(bits == 8 ? std::min(c.symbols, 255) : bits == 9 ? c.symbols - std::min(c.symbols, 255) : 0);
+        for (int i = 0; i < c.symbols; ++i)
+            bytes += static_cast<char>(i);
+        bytes += "\xff\xd9";
+        EXPECT_EQ(safeToDecode(openBytes(bytes, bytes.size()).get()), c.passes);
+    }
+}
+
+// A PNG chunk is its length, type, data and a four-byte checksum. Cut
+// anywhere in the checksum of its image data, the file is refused before
+// decoding, though all the data is there; whole, the checks pass it on.
+TEST(ImageGuardBounds, APngChunkWhoseChecksumIsCutOffIsRefusedBeforeDecoding) {
+    const std::string png = fileBytes(corpusPath("seed-png-rgb8"));
+    const std::size_t idat = png.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    const auto be32 = [&](std::size_t at) {
+        return std::size_t(static_cast<unsigned char>(png[at])) << 24 | std::size_t(static_cast<unsigned char>(png[at + 1])) << 16 |
+               std::size_t(static_cast<unsigned char>(png[at + 2])) << 8 | std::size_t(static_cast<unsigned char>(png[at + 3]));
+    };
+    const std::size_t dataEnd = idat + 4 + be32(idat - 4);
+    ASSERT_LE(dataEnd + 4, png.size());
+    for (std::size_t kept = 0; kept <= 4; ++kept) {
+        SCOPED_TRACE(std::to_string(kept) + " bytes of the checksum");
+        const auto file = openBytes(png, dataEnd + kept);
+        EXPECT_EQ(safeToDecode(file.get()), kept == 4);
+        EXPECT_EQ(std::ftell(file.get()), 0) << "the checks leave the file where it was";
+        EXPECT_FALSE(decodeImage(file.get(), 1 << 14)) << "no end chunk";
     }
 }
 
