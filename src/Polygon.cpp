@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -145,7 +146,7 @@ void PolygonTriangulator::buildPlane() {
         flat[s] = glm::dvec2(glm::dot(d, u), glm::dot(d, v));
         reach = std::max(reach, glm::length(d));
     }
-    slack = 1e-9 * 2.0 * reach;
+    slack = 1e-12 * 2.0 * reach;
     tree.build(flat);
 }
 
@@ -229,23 +230,24 @@ std::uint32_t PolygonTriangulator::findBlocker(std::uint32_t b) const {
         length[e] = glm::length(along);
         margin[e] = slack * length[e];
     }
-    // Where edges move by the slack, a thin triangle's corners move by the
-    // slack over the sine of half its smallest angle, at most twice the
-    // slack over that angle's sine.
+    // Moved out by the slack, the edges meet beyond each corner by the
+    // slack over the sine of half its angle, at most twice the slack over
+    // the angle's sine: far at the sharp corner of a sliver, and nowhere
+    // when the triangle turns the wrong way in the plane.
     const glm::dvec2 ab = corner[1] - corner[0], ac = corner[2] - corner[0];
     const double twiceArea = ab.x * ac.y - ab.y * ac.x;
-    const double longest = std::max({length[0], length[1], length[2]});
-    const double middle = length[0] + length[1] + length[2] - longest - std::min({length[0], length[1], length[2]});
-    const double sinSmallest = twiceArea / (longest * middle);
-    const bool bounded = sinSmallest > 1e-6;
-    const double widen = bounded ? slack * (1.0 + 2.0 / sinSmallest) : 0.0;
-    const glm::dvec2 low = glm::min(corner[0], glm::min(corner[1], corner[2])) - widen;
-    const glm::dvec2 high = glm::max(corner[0], glm::max(corner[1], corner[2])) + widen;
-
-    const auto outside = [&](const CornerTree::Node& node) {
-        if (bounded && (glm::any(glm::lessThan(node.high, low)) || glm::any(glm::greaterThan(node.low, high))))
+    const bool bounded = twiceArea > 0.0;
+    glm::dvec2 low(0.0), high(0.0);
+    for (int v = 0; bounded && v < 3; ++v) {
+        const double sine = twiceArea / (length[v] * length[(v + 2) % 3]); // between the edges that meet at v
+        const double reach = slack * (1.0 + 2.0 / sine);
+        low = v == 0 ? corner[v] - reach : glm::min(low, corner[v] - reach);
+        high = v == 0 ? corner[v] + reach : glm::max(high, corner[v] + reach);
+    }
+    const auto outside = [&](const glm::dvec2& boxLow, const glm::dvec2& boxHigh) {
+        if (bounded && (glm::any(glm::lessThan(boxHigh, low)) || glm::any(glm::greaterThan(boxLow, high))))
             return true;
-        const glm::dvec2 centre = 0.5 * (node.low + node.high), half = 0.5 * (node.high - node.low);
+        const glm::dvec2 centre = 0.5 * (boxLow + boxHigh), half = 0.5 * (boxHigh - boxLow);
         for (int e = 0; e < 3; ++e) {
             const double best = glm::dot(inward[e], centre - corner[e]) + std::abs(inward[e].x) * half.x +
                                 std::abs(inward[e].y) * half.y;
@@ -263,11 +265,13 @@ std::uint32_t PolygonTriangulator::findBlocker(std::uint32_t b) const {
     while (depth > 0) {
         const Span s = stack[--depth];
         const CornerTree::Node& node = tree.nodes[s.node];
-        if (node.live == 0 || outside(node)) continue;
+        if (node.live == 0 || outside(node.low, node.high)) continue;
         if (s.high - s.low <= CornerTree::leafSize) {
+            // A place clearly outside in the plane needs no exact test.
             for (std::size_t k = s.low; k < s.high; ++k) {
+                if (!tree.present[k] || outside(tree.flatAt[k], tree.flatAt[k])) continue;
                 const std::uint32_t spot = tree.order[k];
-                if (spotLive[spot] > 0 && blocks(spotCorner[spot], a, b, c)) return spot;
+                if (blocks(spotCorner[spot], a, b, c)) return spot;
             }
             continue;
         }
@@ -362,6 +366,9 @@ void PolygonTriangulator::CornerTree::build(const std::vector<glm::dvec2>& flat)
     build(flat, 0, 0, n);
     place.resize(n);
     for (std::size_t k = 0; k < n; ++k) place[order[k]] = std::uint32_t(k);
+    present.assign(n, 1);
+    flatAt.resize(n);
+    for (std::size_t k = 0; k < n; ++k) flatAt[k] = flat[order[k]];
 }
 
 // Each node splits its range at the middle across its box's longer side.
@@ -387,10 +394,13 @@ void PolygonTriangulator::CornerTree::build(const std::vector<glm::dvec2>& flat,
 
 void PolygonTriangulator::CornerTree::remove(std::uint32_t spot) {
     const std::size_t at = place[spot];
+    present[at] = 0;
+    std::size_t path[64], depth = 0;
     std::size_t node = 0, low = 0, high = order.size();
     for (;;) {
         --nodes[node].live;
-        if (high - low <= leafSize) return;
+        path[depth++] = node;
+        if (high - low <= leafSize) break;
         const std::size_t mid = low + (high - low) / 2;
         if (at < mid) {
             node = 2 * node + 1;
@@ -399,5 +409,23 @@ void PolygonTriangulator::CornerTree::remove(std::uint32_t spot) {
             node = 2 * node + 2;
             low = mid;
         }
+    }
+    if (nodes[node].live > 0) {
+        Node& leaf = nodes[node];
+        leaf.low = glm::dvec2(std::numeric_limits<double>::infinity());
+        leaf.high = -leaf.low;
+        for (std::size_t k = low; k < high; ++k) {
+            if (!present[k]) continue;
+            leaf.low = glm::min(leaf.low, flatAt[k]);
+            leaf.high = glm::max(leaf.high, flatAt[k]);
+        }
+    }
+    while (--depth > 0) {
+        Node& parent = nodes[path[depth - 1]];
+        if (parent.live == 0) continue;
+        const Node& left = nodes[2 * path[depth - 1] + 1];
+        const Node& right = nodes[2 * path[depth - 1] + 2];
+        parent.low = left.live == 0 ? right.low : right.live == 0 ? left.low : glm::min(left.low, right.low);
+        parent.high = left.live == 0 ? right.high : right.live == 0 ? left.high : glm::max(left.high, right.high);
     }
 }

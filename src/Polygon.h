@@ -69,8 +69,9 @@ private:
 
     // The places of the corners, seen along the normal, in a balanced tree
     // of boxes: node k holds a range of `order`, its children 2k + 1 and
-    // 2k + 2 the halves. Boxes keep the places they were built over; `live`
-    // counts those where a corner is left, so emptied branches are skipped.
+    // 2k + 2 the halves. A place leaves the tree when its last corner is
+    // cut; the boxes on its path shrink to the places left, and `live`
+    // counts those, so emptied branches are skipped.
     struct CornerTree {
         struct Node {
             glm::dvec2 low, high;
@@ -79,6 +80,9 @@ private:
         static constexpr std::size_t leafSize = 8;
         std::vector<Node> nodes;
         std::vector<std::uint32_t> order, place; // place[spot]: where in order
+        // By place in order, so that a leaf reads its places in a row.
+        std::vector<char> present;
+        std::vector<glm::dvec2> flatAt;
         void build(const std::vector<glm::dvec2>& flat);
         void remove(std::uint32_t spot);
 
