@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -216,20 +217,28 @@ void benchDedup(benchmark::State& state, DedupMap map, Input in) {
     state.counters["merged"] = double(exact - vertices);
 }
 
-// One face of n corners round the unit circle: convex, or a star with
-// every other corner pulled in to 0.6.
-std::vector<glm::vec3> longFace(std::size_t n, bool star) {
+enum class Outline { convex, star, jagged };
+const char* outlineName(Outline o) { return o == Outline::convex ? "convex" : o == Outline::star ? "star" : "jagged"; }
+
+// One face of n corners round the unit circle: convex; a star with every
+// other corner pulled in to 0.6; or jagged, each corner at a random radius
+// from 0.5 to 1 (the same on every run).
+std::vector<glm::vec3> longFace(std::size_t n, Outline outline) {
     std::vector<glm::vec3> corners(n);
+    std::mt19937 random(25);
+    std::uniform_real_distribution<double> jag(0.5, 1.0);
     for (std::size_t i = 0; i < n; ++i) {
         const double angle = 6.283185307179586 * double(i) / double(n);
-        const double radius = star && i % 2 == 1 ? 0.6 : 1.0;
+        const double radius = outline == Outline::jagged             ? jag(random)
+                              : outline == Outline::star && i % 2 == 1 ? 0.6
+                                                                       : 1.0;
         corners[i] = glm::vec3(float(radius * std::cos(angle)), float(radius * std::sin(angle)), 0.0f);
     }
     return corners;
 }
 
-void benchPolygon(benchmark::State& state, bool rescanning, bool star, std::size_t n) {
-    const std::vector<glm::vec3> corners = longFace(n, star);
+void benchPolygon(benchmark::State& state, bool rescanning, Outline outline, std::size_t n) {
+    const std::vector<glm::vec3> corners = longFace(n, outline);
     PolygonTriangulator triangulator;
     std::vector<CornerTriangle> out;
     for (auto _ : state) {
@@ -246,14 +255,14 @@ void benchPolygon(benchmark::State& state, bool rescanning, bool star, std::size
 }
 
 void registerPolygonBenchmarks() {
-    for (bool star : {false, true})
+    for (Outline outline : {Outline::convex, Outline::star, Outline::jagged})
         for (std::size_t n : {1000, 10000, 100000, 1000000})
             for (bool rescanning : {false, true}) {
                 if (rescanning && n > 10000)
                     continue; // minutes, and growing with the cube
                 const std::string name = std::string("Polygon/") + (rescanning ? "rescan" : "cut") + "/" +
-                                         (star ? "star-" : "convex-") + std::to_string(n);
-                auto* b = benchmark::RegisterBenchmark(name.c_str(), benchPolygon, rescanning, star, n);
+                                         outlineName(outline) + "-" + std::to_string(n);
+                auto* b = benchmark::RegisterBenchmark(name.c_str(), benchPolygon, rescanning, outline, n);
                 b->Unit(benchmark::kMillisecond)->UseRealTime();
                 if (rescanning && n == 10000)
                     b->Iterations(1);

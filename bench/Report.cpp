@@ -578,10 +578,11 @@ private:
             << "One face of n corners round the unit circle, cut by `PolygonTriangulator` alone (no parsing), beside "
                "the former clipper that rescanned every remaining corner for each cut (measured up to 10,000 "
                "corners only); nanoseconds per corner, and the cutter's figure against its own at 1,000 corners. "
-               "Convex: the fan from corner 0; star: every other corner pulled in to 0.6.\n\n"
+               "Convex: the fan from corner 0; star: every other corner pulled in to 0.6; jagged: each corner at a "
+               "random radius from 0.5 to 1.\n\n"
             << "| face | corners | ns per corner | vs 1,000 corners | rescanning, ns per corner |\n"
             << "|---|---|---|---|---|\n";
-        for (const char* shape : {"convex", "star"}) {
+        for (const char* shape : {"convex", "star", "jagged"}) {
             const std::string base = std::string("Polygon/cut/") + shape + "-1000";
             if (!has(imports, base))
                 continue;

@@ -37,19 +37,20 @@ using CornerTriangle = std::array<std::uint32_t, 3>;
 // - Self-intersecting polygons go through the same steps: n - 2 triangles,
 //   which may overlap where the outline crosses itself.
 //
-// Each cut re-tests only the corners beside it, and an ear test asks a tree
-// of the remaining corners for those near the triangle, so that a polygon
-// of n corners costs about n log n rather than n cubed. Keeps its working
-// space between calls.
+// Each cut tests again only the corners beside it, and an ear's test asks a
+// tree of the places left for those near its triangle: the triangles are
+// those of testing every remaining corner at every cut, but a convex or
+// star outline of n corners costs about n log n. Keeps its working space
+// between calls.
 class PolygonTriangulator {
 public:
     void triangulate(const std::vector<glm::vec3>& corners, std::vector<CornerTriangle>& out);
     // The quad rule alone, for callers that hold quads in no list.
     static std::array<CornerTriangle, 2> splitQuad(const std::array<glm::vec3, 4>& corners);
 
+private:
     static constexpr std::uint32_t none = ~std::uint32_t(0);
 
-private:
     // Corner numbers below a bound, a bit each, with a bit above for every
     // word that holds any: finding the next member skips empty runs.
     class CornerSet {
