@@ -82,6 +82,7 @@ std::array<CornerTriangle, 2> PolygonTriangulator::splitQuad(const std::array<gl
 
 void PolygonTriangulator::clipEars(std::vector<CornerTriangle>& out) {
     const auto n = std::uint32_t(points.size());
+    groupSpots();
     buildPlane();
     prev.resize(n);
     next.resize(n);
@@ -112,14 +113,8 @@ void PolygonTriangulator::clipEars(std::vector<CornerTriangle>& out) {
     out.push_back({first, next[first], next[next[first]]});
 }
 
-// The plane across the normal, with corner 0 at its origin, and how far a
-// rounding error of the turn tests can reach in it: far more than the
-// error of a few products of double differences across the polygon.
-void PolygonTriangulator::buildPlane() {
-    const glm::dvec3 w = glm::normalize(normal);
-    const glm::dvec3 helper = std::abs(w.x) < 0.5 ? glm::dvec3(1, 0, 0) : glm::dvec3(0, 1, 0);
-    const glm::dvec3 u = glm::normalize(glm::cross(helper, w)), v = glm::cross(w, u);
-    // Corners at one place are one spot, tested once.
+// Corners at one place are one spot, tested once.
+void PolygonTriangulator::groupSpots() {
     const auto n = std::uint32_t(points.size());
     spotCorner.resize(n);
     for (std::uint32_t i = 0; i < n; ++i) spotCorner[i] = i;
@@ -138,7 +133,16 @@ void PolygonTriangulator::buildPlane() {
     spotCorner.resize(spots);
     spotLive.assign(spots, 0);
     for (std::uint32_t i = 0; i < n; ++i) ++spotLive[spotOf[i]];
+}
 
+// The spots in the plane across the normal, with corner 0 at its origin,
+// and how far a rounding error of the turn tests can reach in it: far more
+// than the error of a few products of double differences across the polygon.
+void PolygonTriangulator::buildPlane() {
+    const glm::dvec3 w = glm::normalize(normal);
+    const glm::dvec3 helper = std::abs(w.x) < 0.5 ? glm::dvec3(1, 0, 0) : glm::dvec3(0, 1, 0);
+    const glm::dvec3 u = glm::normalize(glm::cross(helper, w)), v = glm::cross(w, u);
+    const std::size_t spots = spotCorner.size();
     flat.resize(spots);
     double reach = 0.0;
     for (std::size_t s = 0; s < spots; ++s) {

@@ -92,6 +92,7 @@ private:
     };
 
     void clipEars(std::vector<CornerTriangle>& out);
+    void groupSpots();
     void buildPlane();
     // Corners are named by their number; the triangle "at" a corner is the
     // one it makes with its remaining neighbours.
