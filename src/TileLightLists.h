@@ -33,8 +33,8 @@ PixelRect sphereFootprint(const glm::mat4& viewProjection, const glm::ivec4& vie
 // 32-bit words (GL_R32UI) on texture unit `unit`: word 0 the tiles per row,
 // word 1 the words per tile, n = ceil(count / 32), word 2 the tile's side in
 // pixels; then each tile's n words, tiles row by row from the bottom left as
-// GL counts pixels. Light i is bit
-// i % 32 of word i / 32, so a tile's lights read out in ascending order.
+// GL counts pixels. Light i is bit i % 32 of word i / 32, so a tile's lights
+// read out in ascending order.
 // (The shader fetches a texel in one vector gather; a shader storage
 // buffer read, per fragment, cost llvmpipe markedly more.)
 //
@@ -48,7 +48,7 @@ PixelRect sphereFootprint(const glm::mat4& viewProjection, const glm::ivec4& vie
 // copyable.
 class TileLightLists {
 public:
-    static constexpr int tileSize = 16; // the side of a tile where the lists fit
+    static constexpr int tileSize = 16; // a tile's side wherever the lists fit at it
     static constexpr int unit = 4;      // after the G-buffer's units 0-3
     static constexpr int headerWords = 3;
     // llvmpipe sizes a buffer texture in whole steps of 16 bytes: the words
