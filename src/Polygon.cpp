@@ -271,7 +271,7 @@ std::uint32_t PolygonTriangulator::findBlocker(std::uint32_t b) const {
         const CornerTree::Node& node = tree.nodes[s.node];
         if (node.live == 0 || outside(node.low, node.high)) continue;
         if (s.high - s.low <= CornerTree::leafSize) {
-            // A place clearly outside in the plane needs no exact test.
+            // A spot clearly outside in the plane needs no exact test.
             for (std::size_t k = s.low; k < s.high; ++k) {
                 if (!tree.present[k] || outside(tree.flatAt[k], tree.flatAt[k])) continue;
                 const std::uint32_t spot = tree.order[k];
@@ -368,8 +368,8 @@ void PolygonTriangulator::CornerTree::build(const std::vector<glm::dvec2>& flat)
     for (std::size_t i = 0; i < n; ++i) order[i] = std::uint32_t(i);
     nodes.clear();
     build(flat, 0, 0, n);
-    place.resize(n);
-    for (std::size_t k = 0; k < n; ++k) place[order[k]] = std::uint32_t(k);
+    slotOf.resize(n);
+    for (std::size_t k = 0; k < n; ++k) slotOf[order[k]] = std::uint32_t(k);
     present.assign(n, 1);
     flatAt.resize(n);
     for (std::size_t k = 0; k < n; ++k) flatAt[k] = flat[order[k]];
@@ -397,7 +397,7 @@ void PolygonTriangulator::CornerTree::build(const std::vector<glm::dvec2>& flat,
 }
 
 void PolygonTriangulator::CornerTree::remove(std::uint32_t spot) {
-    const std::size_t at = place[spot];
+    const std::size_t at = slotOf[spot];
     present[at] = 0;
     std::size_t path[64], depth = 0;
     std::size_t node = 0, low = 0, high = order.size();

@@ -38,7 +38,7 @@ using CornerTriangle = std::array<std::uint32_t, 3>;
 //   which may overlap where the outline crosses itself.
 //
 // Each cut tests again only the corners beside it, and an ear's test asks a
-// tree of the places left for those near its triangle: the triangles are
+// tree of the corners' places left for those near its triangle: the triangles are
 // those of testing every remaining corner at every cut, but a convex or
 // star outline of n corners costs about n log n. Keeps its working space
 // between calls.
@@ -68,11 +68,11 @@ private:
         std::vector<std::vector<std::uint64_t>> levels;
     };
 
-    // The places of the corners, seen along the normal, in a balanced tree
-    // of boxes: node k holds a range of `order`, its children 2k + 1 and
-    // 2k + 2 the halves. A place leaves the tree when its last corner is
-    // cut; the boxes on its path shrink to the places left, and `live`
-    // counts those, so emptied branches are skipped.
+    // The spots, seen along the normal, in a balanced tree of boxes: node k
+    // holds a range of `order`, its children 2k + 1 and 2k + 2 the halves.
+    // A spot leaves the tree when its last corner is cut; the boxes on its
+    // path shrink to the spots left, and `live` counts those, so emptied
+    // branches are skipped.
     struct CornerTree {
         struct Node {
             glm::dvec2 low, high;
@@ -80,8 +80,8 @@ private:
         };
         static constexpr std::size_t leafSize = 8;
         std::vector<Node> nodes;
-        std::vector<std::uint32_t> order, place; // place[spot]: where in order
-        // By place in order, so that a leaf reads its places in a row.
+        std::vector<std::uint32_t> order, slotOf; // slotOf[spot]: its index in order
+        // By index in order, so that a leaf reads its spots in a row.
         std::vector<char> present;
         std::vector<glm::dvec2> flatAt;
         void build(const std::vector<glm::dvec2>& flat);
