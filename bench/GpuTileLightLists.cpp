@@ -36,7 +36,8 @@ struct Grid {
 
 } // namespace
 
-TileLightLists::TileLightLists() : buffer(TEXTURE) {
+// Always 16 x 16 pixel tiles: the driver's limit is not checked here.
+TileLightLists::TileLightLists() : texelLimit(0), buffer(TEXTURE) {
     glGenTextures(1, &texture);
     if (builders++ == 0) {
         compute = new ShaderProgram;

@@ -5,12 +5,15 @@
 // triangles, written as triangles and as quads, and on the largest real OBJ
 // files kept beside the checkout; then the de-duplication maps on the
 // same parser output, and the peak memory of each importer in a child
-// process of its own.
+// process of its own; and the polygon cutter alone on one long face, beside
+// the former clipper that rescanned every corner for each cut.
 
 #include "BenchSupport.h"
 #include "Dedup.h"
 
 #include "ObjMesh.h"
+#include "Polygon.h"
+#include "QuadraticPolygon.h"
 #include "Scene.h"
 
 #include <assimp/Importer.hpp>
@@ -29,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -213,6 +217,58 @@ void benchDedup(benchmark::State& state, DedupMap map, Input in) {
     state.counters["merged"] = double(exact - vertices);
 }
 
+enum class Outline { convex, star, jagged };
+const char* outlineName(Outline o) { return o == Outline::convex ? "convex" : o == Outline::star ? "star" : "jagged"; }
+
+// One face of n corners round the unit circle: convex; a star with every
+// other corner pulled in to 0.6; or jagged, each corner at a random radius
+// from 0.5 to 1 (the same on every run).
+std::vector<glm::vec3> longFace(std::size_t n, Outline outline) {
+    std::vector<glm::vec3> corners(n);
+    std::mt19937 random(25);
+    std::uniform_real_distribution<double> jag(0.5, 1.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double angle = 6.283185307179586 * double(i) / double(n);
+        const double radius = outline == Outline::jagged             ? jag(random)
+                              : outline == Outline::star && i % 2 == 1 ? 0.6
+                                                                       : 1.0;
+        corners[i] = glm::vec3(float(radius * std::cos(angle)), float(radius * std::sin(angle)), 0.0f);
+    }
+    return corners;
+}
+
+void benchPolygon(benchmark::State& state, bool rescanning, Outline outline, std::size_t n) {
+    const std::vector<glm::vec3> corners = longFace(n, outline);
+    PolygonTriangulator triangulator;
+    std::vector<CornerTriangle> out;
+    for (auto _ : state) {
+        out.clear();
+        if (rescanning)
+            out = quadraticTriangulate(corners);
+        else
+            triangulator.triangulate(corners, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["corners"] = double(n);
+    state.counters["ns_per_corner"] =
+        benchmark::Counter(double(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void registerPolygonBenchmarks() {
+    for (Outline outline : {Outline::convex, Outline::star, Outline::jagged})
+        for (std::size_t n : {1000, 10000, 100000, 1000000})
+            for (bool rescanning : {false, true}) {
+                if (rescanning && n > 10000)
+                    continue; // minutes, and growing with the cube
+                const std::string name = std::string("Polygon/") + (rescanning ? "rescan" : "cut") + "/" +
+                                         outlineName(outline) + "-" + std::to_string(n);
+                auto* b = benchmark::RegisterBenchmark(name.c_str(), benchPolygon, rescanning, outline, n);
+                b->Unit(benchmark::kMillisecond)->UseRealTime();
+                if (rescanning && n == 10000)
+                    b->Iterations(1);
+            }
+}
+
 // Child process: one import, then the resident peak before and after it.
 int peakChild(const std::string& importerName, const Input& in) {
     Importer importer;
@@ -313,6 +369,8 @@ int main(int argc, char** argv) {
                 b->Iterations(5);
         }
     }
+
+    registerPolygonBenchmarks();
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

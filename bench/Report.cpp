@@ -343,6 +343,7 @@ public:
         importTable();
         peakTable();
         dedupTable();
+        polygonTable();
         frameTable();
         bulbTable();
         primitiveTable();
@@ -566,6 +567,35 @@ private:
                 const json& b = imports.at(key);
                 out << "| " << in << " | " << m << " | " << fmt(toMs(b), 2) << " | " << ratio(toMs(b) / best) << " | "
                     << withThousands(b.value("vertices", 0.0)) << " | " << withThousands(b.value("merged", 0.0))
+                    << " |\n";
+            }
+        }
+        out << "\n";
+    }
+
+    void polygonTable() {
+        out << "## Polygon cutting\n\n"
+            << "One face of n corners round the unit circle, cut by `PolygonTriangulator` alone (no parsing), beside "
+               "the former clipper that rescanned every remaining corner for each cut (measured up to 10,000 "
+               "corners only); nanoseconds per corner, and the cutter's figure against its own at 1,000 corners. "
+               "Convex: the fan from corner 0; star: every other corner pulled in to 0.6; jagged: each corner at a "
+               "random radius from 0.5 to 1.\n\n"
+            << "| face | corners | ns per corner | vs 1,000 corners | rescanning, ns per corner |\n"
+            << "|---|---|---|---|---|\n";
+        for (const char* shape : {"convex", "star", "jagged"}) {
+            const std::string base = std::string("Polygon/cut/") + shape + "-1000";
+            if (!has(imports, base))
+                continue;
+            const double first = imports.at(base).value("ns_per_corner", 0.0);
+            for (const char* n : {"1000", "10000", "100000", "1000000"}) {
+                const std::string cut = std::string("Polygon/cut/") + shape + "-" + n;
+                const std::string rescan = std::string("Polygon/rescan/") + shape + "-" + n;
+                if (!has(imports, cut))
+                    continue;
+                const double ns = imports.at(cut).value("ns_per_corner", 0.0);
+                out << "| " << shape << " | " << withThousands(std::stod(n)) << " | " << fmt(ns, 0) << " | "
+                    << ratio(ns / first) << " | "
+                    << (has(imports, rescan) ? fmt(imports.at(rescan).value("ns_per_corner", 0.0), 0) : "—")
                     << " |\n";
             }
         }

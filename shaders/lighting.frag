@@ -178,11 +178,11 @@ uniform sampler2D gAmbientSpecular;
 
 // The lights that may reach each tile of the G-buffer, built on the CPU
 // each frame (TileLightLists): texel 0 holds the tiles per row, texel 1 the
-// words per tile, then come the tiles' words; light 32 w + b is bit b of
-// its tile's word w.
+// words per tile, texel 2 the tiles' side in pixels (16, or larger where the
+// lists would not fit the driver's limit), then come the tiles' words; light
+// 32 w + b is bit b of its tile's word w.
 layout(binding = 4) uniform usamplerBuffer tileLights;
-const int TILE_SIZE = 16; // pixels, TileLightLists::tileSize
-const int TILE_HEADER = 2;
+const int TILE_HEADER = 3;
 
 in vec2 uv;
 flat in vec3 eye;
@@ -196,7 +196,7 @@ int wordsPerTile() {
 // The first word of the tile that holds the texel which uv samples.
 int tileOf(vec2 uv) {
     ivec2 size = textureSize(gPosition, 0);
-    ivec2 tile = min(ivec2(uv * vec2(size)), size - 1) / TILE_SIZE;
+    ivec2 tile = min(ivec2(uv * vec2(size)), size - 1) / int(texelFetch(tileLights, 2).r);
     return TILE_HEADER + (tile.y * int(texelFetch(tileLights, 0).r) + tile.x) * wordsPerTile();
 }
 

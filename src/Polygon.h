@@ -37,7 +37,11 @@ using CornerTriangle = std::array<std::uint32_t, 3>;
 // - Self-intersecting polygons go through the same steps: n - 2 triangles,
 //   which may overlap where the outline crosses itself.
 //
-// Keeps its working space between calls.
+// Each cut tests again only the corners beside it, and an ear's test asks a
+// tree of the corners' places left for those near its triangle: the triangles are
+// those of testing every remaining corner at every cut, but a convex or
+// star outline of n corners costs about n log n. Keeps its working space
+// between calls.
 class PolygonTriangulator {
 public:
     void triangulate(const std::vector<glm::vec3>& corners, std::vector<CornerTriangle>& out);
@@ -45,15 +49,79 @@ public:
     static std::array<CornerTriangle, 2> splitQuad(const std::array<glm::vec3, 4>& corners);
 
 private:
+    static constexpr std::uint32_t none = ~std::uint32_t(0);
+
+    // Corner numbers below a bound, a bit each, with a bit above for every
+    // word that holds any: finding the next member skips empty runs.
+    class CornerSet {
+    public:
+        void reset(std::size_t bound); // empty
+        void insert(std::uint32_t corner);
+        void erase(std::uint32_t corner);
+        void assign(std::uint32_t corner, bool member) { member ? insert(corner) : erase(corner); }
+        // The first member at or after `from` in turning order, round past
+        // the last corner to the first; `none` when empty.
+        std::uint32_t firstFrom(std::uint32_t from) const;
+
+    private:
+        std::uint64_t atOrAfter(std::size_t level, std::uint64_t bit) const;
+        std::vector<std::vector<std::uint64_t>> levels;
+    };
+
+    // The spots, seen along the normal, in a balanced tree of boxes: node k
+    // holds a range of `order`, its children 2k + 1 and 2k + 2 the halves.
+    // A spot leaves the tree when its last corner is cut; the boxes on its
+    // path shrink to the spots left, and `live` counts those, so emptied
+    // branches are skipped.
+    struct CornerTree {
+        struct Node {
+            glm::dvec2 low, high;
+            std::uint32_t live;
+        };
+        static constexpr std::size_t leafSize = 8;
+        std::vector<Node> nodes;
+        std::vector<std::uint32_t> order, slotOf; // slotOf[spot]: its index in order
+        // By index in order, so that a leaf reads its spots in a row.
+        std::vector<char> present;
+        std::vector<glm::dvec2> flatAt;
+        void build(const std::vector<glm::dvec2>& flat);
+        void remove(std::uint32_t spot);
+
+    private:
+        void build(const std::vector<glm::dvec2>& flat, std::size_t node, std::size_t low, std::size_t high);
+    };
+
     void clipEars(std::vector<CornerTriangle>& out);
-    std::size_t nextCut(std::size_t from) const;
-    bool isDegenerate(std::size_t at) const;
-    bool isEar(std::size_t at) const;
-    // The corner turn at remaining[at + 1], seen along the normal.
-    double turn(std::size_t at) const;
-    std::uint32_t remainingAt(std::size_t i) const { return remaining[i % remaining.size()]; }
+    void groupSpots();
+    void buildPlane();
+    // Corners are named by their number; the triangle "at" a corner is the
+    // one it makes with its remaining neighbours.
+    std::uint32_t nextCut(std::uint32_t from);
+    void cut(std::uint32_t corner, std::vector<CornerTriangle>& out);
+    void classify(std::uint32_t corner);
+    bool isDegenerate(std::uint32_t corner) const;
+    // The spot of a remaining corner inside the triangle at `corner`, or `none`.
+    std::uint32_t findBlocker(std::uint32_t corner) const;
+    bool blocks(std::uint32_t q, std::uint32_t a, std::uint32_t b, std::uint32_t c) const;
+    // Ear tests stay true until a neighbour is cut; the spot that blocks
+    // one is remembered, and the test is made again only once its last
+    // corner is cut.
+    void block(std::uint32_t corner, std::uint32_t bySpot);
+    void unblock(std::uint32_t corner);
 
     glm::dvec3 normal{0.0};
     std::vector<glm::dvec3> points;
-    std::vector<std::uint32_t> remaining;
+    // Corners at the same place share a spot: spotOf[corner], one corner
+    // there, how many there are not yet cut.
+    std::vector<std::uint32_t> spotOf, spotCorner, spotLive;
+    std::vector<glm::dvec2> flat;   // spots in the plane across the normal
+    double slack = 0.0;             // rounding allowed for in that plane, as a distance
+    std::vector<std::uint32_t> prev, next;
+    std::uint32_t first = 0, remaining = 0; // the lowest corner not cut; how many are left
+    std::vector<double> turns;              // turns[i]: the turn at corner i, seen along the normal
+    std::vector<char> earKnown;
+    // Corners blocked by one spot, in a list through blockedNext/Prev.
+    std::vector<std::uint32_t> blockedBy, blockedHead, blockedNext, blockedPrev;
+    CornerSet degenerate, flatCorners, convex, earCandidates; // earCandidates: convex and not blocked
+    CornerTree tree;
 };

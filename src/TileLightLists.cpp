@@ -85,7 +85,35 @@ PixelRect sphereFootprint(const glm::mat4& viewProjection, const glm::ivec4& vie
     return rect;
 }
 
-TileLightLists::TileLightLists() : buffer(TEXTURE) { glGenTextures(1, &texture); }
+namespace {
+
+std::size_t listWords(int tilesPerRow, int tileRows, unsigned lights) {
+    return TileLightLists::paddedWords(TileLightLists::headerWords +
+                                       static_cast<std::size_t>(tilesPerRow) * tileRows * ((lights + 31) / 32));
+}
+
+std::size_t driverTexelLimit() {
+    GLint texels = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
+    return static_cast<std::size_t>(texels);
+}
+
+} // namespace
+
+int TileLightLists::fittingTileSize(int width, int height, unsigned lights, std::size_t texelLimit) {
+    int side = tileSize;
+    while ((width > side || height > side) &&
+           listWords((width + side - 1) / side, (height + side - 1) / side, lights) > texelLimit)
+        side *= 2;
+    return side;
+}
+
+TileLightLists::TileLightLists() : TileLightLists(driverTexelLimit()) {}
+
+TileLightLists::TileLightLists(std::size_t texelLimit)
+    : texelLimit(std::max(texelLimit, listWords(1, 1, Light::capacity))), buffer(TEXTURE) {
+    glGenTextures(1, &texture);
+}
 
 TileLightLists::~TileLightLists() { glDeleteTextures(1, &texture); }
 
@@ -93,22 +121,24 @@ void TileLightLists::build(const glm::mat4& viewProjection, const LightData* lig
                            int height) {
     glm::ivec4 viewport;
     glGetIntegerv(GL_VIEWPORT, &viewport[0]);
-    const int tilesPerRow = (width + tileSize - 1) / tileSize;
-    const int tileRows = (height + tileSize - 1) / tileSize;
     const unsigned listed = std::min(count, static_cast<unsigned>(Light::capacity));
+    const int side = fittingTileSize(width, height, listed, texelLimit);
+    const int tilesPerRow = (width + side - 1) / side;
+    const int tileRows = (height + side - 1) / side;
     const int wordsPerTile = static_cast<int>((listed + 31) / 32);
 
-    words.assign(paddedWords(headerWords + static_cast<std::size_t>(tilesPerRow) * tileRows * wordsPerTile), 0u);
+    words.assign(listWords(tilesPerRow, tileRows, listed), 0u);
     words[0] = static_cast<std::uint32_t>(tilesPerRow);
     words[1] = static_cast<std::uint32_t>(wordsPerTile);
+    words[2] = static_cast<std::uint32_t>(side);
     for (unsigned i = 0; i < listed; ++i) {
         const PixelRect rect =
             sphereFootprint(viewProjection, viewport, width, height, lights[i].position, lights[i].attenuation.x);
         if (rect.empty())
             continue;
         const std::uint32_t bit = 1u << (i % 32);
-        for (int ty = rect.y0 / tileSize; ty <= rect.y1 / tileSize; ++ty)
-            for (int tx = rect.x0 / tileSize; tx <= rect.x1 / tileSize; ++tx)
+        for (int ty = rect.y0 / side; ty <= rect.y1 / side; ++ty)
+            for (int tx = rect.x0 / side; tx <= rect.x1 / side; ++tx)
                 words[headerWords + (static_cast<std::size_t>(ty) * tilesPerRow + tx) * wordsPerTile + i / 32] |= bit;
     }
     // A fresh store each frame: the previous frame's draw may still read the old one.

@@ -1,5 +1,6 @@
 #pragma once
-// Which lights may reach each 16 x 16 tile of the screen, for the lighting
+// Which lights may reach each tile of the screen (16 x 16 pixels, larger
+// where the lists would not fit the driver's limit), for the lighting
 // shader: built on the CPU from the lights' screen-space bounds, once a frame.
 
 #include "Buffers.h"
@@ -30,26 +31,42 @@ PixelRect sphereFootprint(const glm::mat4& viewProjection, const glm::ivec4& vie
 
 // The lists live in a buffer read by the shader as a buffer texture of
 // 32-bit words (GL_R32UI) on texture unit `unit`: word 0 the tiles per row,
-// word 1 the words per tile, n = ceil(count / 32); then each tile's n words,
-// tiles row by row from the bottom left as GL counts pixels. Light i is bit
-// i % 32 of word i / 32, so a tile's lights read out in ascending order.
+// word 1 the words per tile, n = ceil(count / 32), word 2 the tile's side in
+// pixels; then each tile's n words, tiles row by row from the bottom left as
+// GL counts pixels. Light i is bit i % 32 of word i / 32, so a tile's lights
+// read out in ascending order.
 // (The shader fetches a texel in one vector gather; a shader storage
 // buffer read, per fragment, cost llvmpipe markedly more.)
+//
+// A buffer texture holds no more texels than GL_MAX_TEXTURE_BUFFER_SIZE
+// (65,536 at the least; 1920 x 1080 at 300 lights needs about 81,600 words
+// at 16 pixels a tile). Where the lists would not fit, the tiles double in
+// side until they do: a larger tile lists every light any of its pixels
+// may see, so the lights listed stay conservative.
 //
 // Sole owner of its buffer and texture, which the destructor deletes; not
 // copyable.
 class TileLightLists {
 public:
-    static constexpr int tileSize = 16; // also TILE_SIZE in lighting.frag
+    static constexpr int tileSize = 16; // a tile's side wherever the lists fit at it
     static constexpr int unit = 4;      // after the G-buffer's units 0-3
-    static constexpr int headerWords = 2;
+    static constexpr int headerWords = 3;
     // llvmpipe sizes a buffer texture in whole steps of 16 bytes: the words
     // after the last whole step would read as 0. So the store is padded.
     static constexpr std::size_t paddedWords(std::size_t words) { return (words + 3) / 4 * 4; }
 
-    // A buffer with no lists yet and its texture; leaves the buffer bound to
+    // The side of the tiles whose lists of `lights` lights for a width x
+    // height target fit in `texelLimit` texels: tileSize, doubled as often as
+    // needed, at most until one tile covers the target.
+    static int fittingTileSize(int width, int height, unsigned lights, std::size_t texelLimit);
+
+    // A buffer with no lists yet and its texture, for lists within the
+    // driver's GL_MAX_TEXTURE_BUFFER_SIZE; leaves the buffer bound to
     // GL_TEXTURE_BUFFER.
     TileLightLists();
+    // The same within `texelLimit` texels, which is raised to hold at least
+    // one tile of every light (as the GL minimum always does).
+    explicit TileLightLists(std::size_t texelLimit);
     TileLightLists(const TileLightLists&) = delete;
     TileLightLists& operator=(const TileLightLists&) = delete;
     ~TileLightLists();
@@ -61,8 +78,11 @@ public:
     void build(const glm::mat4& viewProjection, const LightData* lights, unsigned count, int width, int height);
     // Binds the lists' texture to `unit`, which it leaves active.
     void use() const;
+    // The tiles' side in the last lists built.
+    int builtTileSize() const { return words.size() > 2 ? static_cast<int>(words[2]) : tileSize; }
 
 private:
+    std::size_t texelLimit;
     std::vector<std::uint32_t> words;
     BO buffer;
     unsigned int texture = 0;

@@ -29,7 +29,7 @@ layout(std430, binding = 0) writeonly buffer TileWords {
 uniform int lightCount;
 uniform int wordsPerTile;
 
-const int HEADER = 2;
+const int HEADER = 3;
 const int MAX_WORDS = 10;
 // As src/TileLightLists.cpp: wider than any rounding of the lighting
 // shader's distance test.
@@ -93,5 +93,6 @@ void main() {
     if (tile == 0u && local == 0u) {
         words[0] = gl_NumWorkGroups.x;
         words[1] = uint(wordsPerTile);
+        words[2] = gl_WorkGroupSize.x; // the tile's side
     }
 }

@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LimitCase{"UniformBlockSize", GL_MAX_UNIFORM_BLOCK_SIZE, 19216,
                   "GL_MAX_UNIFORM_BLOCK_SIZE is 19215, below the 19216 bytes of the light block"},
-        LimitCase{"TextureBufferSize", GL_MAX_TEXTURE_BUFFER_SIZE, 12,
-                  "GL_MAX_TEXTURE_BUFFER_SIZE is 11, below the 12 texels of the tile light lists"},
+        LimitCase{"TextureBufferSize", GL_MAX_TEXTURE_BUFFER_SIZE, 16,
+                  "GL_MAX_TEXTURE_BUFFER_SIZE is 15, below the 16 texels of the tile light lists"},
         LimitCase{"FragmentTextureUnits", GL_MAX_TEXTURE_IMAGE_UNITS, 6,
                   "GL_MAX_TEXTURE_IMAGE_UNITS is 5, below the 6 texture units the fragment shaders sample"},
         LimitCase{"CombinedTextureUnits", GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 6,

@@ -212,4 +212,41 @@ TEST_F(LightingTest, ConeEdgeIsSmoothAndInsideTheHalfAngle) {
     }
 }
 
+// The lights' terms are added in ascending order, as the full loop adds
+// them. On a float target 1.0 first swallows every 2^-25 after it (each is
+// below half its last place), while the 2^-25 terms added first make
+// 31 x 2^-25 and round 1.0 up to 1 + 2^-20: only an ascending walk gives
+// exactly 1.
+TEST_F(LightingTest, LightsAreSummedInAscendingOrderWithinAndAcrossTheTilesWords) {
+    GTexel matte;
+    matte.diffuse = glm::vec3(1.0f);
+    // Straight above at distance 1, radius 256: N.L is 1, the window rounds
+    // to 1, no attenuation: the term is exactly the light's colour.
+    const auto exact = [](float term) {
+        LightData d{};
+        d.position = {0, 1, 0};
+        d.color = glm::vec3(term);
+        d.attenuation = {256.0f, 0.0f, 0.0f};
+        d.direction = {0, 0, 1, 180};
+        return d;
+    };
+    const float small = std::ldexp(1.0f, -25);
+    struct OrderCase {
+        const char* label;
+        int count, firstSmall; // light 0 adds 1; lights firstSmall .. firstSmall + 30 add 2^-25
+    };
+    for (const OrderCase& order : {OrderCase{"lights 1-31, in the tile's first word", 32, 1},
+                                   OrderCase{"lights 33-63, in its second word", 64, 33}}) {
+        SCOPED_TRACE(order.label);
+        std::vector<LightData> lights(static_cast<std::size_t>(order.count), exact(0.0f));
+        lights[0] = exact(1.0f);
+        for (int i = order.firstSmall; i < order.firstSmall + 31; ++i)
+            lights[static_cast<std::size_t>(i)] = exact(small);
+        const LightingCase c{"", matte, lights, order.count, {0, 1, 0}, glm::vec3(0.0f), {0, 5, 0}, glm::vec3(0.0f)};
+        const glm::vec3 got = shade(c);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(got[i], 1.0f) << "component " << i << " is 1 + " << got[i] - 1.0f;
+    }
+}
+
 } // namespace

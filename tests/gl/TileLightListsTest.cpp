@@ -68,7 +68,7 @@ Coverage bruteForce(const TileLists& lists, const GBufferTexels& g) {
             const std::size_t i = static_cast<std::size_t>(y) * g.width + x;
             if (!g.hasGeometry(i))
                 continue;
-            const int t = (y / tile) * lists.tilesPerRow + x / tile;
+            const int t = (y / lists.tileSize) * lists.tilesPerRow + x / lists.tileSize;
             for (unsigned l = 0; l < Light::count; ++l) {
                 if (!reaches(Light::data[l], glm::vec3(g.position[i])))
                     continue;
@@ -97,6 +97,7 @@ TileLists expectListsCoverTheGBuffer(const Renderer& renderer) {
     const TileLists lists = readBoundTileLists();
     const GBufferTexels g = readGBuffer(renderer.gBufferTargets());
     const int tilesPerRow = (g.width + tile - 1) / tile, rows = (g.height + tile - 1) / tile;
+    EXPECT_EQ(lists.tileSize, tile);
     EXPECT_EQ(lists.tilesPerRow, tilesPerRow);
     EXPECT_EQ(lists.wordsPerTile, static_cast<int>((Light::count + 31) / 32));
     const std::size_t words = static_cast<std::size_t>(tilesPerRow) * rows * lists.wordsPerTile;
@@ -339,6 +340,67 @@ TEST_F(TileLightListsTest, TheLightingPassReadsOnlyTheLightsItsTileLists) {
     ASSERT_GT(compared, W * H / 5);
     EXPECT_GT(fewerThanAll, compared / 2) << "most fragments must have short lists, or this shows nothing";
     EXPECT_EQ(wrong, 0) << "of " << compared << " fragments:" << firstWrong;
+}
+
+// ---- within the driver's limit on a buffer texture
+
+struct FitCase {
+    const char* label;
+    int width, height;
+    unsigned lights;
+    std::size_t texelLimit;
+    int tileSize;
+};
+
+TEST(TileLightListsFitTest, TilesDoubleUntilTheListsFitTheLimit) {
+    const FitCase cases[] = {
+        {"the window at 300 lights, GL's least limit", W, H, 300, 65536, 16},
+        {"1920 x 1080 at 32 lights", 1920, 1080, 32, 65536, 16},
+        {"1920 x 1080 at 300 lights: 81,604 words at 16 pixels", 1920, 1080, 300, 65536, 32},
+        {"1920 x 1080 at 300 lights, llvmpipe's limit", 1920, 1080, 300, 134217728, 16},
+        {"exactly full at 16 pixels: 50 x 38 tiles of 10 words", W, H, 300, 19004, 16},
+        {"a word short of that", W, H, 300, 19003, 32},
+        {"room for a few tiles only: one tile over the target", W, H, 300, 16, 1024},
+        {"no room at all: still one tile, never smaller", W, H, 300, 0, 1024},
+        {"a target of one tile never grows its tile", 10, 10, 300, 0, 16},
+    };
+    for (const FitCase& c : cases)
+        EXPECT_EQ(TileLightLists::fittingTileSize(c.width, c.height, c.lights, c.texelLimit), c.tileSize) << c.label;
+}
+
+// Lists built for the renderer's G-buffer within a low limit: larger tiles,
+// still every reaching light listed, and a lit picture the same to the bit
+// as with the renderer's own lists.
+TEST_F(TileLightListsTest, AtALowLimitLargerTilesStillListEveryLightThatReachesThem) {
+    Renderer renderer(W, H);
+    scatterLights(Light::capacity);
+    renderer.frame();
+    LightingPassAgain pass;
+    const std::vector<glm::vec4> usual = pass.draw(renderer.gBufferTargets());
+
+    constexpr std::size_t limit = 3000; // 64-pixel tiles: 13 x 10 tiles of 10 words
+    TileLightLists small(limit);
+    small.build(Camera::current()->getVP(), Light::data, Light::count, W, H);
+    small.use();
+    const TileLists lists = readBoundTileLists();
+    EXPECT_EQ(lists.tileSize, 64);
+    EXPECT_EQ(small.builtTileSize(), 64);
+    EXPECT_EQ(lists.tilesPerRow, 13);
+    EXPECT_EQ(lists.tileCount(), 13 * 10);
+    EXPECT_LE(lists.tileWords.size() + TileLightLists::headerWords, limit);
+    const Coverage c = bruteForce(lists, readGBuffer(renderer.gBufferTargets()));
+    EXPECT_GT(c.reachedPairs, 0);
+    EXPECT_EQ(c.missed, 0) << "of " << c.reachedPairs << " reaching pairs; first:" << c.firstMisses;
+    int listed = 0;
+    for (int t = 0; t < lists.tileCount(); ++t)
+        listed += lists.listedIn(t);
+    EXPECT_LT(listed, lists.tileCount() * Light::capacity / 2) << "still lists by place, not every light everywhere";
+
+    const std::vector<glm::vec4> larger = pass.draw(renderer.gBufferTargets());
+    int differing = 0;
+    for (std::size_t i = 0; i < usual.size(); ++i)
+        differing += usual[i] != larger[i];
+    EXPECT_EQ(differing, 0) << "pixels lit differently with 64-pixel tiles";
 }
 
 } // namespace

@@ -31,6 +31,7 @@ TileLists readBoundTileLists() {
         return lists;
     lists.tilesPerRow = static_cast<int>(words[0]);
     lists.wordsPerTile = static_cast<int>(words[1]);
+    lists.tileSize = static_cast<int>(words[2]);
     lists.tileWords.assign(words.begin() + TileLightLists::headerWords, words.end());
     return lists;
 }
@@ -38,7 +39,7 @@ TileLists readBoundTileLists() {
 EveryLightListed::EveryLightListed(int count, int tilesPerRow, int tiles) {
     const int wordsPerTile = (count + 31) / 32;
     std::vector<std::uint32_t> words = {static_cast<std::uint32_t>(tilesPerRow),
-                                        static_cast<std::uint32_t>(wordsPerTile)};
+                                        static_cast<std::uint32_t>(wordsPerTile), TileLightLists::tileSize};
     for (int t = 0; t < tiles; ++t)
         for (int w = 0; w < wordsPerTile; ++w)
             words.push_back(count - 32 * w >= 32 ? 0xFFFFFFFFu : (1u << (count - 32 * w)) - 1u);

@@ -11,6 +11,7 @@
 struct TileLists {
     int tilesPerRow = 0;
     int wordsPerTile = 0;
+    int tileSize = 0; // pixels
     std::vector<std::uint32_t> tileWords; // wordsPerTile per tile, after the header
 
     int tileCount() const { return wordsPerTile > 0 ? static_cast<int>(tileWords.size()) / wordsPerTile : 0; }
@@ -26,8 +27,8 @@ struct TileLists {
 TileLists readBoundTileLists();
 
 // A buffer texture on unit 4 that lists lights 0 .. count - 1 for every
-// tile of a grid (by default one tile, for a target of at most 16 x 16
-// pixels). Unit 4 is left empty afterwards.
+// tile of a grid of 16 x 16 pixel tiles (by default one tile, for a target
+// of at most 16 x 16 pixels). Unit 4 is left empty afterwards.
 class EveryLightListed {
 public:
     explicit EveryLightListed(int count, int tilesPerRow = 1, int tiles = 1);

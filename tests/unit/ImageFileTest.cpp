@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -209,6 +210,57 @@ TEST(ImageFile, TheFuzzersFindingsAreRefused) {
         EXPECT_EQ(safeToDecode(file.get()), !f.refusedUnread);
         EXPECT_EQ(std::ftell(file.get()), 0) << "the checks leave the file where it was";
         EXPECT_FALSE(decodeImage(file.get(), 1 << 14));
+    }
+}
+
+// The bound on a JPEG Huffman table is the 256 symbols a table holds: a
+// table of exactly 256 is valid and passes, one more is refused.
+TEST(ImageGuardBounds, AJpegHuffmanTableOfExactly256SymbolsPasses) {
+    const struct {
+        int symbols;
+        bool passes;
+    } cases[] = {{255, true}, {256, true}, {257, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.symbols) + " symbols");
+        // Start of image, then one DC table: code counts for lengths 1-16
+        // (255 codes of 8 bits and the rest of 9), then its symbols; end of image.
+        std::string bytes = "\xff\xd8\xff\xc4";
+        const int length = 2 + 1 + 16 + c.symbols;
+        bytes += static_cast<char>(length >> 8);
+        bytes += static_cast<char>(length & 0xff);
+        bytes += '\0';
+        for (int bits = 1; bits <= 16; ++bits)
+            bytes += static_cast<char>(bits == 8 ? std::min(c.symbols, 255) : bits == 9 ? std::max(c.symbols - 255, 0) : 0);
+        for (int i = 0; i < c.symbols; ++i)
+            bytes += static_cast<char>(i);
+        bytes += "\xff\xd9";
+        EXPECT_EQ(safeToDecode(openBytes(bytes, bytes.size()).get()), c.passes);
+    }
+}
+
+// A PNG chunk is its length, type, data and a four-byte checksum. Cut
+// anywhere in the checksum of its image data, the file is refused before
+// decoding, though all the data is there; whole, the checks pass it on.
+// Written to a real file, as the program reads: a memory stream cannot
+// seek past its end, which would hide a check that let the cut through.
+TEST(ImageGuardBounds, APngChunkWhoseChecksumIsCutOffIsRefusedBeforeDecoding) {
+    const std::string png = fileBytes(corpusPath("seed-png-rgb8"));
+    const std::size_t idat = png.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    std::size_t length = 0; // big-endian, before the type
+    for (std::size_t i = idat - 4; i < idat; ++i)
+        length = length << 8 | static_cast<unsigned char>(png[i]);
+    const std::size_t dataEnd = idat + 4 + length;
+    ASSERT_LE(dataEnd + 4, png.size());
+    for (std::size_t kept = 0; kept <= 4; ++kept) {
+        SCOPED_TRACE(std::to_string(kept) + " bytes of the checksum");
+        const std::unique_ptr<std::FILE, CloseFile> file(std::tmpfile());
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fwrite(png.data(), 1, dataEnd + kept, file.get()), dataEnd + kept);
+        std::rewind(file.get());
+        EXPECT_EQ(safeToDecode(file.get()), kept == 4);
+        EXPECT_EQ(std::ftell(file.get()), 0) << "the checks leave the file where it was";
+        EXPECT_FALSE(decodeImage(file.get(), 1 << 14)) << "no end chunk";
     }
 }
 

@@ -5,14 +5,18 @@
 #include "ObjMesh.h"
 #include "Polygon.h"
 
+#include "QuadraticPolygon.h"
 #include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -210,6 +214,7 @@ TEST_P(PolygonOutlines, AlwaysGiveNMinusTwoTrianglesInTheirTurningOrder) {
     if (!c.triangles.empty()) {
         EXPECT_EQ(out, c.triangles);
     }
+    EXPECT_EQ(out, quadraticTriangulate(c.corners)) << "the same as rescanning every corner for each cut";
     if (c.keepsArea) {
         const glm::dvec3 area = areaVector(c.corners);
         const glm::dvec3 unit = glm::normalize(area);
@@ -327,6 +332,147 @@ TEST(PolygonTest, TheSameSquareWalkedAThousandTimesIsCutWhole) {
     std::vector<CornerTriangle> out;
     triangulator.triangulate(corners, out);
     expectWholeCut(out, corners.size());
+    EXPECT_EQ(out, quadraticTriangulate(corners));
+}
+
+// Every face of five corners or more in an OBJ file, as positions: "v" and
+// "f" lines only, relative indices resolved, faces with an index outside
+// the positions left out.
+std::vector<std::vector<glm::vec3>> longFacesOf(const std::string& path) {
+    std::ifstream file(path);
+    std::vector<glm::vec3> positions;
+    std::vector<std::vector<glm::vec3>> faces;
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "v") {
+            glm::vec3 p(0.0f);
+            words >> p.x >> p.y >> p.z;
+            positions.push_back(p);
+        } else if (kind == "f") {
+            std::vector<glm::vec3> face;
+            bool whole = true;
+            for (std::string corner; words >> corner;) {
+                const long index = std::strtol(corner.c_str(), nullptr, 10);
+                const long at = index < 0 ? long(positions.size()) + index : index - 1;
+                whole = whole && at >= 0 && at < long(positions.size());
+                if (whole) face.push_back(positions[std::size_t(at)]);
+            }
+            if (whole && face.size() >= 5) faces.push_back(std::move(face));
+        }
+    }
+    return faces;
+}
+
+std::vector<std::string> objFilesUnder(const std::string& root) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file() && entry.path().extension() == ".obj") files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void expectCutAsByRescanning(const std::vector<std::string>& files, std::size_t& polygons) {
+    PolygonTriangulator triangulator;
+    for (const std::string& file : files) {
+        std::size_t faceNo = 0;
+        for (const std::vector<glm::vec3>& face : longFacesOf(file)) {
+            std::vector<CornerTriangle> out;
+            triangulator.triangulate(face, out);
+            ASSERT_EQ(out, quadraticTriangulate(face)) << file << ", face " << faceNo << " of " << face.size() << " corners";
+            ++faceNo;
+            ++polygons;
+        }
+    }
+}
+
+// The cutter keeps the triangles it always gave, so counts and pictures stay.
+TEST(PolygonTest, EveryLongFaceOfTheFixturesAndModelsIsCutAsByRescanning) {
+    std::size_t polygons = 0;
+    expectCutAsByRescanning(objFilesUnder(fixturePath("obj")), polygons);
+    expectCutAsByRescanning(objFilesUnder(sourcePath("resources")), polygons);
+    EXPECT_GE(polygons, 3u) << "the fixtures' long faces were read";
+}
+
+TEST(PolygonTest, EveryLongFaceOfTheSharedFilesIsCutAsByRescanning) {
+    if (!sharedTestdataAvailable()) GTEST_SKIP() << "no shared test data beside the checkout";
+    std::size_t polygons = 0;
+    expectCutAsByRescanning(objFilesUnder(sharedTestdataPath("obj")), polygons);
+    expectCutAsByRescanning(objFilesUnder(sharedTestdataPath("scenes")), polygons);
+    EXPECT_GT(polygons, 0u);
+}
+
+// Outlines of every kind at random: simple and star-shaped, on a coarse
+// grid (corners repeated, in line, crossing), and out of any plane.
+std::vector<glm::vec3> randomOutline(std::mt19937& random, int kind) {
+    const int n = 5 + int(random() % 60);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<glm::vec3> corners;
+    for (int i = 0; i < n; ++i) {
+        if (kind == 0) {
+            const float angle = 6.2831853f * (float(i) + 0.8f * unit(random)) / float(n), radius = 0.2f + unit(random);
+            corners.emplace_back(radius * std::cos(angle), radius * std::sin(angle), 0.0f);
+        } else if (kind == 1) {
+            corners.emplace_back(float(random() % 5), float(random() % 5), 0.0f);
+        } else {
+            const float angle = 6.2831853f * float(i) / float(n);
+            corners.emplace_back(std::cos(angle), std::sin(angle), 0.3f * unit(random) + 0.5f * (kind == 3) * unit(random));
+        }
+    }
+    return corners;
+}
+
+TEST(PolygonTest, RandomOutlinesOfEveryKindAreCutAsByRescanning) {
+    std::mt19937 random(25);
+    PolygonTriangulator triangulator;
+    for (int round = 0; round < 1500; ++round) {
+        const std::vector<glm::vec3> corners = randomOutline(random, round % 4);
+        std::vector<CornerTriangle> out;
+        triangulator.triangulate(corners, out);
+        expectWholeCut(out, corners.size());
+        ASSERT_EQ(out, quadraticTriangulate(corners)) << "round " << round << ", kind " << round % 4;
+    }
+}
+
+// One OBJ face of n corners: a concave star (every other corner pulled in),
+// or a square walked round again and again.
+std::string longFaceObj(int n, bool star) {
+    std::ostringstream obj;
+    for (int i = 0; i < n; ++i) {
+        const double angle = 6.283185307179586 * i / n, radius = i % 2 == 0 ? 1.0 : 0.6;
+        if (star) obj << "v " << radius * std::cos(angle) << ' ' << radius * std::sin(angle) << " 0\n";
+        else obj << "v " << ((i + 1) % 4 / 2) << ' ' << (i % 4 / 2) << " 0\n";
+    }
+    obj << 'f';
+    for (int i = 1; i <= n; ++i) obj << ' ' << i;
+    obj << '\n';
+    return obj.str();
+}
+
+double secondsToImport(const std::string& obj, int times) {
+    double best = std::numeric_limits<double>::max();
+    for (int i = 0; i < times; ++i) {
+        std::istringstream text(obj);
+        const auto start = std::chrono::steady_clock::now();
+        const ObjMesh m = parseOBJ(text, nullptr, "long.obj");
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        EXPECT_EQ(m.indices.size(), 3u * (std::count(obj.begin(), obj.end(), 'v') - 2));
+    }
+    return best;
+}
+
+// A hundred times the corners cost about a hundred times the time, not the
+// ten thousand or million times of rescanning the corners for every cut.
+// (A ratio within one run, so that the machine's speed and load cancel.)
+TEST(PolygonTest, AFaceOfAHundredThousandCornersImportsAtAboutAHundredTimesTheCostOfOneOfAThousand) {
+    for (bool star : {true, false}) {
+        const double small = secondsToImport(longFaceObj(1000, star), 20);
+        const double large = secondsToImport(longFaceObj(100000, star), 2);
+        EXPECT_LT(large / small, 1000.0) << (star ? "star" : "square walked round") << ": 1,000 corners " << small
+                                         << " s, 100,000 corners " << large << " s";
+    }
 }
 
 } // namespace
