@@ -41,6 +41,10 @@ void pressed(GLFWwindow* window, int key) {
         keyboard.view = static_cast<GBufferView>((static_cast<int>(keyboard.view) + 1) % gBufferViewCount);
     else if (key == GLFW_KEY_R)
         Light::showRangeSpheres = !Light::showRangeSpheres;
+    else if (key == GLFW_KEY_B)
+        Light::showBulbs = !Light::showBulbs;
+    else if (key == GLFW_KEY_SPACE)
+        keyboard.lightsPaused = !keyboard.lightsPaused;
     else if (key == GLFW_KEY_ESCAPE)
         glfwSetWindowShouldClose(window, GLFW_TRUE);
 }

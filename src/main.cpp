@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "Heap.h"
 #include "Input.h"
+#include "LightMotion.h"
 #include "LightScatter.h"
 #include "Lights.h"
 #include "Renderer.h"
@@ -32,21 +33,36 @@ float flySpeed(const Bounds& scene) {
 }
 
 // A frame that took longer than this (a stalled machine, a dragged window)
-// moves the camera no further, so that a held key never jumps across the scene.
-constexpr double longestFlyStep = 0.25;
+// moves the camera and the lights no further, so that neither jumps.
+constexpr double longestStep = 0.25;
+
+// The extra lights over the scene's surface, moving. Their markers start
+// hidden: a few hundred bulbs near the surface would cover much of what
+// they light, and their range spheres all of it.
+LightMotion addMovingLights(unsigned int count, const Renderer& renderer) {
+    if (count == 0)
+        return {};
+    Light::showBulbs = false;
+    Light::showRangeSpheres = false;
+    const std::vector<LightPlacement> placements = scatterLights(count, renderer.sceneTriangles());
+    return LightMotion(addLights(placements), placements);
+}
 
 void run(GLFWwindow* window, const CommandLine& line) {
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
     Renderer renderer(width, height, line.modelPath);
-    addLights(scatterLights(line.extraLights, liveLightPositions()));
+    LightMotion motion = addMovingLights(line.extraLights, renderer);
     const float unitsPerSecond = flySpeed(renderer.sceneBounds());
     double lastFrame = glfwGetTime();
     while (!glfwWindowShouldClose(window)) {
         const double now = glfwGetTime();
-        flyCurrentCamera(static_cast<float>(std::min(now - lastFrame, longestFlyStep)), unitsPerSecond);
+        const double step = std::min(now - lastFrame, longestStep);
         lastFrame = now;
+        flyCurrentCamera(static_cast<float>(step), unitsPerSecond);
+        if (!keyboard.lightsPaused)
+            motion.advance(step);
         renderer.setView(keyboard.view);
         glfwGetFramebufferSize(window, &width, &height);
         renderer.setFramebufferSize(width, height);
