@@ -11,6 +11,7 @@
 #include "ObjMesh.h"
 
 #include "ProcessState.h"
+#include "SurfaceDistance.h"
 #include "TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -42,46 +43,6 @@ SurfaceTriangle triangle(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 normal
     for (glm::vec3& n : t.normals)
         n = normal;
     return t;
-}
-
-// The point of a triangle nearest to p (Ericson, Real-Time Collision
-// Detection, 5.1.5), for any triangle, degenerate ones included.
-glm::vec3 nearestOn(const SurfaceTriangle& t, const glm::vec3& p) {
-    const glm::vec3 a = t.corners[0], b = t.corners[1], c = t.corners[2];
-    const glm::vec3 ab = b - a, ac = c - a, ap = p - a;
-    const float d1 = glm::dot(ab, ap), d2 = glm::dot(ac, ap);
-    if (d1 <= 0 && d2 <= 0)
-        return a;
-    const glm::vec3 bp = p - b;
-    const float d3 = glm::dot(ab, bp), d4 = glm::dot(ac, bp);
-    if (d3 >= 0 && d4 <= d3)
-        return b;
-    const float vc = d1 * d4 - d3 * d2;
-    if (vc <= 0 && d1 >= 0 && d3 <= 0)
-        return a + ab * (d1 / (d1 - d3));
-    const glm::vec3 cp = p - c;
-    const float d5 = glm::dot(ab, cp), d6 = glm::dot(ac, cp);
-    if (d6 >= 0 && d5 <= d6)
-        return c;
-    const float vb = d5 * d2 - d1 * d6;
-    if (vb <= 0 && d2 >= 0 && d6 <= 0)
-        return a + ac * (d2 / (d2 - d6));
-    const float va = d3 * d6 - d5 * d4;
-    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
-        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
-    const float sum = va + vb + vc;
-    if (!(sum > 0)) // no area: the nearest of its edges' ends will do
-        return glm::distance(p, a) < glm::distance(p, b) ? (glm::distance(p, a) < glm::distance(p, c) ? a : c)
-                                                        : (glm::distance(p, b) < glm::distance(p, c) ? b : c);
-    return a + ab * (vb / sum) + ac * (vc / sum);
-}
-
-float distanceToSurface(const std::vector<SurfaceTriangle>& surface, const glm::vec3& p) {
-    float nearest = std::numeric_limits<float>::infinity();
-    for (const SurfaceTriangle& t : surface)
-        if (finite(t.corners[0]) && finite(t.corners[1]) && finite(t.corners[2]))
-            nearest = std::min(nearest, glm::distance(p, nearestOn(t, p)));
-    return nearest;
 }
 
 // How far along `direction` from `origin` the first triangle is hit; +inf
