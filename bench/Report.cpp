@@ -992,7 +992,7 @@ std::string movingLightsReport(const std::vector<std::pair<std::string, std::str
         << repetitions(anyDoc) << " repetitions in one process per thread setting; each time is the median of a "
            "frame ended by `glFinish`. Bytes are what one frame sends to buffers (`glBufferData`, "
            "`glBufferSubData`): all of it, and the light block's share.\n\n"
-        << "| rasteriser threads | lights | frame, ms | bytes uploaded per frame | of them, light block |\n"
+        << "| rasteriser threads | the lights | frame, ms | bytes uploaded per frame | of them, light block |\n"
         << "|---|---|---|---|---|\n"
         << rows.str();
     return out.str();
