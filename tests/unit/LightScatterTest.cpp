@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SurfaceCase>& info) { return std::string(info.param.name); });
 
 bool sameLights(const std::vector<LightPlacement>& a, const std::vector<LightPlacement>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(LightPlacement)) == 0;
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(LightPlacement)) == 0);
 }
 
 TEST(ScatterSeed, GivesTheSameLightsAndAnotherSeedOthers) {
