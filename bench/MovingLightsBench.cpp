@@ -9,9 +9,8 @@
 
 #include "BenchSupport.h"
 
+#include "ExtraLights.h"
 #include "Heap.h"
-#include "LightMotion.h"
-#include "LightScatter.h"
 #include "Lights.h"
 #include "Renderer.h"
 
@@ -104,8 +103,8 @@ struct Stage {
         glViewport(0, 0, W, H);
         Light::showBulbs = false;
         Light::showRangeSpheres = false;
-        const std::vector<LightPlacement> placements = scatterLights(extraLights, renderer.sceneTriangles());
-        motion = LightMotion(addLights(placements), placements);
+        lights = ExtraLights(renderer.sceneTriangles(), Renderer::demoLightCount);
+        lights.setCount(extraLights);
         for (int i = 0; i < 3; ++i)
             renderer.frame();
         glFinish();
@@ -117,14 +116,14 @@ struct Stage {
     // One frame of the program's loop: the step of the lights, then the passes.
     void frame(bool moving) {
         if (moving)
-            motion.advance(frameStep);
+            lights.advance(frameStep);
         renderer.frame();
         glFinish();
     }
 
     EmptyPool pool;
     Renderer renderer;
-    LightMotion motion;
+    ExtraLights lights;
 };
 
 // One renderer for the process, which both benchmarks go on drawing with.

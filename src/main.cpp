@@ -2,9 +2,8 @@
 
 #include "CommandLine.h"
 #include "Heap.h"
+#include "ExtraLights.h"
 #include "Input.h"
-#include "LightMotion.h"
-#include "LightScatter.h"
 #include "Lights.h"
 #include "Renderer.h"
 
@@ -36,16 +35,14 @@ float flySpeed(const Bounds& scene) {
 // moves the camera and the lights no further, so that neither jumps.
 constexpr double longestStep = 0.25;
 
-// The extra lights over the scene's surface, moving. Their markers start
-// hidden: a few hundred bulbs near the surface would cover much of what
-// they light, and their range spheres all of it.
-LightMotion addMovingLights(unsigned int count, const Renderer& renderer) {
+// With extra lights the markers start hidden: a few hundred bulbs near the
+// surface would cover much of what they light, and their range spheres all
+// of it.
+void hideMarkersForExtraLights(unsigned int count) {
     if (count == 0)
-        return {};
+        return;
     Light::showBulbs = false;
     Light::showRangeSpheres = false;
-    const std::vector<LightPlacement> placements = scatterLights(count, renderer.sceneTriangles());
-    return LightMotion(addLights(placements), placements);
 }
 
 void run(GLFWwindow* window, const CommandLine& line) {
@@ -53,7 +50,9 @@ void run(GLFWwindow* window, const CommandLine& line) {
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
     Renderer renderer(width, height, line.modelPath);
-    LightMotion motion = addMovingLights(line.extraLights, renderer);
+    ExtraLights extraLights(renderer.sceneTriangles(), Renderer::demoLightCount);
+    extraLights.setCount(line.extraLights);
+    hideMarkersForExtraLights(line.extraLights);
     const float unitsPerSecond = flySpeed(renderer.sceneBounds());
     double lastFrame = glfwGetTime();
     while (!glfwWindowShouldClose(window)) {
@@ -62,7 +61,7 @@ void run(GLFWwindow* window, const CommandLine& line) {
         lastFrame = now;
         flyCurrentCamera(static_cast<float>(step), unitsPerSecond);
         if (!keyboard.lightsPaused)
-            motion.advance(step);
+            extraLights.advance(step);
         renderer.setView(keyboard.view);
         glfwGetFramebufferSize(window, &width, &height);
         renderer.setFramebufferSize(width, height);

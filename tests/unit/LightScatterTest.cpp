@@ -1,9 +1,9 @@
 // The lights of `--lights N` over a model's surface (how near, how far they
 // reach, aimed where, which side, by area, the same for a seed), for the
 // demo blob and small models of the edge cases; their drift; and their
-// hand-over to the pool and the motion that moves them.
+// hand-over to the pool, the count of extra lights and their motion there.
 
-#include "LightMotion.h"
+#include "ExtraLights.h"
 #include "LightScatter.h"
 
 #include "Framing.h"
@@ -296,39 +296,58 @@ TEST_F(PoolLights, ThePoolsLimitStillHolds) {
     EXPECT_THROW(addLights(scatterLights(1, flatGrid())), std::runtime_error);
 }
 
-// Each step moves the followed lights to where their drift has got to, in
-// all the time so far, and nothing else: a light not followed stays, and a
-// followed light freed since is left alone.
-TEST_F(PoolLights, MotionMovesTheFollowedLiveLightsAlongTheirDrift) {
-    Light& still = Light::getNew();
-    still.e_position() = glm::vec3(0.3f, 0.1f, 0.5f);
-    const std::vector<LightPlacement> placements = scatterLights(4, demoBlob());
-    LightMotion motion(addLights(placements), placements);
-    Light* const freed = &Light::findByIndex(2);
-    freed->destroy();
+// The count goes up and down by taking and freeing only the difference, the
+// highest index first; the lights left keep their slots, indices and
+// settings, and the kept lights are never touched.
+TEST_F(PoolLights, ExtraLightsTakeAndFreeOnlyTheDifference) {
+    Light& kept = Light::getNew();
+    kept.e_position() = glm::vec3(0.3f, 0.1f, 0.5f);
+    ExtraLights extra(demoBlob(), 1);
+    ASSERT_EQ(extra.pattern().size(), static_cast<std::size_t>(Light::capacity - 1));
+    EXPECT_EQ(Light::count, 1u) << "nothing taken before setCount";
 
-    motion.advance(0.25);
-    motion.advance(0.5);
-    EXPECT_DOUBLE_EQ(motion.elapsed(), 0.75);
-    EXPECT_EQ(still.c_position(), glm::vec3(0.3f, 0.1f, 0.5f));
-    EXPECT_EQ(freed->c_position(), glm::vec3(0.0f)) << "a freed slot keeps the default it was reset to";
-    for (std::size_t i : {0u, 2u, 3u}) {
-        const Light& light = Light::lights[i + 1];
-        ASSERT_GE(light.index, 0);
-        EXPECT_EQ(light.c_position(), driftedPosition(placements[i], 0.75)) << i;
-        EXPECT_NE(light.c_position(), placements[i].position) << i;
-    }
+    extra.setCount(5);
+    ASSERT_EQ(Light::count, 6u);
+    const Light* const third = &Light::findByIndex(3);
+    extra.setCount(3);
+    EXPECT_EQ(Light::count, 4u);
+    EXPECT_EQ(&Light::findByIndex(3), third) << "the lights left keep their slots and indices";
+    extra.setCount(Light::capacity + 5);
+    EXPECT_EQ(Light::count, static_cast<unsigned int>(Light::capacity)) << "at most the pattern";
+    for (unsigned int i = 0; i < 10; ++i)
+        EXPECT_EQ(Light::findByIndex(1 + i).c_color(), extra.pattern()[i].color) << i;
+    extra.setCount(0);
+    EXPECT_EQ(Light::count, 1u);
+    EXPECT_EQ(kept.index, 0);
+    EXPECT_EQ(kept.c_position(), glm::vec3(0.3f, 0.1f, 0.5f));
 }
 
-TEST_F(PoolLights, MotionWithoutLightsDoesNothing) {
-    LightMotion none;
+// Each step moves the extra lights to where their drift has got to in all
+// the time so far; a light taken later starts there too, and the kept
+// light stays.
+TEST_F(PoolLights, ExtraLightsMoveAlongTheirDrift) {
+    Light& kept = Light::getNew();
+    kept.e_position() = glm::vec3(0.3f, 0.1f, 0.5f);
+    ExtraLights extra(demoBlob(), 1);
+    extra.setCount(3);
+    extra.advance(0.25);
+    extra.advance(0.5);
+    EXPECT_DOUBLE_EQ(extra.elapsed(), 0.75);
+    extra.setCount(4);
+    for (unsigned int i = 0; i < 4; ++i) {
+        const Light& light = Light::findByIndex(1 + i);
+        EXPECT_EQ(light.c_position(), driftedPosition(extra.pattern()[i], 0.75)) << i;
+        EXPECT_NE(light.c_position(), extra.pattern()[i].position) << i;
+    }
+    EXPECT_EQ(kept.c_position(), glm::vec3(0.3f, 0.1f, 0.5f));
+}
+
+TEST_F(PoolLights, ExtraLightsWithoutAPatternDoNothing) {
+    ExtraLights none;
+    none.setCount(10);
     none.advance(1.0);
+    EXPECT_EQ(Light::count, 0u);
     EXPECT_EQ(none.elapsed(), 0.0);
-    Light& light = Light::getNew();
-    const glm::vec3 before = light.c_position();
-    LightMotion cut({&light}, {});
-    cut.advance(1.0);
-    EXPECT_EQ(light.c_position(), before) << "a light without a placement is not followed";
 }
 
 } // namespace

@@ -1,9 +1,8 @@
-// The drifting lights against the light block: each step goes up as the
-// pool's incremental upload sends edits, one range of the moved records,
-// and a paused motion sends nothing.
+// The extra lights against the light block: each step of their drift goes
+// up as the pool's incremental upload sends edits, one range of the moved
+// records; no step sends nothing, and fewer lights only the count.
 
-#include "LightMotion.h"
-#include "LightScatter.h"
+#include "ExtraLights.h"
 #include "Lights.h"
 
 #include "GLRecorder.h"
@@ -26,7 +25,7 @@ std::vector<SurfaceTriangle> square() {
     return {a, b};
 }
 
-class LightMotionUpload : public GLTest {
+class ExtraLightsUpload : public GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
@@ -34,8 +33,8 @@ protected:
         // Two lights that stay, as the demo's do, then the drifting ones.
         Light::getNew().e_position() = glm::vec3(0.3f, 0.1f, 0.5f);
         Light::getNew().e_position() = glm::vec3(-0.3f, -0.1f, 0.5f);
-        placements = scatterLights(3, square());
-        motion = LightMotion(addLights(placements), placements);
+        extra = ExtraLights(square(), 2);
+        extra.setCount(3);
         Light::upload(block);
     }
     void TearDown() override {
@@ -56,45 +55,39 @@ protected:
     }
 
     UBO block{Light::getUBOsize(), 2};
-    std::vector<LightPlacement> placements;
-    LightMotion motion;
+    ExtraLights extra;
 };
 
-TEST_F(LightMotionUpload, EachStepSendsTheMovedRecordsInOneWrite) {
+TEST_F(ExtraLightsUpload, EachStepSendsTheMovedRecordsInOneWrite) {
     for (double step : {1.0 / 60.0, 0.25}) {
-        const double at = motion.elapsed() + step;
-        motion.advance(step);
+        const double at = extra.elapsed() + step;
+        extra.advance(step);
         const std::vector<GLCall> writes = uploadWrites();
         ASSERT_EQ(writes.size(), 1u) << "the count did not change, so only the records go up";
         EXPECT_EQ(writes[0].i(1), 2 * 64) << "from the first drifting light";
         EXPECT_EQ(writes[0].i(2), 3 * 64) << "to the last, the still lights left out";
         for (int i = 0; i < 3; ++i) {
-            const glm::vec3 expected = driftedPosition(placements[i], at);
+            const glm::vec3 expected = driftedPosition(extra.pattern()[i], at);
             EXPECT_EQ(record(2 + i).position, expected) << "light " << i << " after " << at << " s";
         }
     }
     EXPECT_EQ(record(0).position, glm::vec3(0.3f, 0.1f, 0.5f)) << "the still lights stay";
 }
 
-TEST_F(LightMotionUpload, WithoutAStepNothingIsSent) {
+TEST_F(ExtraLightsUpload, WithoutAStepNothingIsSent) {
     const LightData before = record(3);
     EXPECT_TRUE(uploadWrites().empty());
     EXPECT_EQ(std::memcmp(&before, &Light::data[3], sizeof before), 0);
 }
 
-// One light of the followed ones freed between frames: the others go on,
-// and the upload does not meet a freed slot that was edited.
-TEST_F(LightMotionUpload, AFreedLightIsLeftAloneAndTheOthersGoOn) {
-    Light::findByIndex(3).destroy();
-    motion.advance(0.5);
-    std::vector<GLCall> writes;
-    ASSERT_NO_THROW(writes = uploadWrites());
-    ASSERT_EQ(writes.size(), 2u) << "the moved records, then the new count";
-    EXPECT_EQ(writes[0].i(1), 2 * 64);
-    EXPECT_EQ(writes[0].i(2), 2 * 64);
-    EXPECT_EQ(writes[1].i(1), 19200);
-    EXPECT_EQ(record(2).position, driftedPosition(placements[0], 0.5));
-    EXPECT_EQ(record(3).position, driftedPosition(placements[2], 0.5)) << "the last light took the freed index";
+// A lower count frees the highest records and sends only the count; the
+// lights left are not sent again.
+TEST_F(ExtraLightsUpload, FewerLightsSendOnlyTheCount) {
+    extra.setCount(1);
+    const std::vector<GLCall> writes = uploadWrites();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].i(1), 19200);
+    EXPECT_EQ(writes[0].dataAs<unsigned int>(), std::vector<unsigned int>{3u});
 }
 
 } // namespace
