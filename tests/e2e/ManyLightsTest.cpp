@@ -1,9 +1,11 @@
-// The real program with many lights: pools of many hues over the model,
-// moving until Space stops them, the markers hidden at the start and behind
-// B and R, and the demo's picture without them.
+// The real program with many lights: pools of many hues over the demo's
+// model and over a flat one of one's own, moving until Space stops them,
+// the markers hidden at the start and behind B and R, and the demo's
+// picture without them.
 
 #include "Golden.h"
 #include "Screen.h"
+#include "TestPaths.h"
 
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -57,6 +60,34 @@ int hueSector(const glm::ivec3& c) {
     return std::min(11, static_cast<int>(hue * 2.0));
 }
 
+// The share of the model's pixels that the extra lights make brighter by
+// 16/255 or more in some channel.
+double brighterShare(const Image& lit, const Image& unlit) {
+    return shareOfModel(unlit, [&](int x, int y) {
+        const glm::ivec3 c = added(lit, unlit, x, y);
+        return std::max({c.r, c.g, c.b}) >= 16;
+    });
+}
+
+// A square sheet facing the camera, 20 x 20 quads without normals (the
+// importer's face normals), in a light grey of its own material.
+void writeSheet(const ScratchDir& folder) {
+    std::ofstream mtl(folder.file("sheet.mtl"));
+    mtl << "newmtl grey\nKa 0.2 0.2 0.2\nKd 0.8 0.8 0.8\nKs 0 0 0\n";
+    std::ofstream obj(folder.file("sheet.obj"));
+    obj << "mtllib sheet.mtl\nusemtl grey\n";
+    const int n = 20;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            obj << "v " << i << ' ' << j << " 0\n";
+    // Clockwise in x, y: seen from -z, where the camera looks from, anticlockwise.
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i + 1;
+            obj << "f " << a << ' ' << a + n + 1 << ' ' << a + n + 2 << ' ' << a + 1 << '\n';
+        }
+}
+
 // The demo with the given arguments, its window photographed once its
 // picture stands still.
 class ManyLights : public ::testing::Test {
@@ -66,9 +97,12 @@ protected:
             expectCleanEnd(app->close(120));
     }
 
-    // The demo's lighting pass alone, from `--lights 0` with B and R.
-    static Image unlitDemo() {
-        const std::unique_ptr<RunningApp> demo = startApp({"--lights", "0"});
+    // The lighting pass alone of the demo or of `model`, from `--lights 0`
+    // with B and R.
+    static Image unlit(const std::vector<std::string>& model = {}) {
+        std::vector<std::string> args = {"--lights", "0"};
+        args.insert(args.end(), model.begin(), model.end());
+        const std::unique_ptr<RunningApp> demo = startApp(args);
         if (!demo)
             return Image{};
         const Image marked = demo->steadyFrame("many-lights-0");
@@ -79,8 +113,10 @@ protected:
     }
 
     // Started with all the extra lights and paused, once the pause shows.
-    Image startPaused(const std::string& name) {
-        app = startApp(allLights);
+    Image startPaused(const std::string& name, const std::vector<std::string>& model = {}) {
+        std::vector<std::string> args = allLights;
+        args.insert(args.end(), model.begin(), model.end());
+        app = startApp(args);
         if (!app)
             return Image{};
         // The window takes the focus once it shows; the first frames are
@@ -95,18 +131,13 @@ protected:
 };
 
 TEST_F(ManyLights, LightHalfTheModelInPoolsOfEightHuesAndMore) {
-    const Image unlit = unlitDemo();
+    const Image unlit = ManyLights::unlit();
     ASSERT_FALSE(blank(unlit));
     const Image lit = startPaused("many-lights-298-lit");
     ASSERT_EQ(lit.width, unlit.width);
     ASSERT_EQ(lit.height, unlit.height);
-
-    const double brighter = shareOfModel(unlit, [&](int x, int y) {
-        const glm::ivec3 c = added(lit, unlit, x, y);
-        return std::max({c.r, c.g, c.b}) >= 16;
-    });
-    EXPECT_GE(brighter, 0.5) << "of the model's pixels brighter by 16/255 in some channel; see "
-                             << artefactPath("many-lights-298-lit.png");
+    EXPECT_GE(brighterShare(lit, unlit), 0.5) << "of the model's pixels brighter by 16/255 in some channel; see "
+                                              << artefactPath("many-lights-298-lit.png");
 
     // A sector counts where it colours a patch of its own: a thousandth of
     // the model, some 150 pixels.
@@ -127,6 +158,16 @@ TEST_F(ManyLights, LightHalfTheModelInPoolsOfEightHuesAndMore) {
         counts += " " + std::to_string(sectorPixels[s]);
     }
     EXPECT_GE(hues, 8) << "pixels per 30-degree hue sector:" << counts;
+}
+
+// A model of one's own, flat, gets its pools as the blob does.
+TEST_F(ManyLights, LightAFlatModelOfOnesOwnToo) {
+    const ScratchDir folder("deferred-sheet");
+    writeSheet(folder);
+    const Image unlit = ManyLights::unlit({folder.file("sheet.obj")});
+    ASSERT_GT(sceneExtent(unlit).pixels, 800 * 600 / 5) << "the sheet is not on screen";
+    const Image lit = startPaused("many-lights-298-sheet", {folder.file("sheet.obj")});
+    EXPECT_GE(brighterShare(lit, unlit), 0.5) << "see " << artefactPath("many-lights-298-sheet.png");
 }
 
 TEST_F(ManyLights, MoveUntilSpaceAndAgainAfterIt) {
