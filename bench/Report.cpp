@@ -5,6 +5,9 @@
 //
 // bench_report out=RESULTS.md import=IMPORT.json frames=DIR [notes=NOTES.md]
 //              [picture=VARIANT:LIGHTS:NOW.ppm:VARIANT.ppm]... [callgrind=VARIANT:LIGHTS:FRAMES:FILE]...
+// bench_report moving-out=MOVING-LIGHTS.md moving=THREADS:FILE...
+//   writes only the moving-lights table, from bench_moving_lights's JSON
+//   of each rasteriser-thread setting
 //
 // DIR holds one JSON file per bench_frame process; each names its variant
 // and rasteriser threads in its context, and a figure is the median over the
@@ -983,10 +986,53 @@ private:
 
 } // namespace
 
+// The moving-lights benchmark of each rasteriser-thread setting ("all",
+// "2"): drifting against still lights, in one process per setting.
+std::string movingLightsReport(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::ostringstream out;
+    std::ostringstream rows;
+    json anyDoc;
+    for (const auto& [threads, path] : files) {
+        const json doc = readJson(path);
+        if (anyDoc.is_null())
+            anyDoc = doc;
+        const std::map<std::string, json> runs = byName(doc, 1);
+        if (!runs.count("StillLights") || !runs.count("MovingLights"))
+            throw std::runtime_error(path + ": StillLights or MovingLights missing");
+        const json& still = runs.at("StillLights");
+        const json& moving = runs.at("MovingLights");
+        const auto row = [&](const char* name, const json& b) {
+            rows << "| " << threadsLabel(threads) << " | " << name << " | " << fmt(toMs(b), 1) << " | "
+                 << withThousands(b.value("uploaded_bytes", NAN)) << " | " << withThousands(b.value("light_block_bytes", NAN))
+                 << " |\n";
+        };
+        row("still", still);
+        row("moving", moving);
+        rows << "| " << threadsLabel(threads) << " | moving / still | " << ratio(toMs(moving) / toMs(still)) << " | "
+             << withThousands(moving.value("uploaded_bytes", NAN) - still.value("uploaded_bytes", NAN)) << " more | |\n";
+    }
+    out << "# Moving lights\n\n"
+        << "Written by `scripts/bench.sh` from one run on " << context(anyDoc, "date") << ", on "
+        << context(anyDoc, "cpu_model") << " (" << context(anyDoc, "cores") << " cores), "
+        << context(anyDoc, "gl_renderer") << ", " << context(anyDoc, "gl_version") << ".\n\n"
+        << "`bench_moving_lights`: the demo scene with the program's 298 extra lights (`--lights 298`, 300 in all, "
+           "markers hidden as the program opens), one renderer per process. `MovingLights` advances their drift "
+           "by a sixtieth of a second before each frame, as the frame loop does; `StillLights` draws them where "
+           "they stand. The two are interleaved over "
+        << repetitions(anyDoc) << " repetitions in one process per thread setting; each time is the median of a "
+           "frame ended by `glFinish`. Bytes are what one frame sends to buffers (`glBufferData`, "
+           "`glBufferSubData`): all of it, and the light block's share.\n\n"
+        << "| rasteriser threads | the lights | frame, ms | bytes uploaded per frame | of them, light block |\n"
+        << "|---|---|---|---|---|\n"
+        << rows.str();
+    return out.str();
+}
+
 int main(int argc, char** argv) {
     std::map<std::string, std::string> args;
     std::vector<CallgrindRun> runs;
     std::vector<PicturePair> pictures;
+    std::vector<std::pair<std::string, std::string>> moving;
     try {
         for (int i = 1; i < argc; ++i) {
             const std::string a = argv[i];
@@ -1004,9 +1050,21 @@ int main(int argc, char** argv) {
                 if (p.size() != 4)
                     throw std::runtime_error("picture=VARIANT:LIGHTS:NOW.ppm:VARIANT.ppm expected, got " + value);
                 pictures.push_back({p[0], std::stoi(p[1]), p[2], p[3]});
+            } else if (key == "moving") {
+                const std::size_t colon = value.find(':');
+                if (colon == std::string::npos)
+                    throw std::runtime_error("moving=THREADS:FILE expected, got " + value);
+                moving.emplace_back(value.substr(0, colon), value.substr(colon + 1));
             } else {
                 args[key] = value;
             }
+        }
+        if (args.count("moving-out")) {
+            std::ofstream out(args["moving-out"]);
+            out << movingLightsReport(moving);
+            if (!out)
+                throw std::runtime_error("cannot write " + args["moving-out"]);
+            return 0;
         }
         for (const char* required : {"out", "import", "frames"})
             if (!args.count(required))
@@ -1028,7 +1086,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_report: %s\n"
                              "usage: bench_report out=RESULTS.md import=IMPORT.json frames=DIR [notes=NOTES.md] "
                              "[picture=VARIANT:LIGHTS:NOW.ppm:VARIANT.ppm]... "
-                             "[callgrind=VARIANT:LIGHTS:FRAMES:FILE]...\n",
+                             "[callgrind=VARIANT:LIGHTS:FRAMES:FILE]...\n"
+                             "       bench_report moving-out=MOVING-LIGHTS.md moving=THREADS:FILE...\n",
                      e.what());
         return 1;
     }

@@ -4,21 +4,42 @@
 # paths expect), then runs the import benchmark, the frame benchmark and its
 # baselines, and the callgrind profiles of a frame under Xvfb on Mesa's
 # llvmpipe, all in this one run. Takes about a quarter of an hour; nothing
-# here is part of the test suite.
+# here is part of the test suite. The moving-lights benchmark writes
+# bench/MOVING-LIGHTS.md; `scripts/bench.sh moving-lights` runs it alone
+# (about two minutes).
 set -eu
+only="${1:-}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" --bench
 
 dir="$root/build-bench"
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEFERRED_BENCH=ON -DDEFERRED_TESTS=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target bench_import bench_frame bench_frame_per_light_bulbs \
-  bench_frame_gpu_tile_lists bench_report
+  bench_frame_gpu_tile_lists bench_moving_lights bench_report
 
 export MESA_GL_VERSION_OVERRIDE=4.6 MESA_GLSL_VERSION_OVERRIDE=460
 out="$dir/bench-out"
-rm -rf "$out"
-mkdir -p "$out/frames" "$out/pictures"
+mkdir -p "$out"
+
+# The program's 298 extra lights drifting against standing still, the two
+# interleaved in one process per thread setting.
 cd "$dir"
+xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
+  for t in all 2; do
+    echo "== moving lights, threads $t" >&2
+    threadsEnv=""
+    [ "$t" = all ] || threadsEnv="LP_NUM_THREADS=$t"
+    env $threadsEnv bench/bench_moving_lights --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+      --benchmark_min_time=1 --benchmark_out="$1/moving-lights.$t.json" --benchmark_out_format=json </dev/null >/dev/null
+  done
+' sh "$out"
+bench/bench_report moving-out="$root/bench/MOVING-LIGHTS.md" moving=all:"$out/moving-lights.all.json" \
+  moving=2:"$out/moving-lights.2.json"
+echo "Wrote $root/bench/MOVING-LIGHTS.md"
+[ "$only" = moving-lights ] && exit 0
+
+rm -rf "$out/frames" "$out/pictures"
+mkdir -p "$out/frames" "$out/pictures"
 
 # The frame benchmark's variants, one a line: name, binary and the directory
 # it starts in (both relative to build-bench/), its own options ("-" for

@@ -73,7 +73,7 @@ void Light::render(ShaderProgram& program, UBO& ubo) {
     // here, and no matrix is rebuilt after the first frame.
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glUniform1i(rangeSphereLoc, GL_FALSE);
-    for (std::size_t m = 0; m < bulb.models.size(); ++m) {
+    for (std::size_t m = 0; showBulbs && m < bulb.models.size(); ++m) {
         // The first model (the glass) shows the light's colour; the others
         // keep their material's.
         glUniform1i(lightColourLoc, m == 0 ? GL_TRUE : GL_FALSE);

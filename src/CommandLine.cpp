@@ -132,7 +132,8 @@ std::string helpText(unsigned int maxLights) {
            "and scaled to about one unit in front of the camera. Its MTL file is read from the\n"
            "model's folder, its textures from there and then from ../resources/textures/.\n"
            "\n"
-           "  --lights N   add N lights (0 to " + std::to_string(maxLights) + ") around the scene\n"
+           "  --lights N   add N moving lights (0 to " + std::to_string(maxLights) + ") over the scene, their\n"
+           "               bulbs and range spheres hidden until B and R show them\n"
            "  --frames N   draw N frames, then exit\n"
            "  --stats      with --frames: print the median and 95th percentile of each pass's\n"
            "               GPU and CPU time, and the whole frame's, in milliseconds\n"
@@ -145,7 +146,8 @@ std::string helpText(unsigned int maxLights) {
            "Keys: 1 lit picture, 2 world positions, 3 normals, 4 diffuse colour,\n"
            "      5 ambient colour | specular strength, Tab next view;\n"
            "      W/S forward/back, A/D left/right, E/Q up/down, Shift faster;\n"
-           "      R range spheres on/off, F1 panel of timings and settings on/off,\n"
+           "      R range spheres on/off, B bulbs on/off, Space pause/resume the lights,\n"
+           "      F1 panel of timings and settings on/off,\n"
            "      F12 save the picture as deferred-DATE-TIME.png, Escape quit.\n"
            "      The mouse turns the camera, except over the panel.\n";
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace {
@@ -61,4 +62,18 @@ Bounds placed(const Bounds& model, const Placement& placement) {
     result.add(placement.position + placement.scale * model.min);
     result.add(placement.position + placement.scale * model.max);
     return result;
+}
+
+std::vector<SurfaceTriangle> placedTriangles(const std::vector<glm::vec3>& positions,
+                                             const std::vector<glm::vec3>& normals,
+                                             const std::vector<std::uint32_t>& indices, const Placement& placement) {
+    const float normalSign = placement.scale < 0.0f ? -1.0f : 1.0f;
+    std::vector<SurfaceTriangle> triangles(indices.size() / 3);
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t vertex = indices[3 * t + static_cast<std::size_t>(k)];
+            triangles[t].corners[k] = placement.position + placement.scale * positions[vertex];
+            triangles[t].normals[k] = normalSign * normals[vertex];
+        }
+    return triangles;
 }

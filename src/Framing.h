@@ -5,6 +5,7 @@
 
 #include <glm/glm.hpp>
 
+#include <cstdint>
 #include <vector>
 
 // An axis-aligned box around points. Empty until a finite point is added;
@@ -42,3 +43,25 @@ Placement frameToFit(const Bounds& model);
 
 // The box a placement makes of `model`.
 Bounds placed(const Bounds& model, const Placement& placement);
+
+// One triangle of a scene where it stands in the world, with the normals
+// its corners are shaded with.
+struct SurfaceTriangle {
+    glm::vec3 corners[3];
+    glm::vec3 normals[3];
+};
+
+// The triangles of an indexed mesh (three indices a triangle, into both
+// `positions` and `normals`) as `placement` puts them. The scale is the same
+// on every axis, so a normal keeps its direction (reversed by a negative
+// scale).
+std::vector<SurfaceTriangle> placedTriangles(const std::vector<glm::vec3>& positions,
+                                             const std::vector<glm::vec3>& normals,
+                                             const std::vector<std::uint32_t>& indices, const Placement& placement);
+
+// Where a scene stands once placed: the box around its vertices and its
+// triangles.
+struct PlacedGeometry {
+    Bounds bounds;
+    std::vector<SurfaceTriangle> triangles;
+};

@@ -26,15 +26,16 @@ struct KeyboardState {
     bool up = false, down = false;       // E, Q
     bool leftShift = false, rightShift = false;
     GBufferView view = GBufferView::Lit; // 1 to 5; Tab steps on
+    bool lightsPaused = false;           // Space: the extra lights stand still
     bool panelShown = false;             // F1
     bool pictureAsked = false;           // F12, until the frame loop saves it
 };
 extern KeyboardState keyboard;
 
-// Keeps `keyboard` up to date, switches the range spheres with R and asks
-// the window to close on Escape, as its close button does. While the shown
-// panel takes the keys (a field being typed into), it acts on F1 and F12
-// alone, and releases let go of keys held before.
+// Keeps `keyboard` up to date, switches the range spheres with R and the
+// bulbs with B, and asks the window to close on Escape, as its close button
+// does. While the shown panel takes the keys (a field being typed into), it
+// acts on F1 and F12 alone, and releases let go of keys held before.
 void key_callback(GLFWwindow* window, int key, int scancode, int action, int mods);
 
 // The held fly keys as a direction in the camera's own frame (x right, y up,

@@ -1,73 +1,39 @@
-// The fixed pattern of the extra lights of `--lights N`, and their hand-over
-// to the pool.
+// The pattern of the extra lights of `--lights N` over a scene's surface,
+// their drift, and their hand-over to the pool.
 
 #include "LightScatter.h"
 
-#include "Framing.h"
 #include "Lights.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <random>
 
 namespace {
 
-// The default camera's view: 60 degrees high, 4 : 3. The outer tenth is
-// left free, so that bulbs at the edge are whole.
-const float viewHalfHeight = std::tan(glm::radians(30.0f)) * 0.9f;
-const float viewHalfWidth = viewHalfHeight * 4.0f / 3.0f;
+// The lighting pass's falloff (shaders/lighting.frag) keeps a light bright
+// out to about a fifth of its radius. So a light about a tenth of its radius
+// above the surface brightens a pool some 0.15 radii wide around its foot,
+// and a few hundred of them cover a scene.
+constexpr float shortestRadius = 0.3f; // of the scale
+constexpr float longestRadius = 0.55f;
+constexpr float lowestHeight = 0.08f;  // of the radius
+constexpr float highestHeight = 0.13f;
 
-// The layer the lights sit in, as distances in front of the frame's near face.
-constexpr float nearestGap = 0.03f * frameSize;
-constexpr float farthestGap = 0.1f * frameSize;
+// A spot's cone is wide enough for a pool about as large as a point
+// light's, with the hard edge that tells it apart.
+constexpr float narrowestCone = 80.0f; // full angle, degrees
+constexpr float widestCone = 120.0f;
 
-// A bulb is half again as tall as it is wide, its base hanging below the
-// glass; cells are taller still, so that no base reaches the middle of the
-// glass below it.
-constexpr float cellHeightOverWidth = 1.7f;
+// The drift loops about once every four to eight seconds, about as far from
+// the anchor as the light is above it: the pools wander over the surface,
+// and the light stays clear of folds the loop could otherwise reach into.
+constexpr float smallestLoop = 0.6f; // of the height
+constexpr float largestLoop = 1.2f;
+constexpr float slowestRate = 0.8f;  // radians per second
+constexpr float fastestRate = 1.6f;
 
-// The view as u, v in [0, 1] across and up, to x / z and y / z.
-glm::vec2 viewPoint(float u, float v) { return {(2.0f * u - 1.0f) * viewHalfWidth, (2.0f * v - 1.0f) * viewHalfHeight}; }
-
-struct Grid {
-    unsigned int columns = 1, rows = 1;
-    std::vector<bool> taken; // row-major; cells kept clear
-
-    bool blocked(unsigned int column, unsigned int row) const { return taken[row * columns + column]; }
-    unsigned int freeCells() const { return static_cast<unsigned int>(std::count(taken.begin(), taken.end(), false)); }
-};
-
-// Keeps clear the cell a point is seen in and its eight neighbours, whose
-// bulbs could otherwise cover it; points outside the view block nothing.
-Grid gridOf(unsigned int columns, unsigned int rows, const std::vector<glm::vec3>& keepClear) {
-    Grid grid;
-    grid.columns = columns;
-    grid.rows = rows;
-    grid.taken.assign(static_cast<std::size_t>(columns) * rows, false);
-    for (const glm::vec3& point : keepClear) {
-        if (!(point.z > 0.0f))
-            continue;
-        const int column = static_cast<int>(std::floor((point.x / point.z / viewHalfWidth + 1.0f) * 0.5f * columns));
-        const int row = static_cast<int>(std::floor((point.y / point.z / viewHalfHeight + 1.0f) * 0.5f * rows));
-        for (int r = row - 1; r <= row + 1; ++r)
-            for (int c = column - 1; c <= column + 1; ++c)
-                if (c >= 0 && r >= 0 && c < static_cast<int>(columns) && r < static_cast<int>(rows))
-                    grid.taken[static_cast<std::size_t>(r) * columns + static_cast<std::size_t>(c)] = true;
-    }
-    return grid;
-}
-
-// The smallest grid of the cells' shape with `count` free cells.
-Grid gridFor(unsigned int count, const std::vector<glm::vec3>& keepClear) {
-    for (unsigned int cells = count;; ++cells) {
-        const float columnsOverRows = viewHalfWidth / viewHalfHeight * cellHeightOverWidth;
-        const unsigned int columns = static_cast<unsigned int>(std::ceil(std::sqrt(cells * columnsOverRows)));
-        const Grid grid = gridOf(columns, (cells + columns - 1) / columns, keepClear);
-        if (grid.freeCells() >= count)
-            return grid;
-    }
-}
+const float twoPi = 6.28318530718f;
 
 // mt19937's output is fixed by the standard, the library's distributions are
 // not; this keeps the pattern the same with every standard library.
@@ -81,60 +47,158 @@ private:
     std::mt19937 engine;
 };
 
-glm::vec3 saturatedHue(Draw& draw) {
-    const float hue = draw.unit() * 6.0f;
-    const float saturation = draw.between(0.6f, 1.0f);
-    const glm::vec3 pure = glm::clamp(glm::abs(glm::mod(hue + glm::vec3(0.0f, 4.0f, 2.0f), 6.0f) - 3.0f) - 1.0f, 0.0f, 1.0f);
-    return glm::mix(glm::vec3(1.0f), pure, saturation);
+glm::vec3 fullySaturatedHue(float hue) {
+    const float h = hue * 6.0f;
+    return glm::clamp(glm::abs(glm::mod(h + glm::vec3(0.0f, 4.0f, 2.0f), 6.0f) - 3.0f) - 1.0f, 0.0f, 1.0f);
+}
+
+bool finite(const glm::vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+double area(const SurfaceTriangle& t) {
+    const glm::dvec3 a(t.corners[0]), b(t.corners[1]), c(t.corners[2]);
+    const double twice = glm::length(glm::cross(b - a, c - a));
+    return std::isfinite(twice) ? 0.5 * twice : 0.0;
+}
+
+// A unit vector from two draws, evenly over the sphere.
+glm::vec3 anyDirection(float u, float v) {
+    const float z = 2.0f * u - 1.0f;
+    const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
+    return {r * std::cos(twoPi * v), r * std::sin(twoPi * v), z};
+}
+
+// Where a light stands over the surface: the point its height is measured
+// from, and the way up there.
+struct Foot {
+    glm::vec3 point;
+    glm::vec3 normal;
+};
+
+// The triangles' running areas, for picking one by area with a draw.
+class SurfacePicker {
+public:
+    explicit SurfacePicker(const std::vector<SurfaceTriangle>& surface) : surface(surface) {
+        double total = 0.0;
+        running.reserve(surface.size());
+        for (const SurfaceTriangle& triangle : surface)
+            running.push_back(total += area(triangle));
+        for (std::size_t t = 0; t < surface.size(); ++t)
+            if (finite(surface[t].corners[0]) && finite(surface[t].corners[1]) && finite(surface[t].corners[2]))
+                finiteCorners.push_back(t);
+    }
+
+    // Three draws in [0, 1), for the triangle and the point on it; the way
+    // up where the surface gives none.
+    Foot pick(float which, float s, float t, const glm::vec3& anyWayUp) const {
+        if (running.empty() || !(running.back() > 0.0))
+            return cornerOf(which, s, anyWayUp);
+        const double target = static_cast<double>(which) * running.back();
+        const std::size_t index = std::min<std::size_t>(
+            static_cast<std::size_t>(std::upper_bound(running.begin(), running.end(), target) - running.begin()),
+            running.size() - 1);
+        const SurfaceTriangle& triangle = surface[index];
+        // Folded into the triangle, evenly over its area.
+        if (s + t > 1.0f) {
+            s = 1.0f - s;
+            t = 1.0f - t;
+        }
+        const float r = 1.0f - s - t;
+        const glm::vec3 point = r * triangle.corners[0] + s * triangle.corners[1] + t * triangle.corners[2];
+        glm::vec3 normal = r * triangle.normals[0] + s * triangle.normals[1] + t * triangle.normals[2];
+        if (!(glm::length(normal) > 1e-6f))
+            normal = glm::cross(triangle.corners[1] - triangle.corners[0], triangle.corners[2] - triangle.corners[0]);
+        if (!(glm::length(normal) > 0.0f) || !finite(normal))
+            normal = anyWayUp;
+        return {point, glm::normalize(normal)};
+    }
+
+private:
+    // A surface of no area: a corner of a triangle, or the frame's centre
+    // where no corner is finite.
+    Foot cornerOf(float which, float corner, const glm::vec3& anyWayUp) const {
+        glm::vec3 point = frameCentre;
+        if (!finiteCorners.empty()) {
+            const std::size_t t = std::min(finiteCorners.size() - 1, static_cast<std::size_t>(which * finiteCorners.size()));
+            point = surface[finiteCorners[t]].corners[std::min(2, static_cast<int>(corner * 3.0f))];
+        }
+        return {point, anyWayUp};
+    }
+
+    const std::vector<SurfaceTriangle>& surface;
+    std::vector<double> running;
+    std::vector<std::size_t> finiteCorners;
+};
+
+// Two unit vectors that make a right-handed frame with `normal`.
+void tangentsOf(const glm::vec3& normal, glm::vec3& x, glm::vec3& y) {
+    const glm::vec3 away = std::abs(normal.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+    x = glm::normalize(glm::cross(normal, away));
+    y = glm::cross(normal, x);
 }
 
 } // namespace
 
-std::vector<LightPlacement> scatterLights(unsigned int count, const std::vector<glm::vec3>& keepClear) {
+float surfaceScale(const std::vector<SurfaceTriangle>& surface) {
+    Bounds bounds;
+    for (const SurfaceTriangle& triangle : surface)
+        for (const glm::vec3& corner : triangle.corners)
+            bounds.add(corner);
+    const float extent = bounds.largestExtent();
+    return extent > 0.0f ? extent : frameSize;
+}
+
+std::vector<LightPlacement> scatterLights(unsigned int count, const std::vector<SurfaceTriangle>& surface,
+                                          std::uint32_t seed) {
     std::vector<LightPlacement> placements;
     if (count == 0)
         return placements;
-    const Grid grid = gridFor(count, keepClear);
-    const float nearFace = frameCentre.z - 0.5f * frameSize;
-
-    Draw draw(20260315u);
+    const float scale = surfaceScale(surface);
+    const SurfacePicker picker(surface);
+    Draw draw(seed);
     placements.reserve(count);
-    for (unsigned int cell = 0; placements.size() < count; ++cell) {
-        const unsigned int column = cell % grid.columns, row = cell / grid.columns;
-        if (grid.blocked(column, row))
-            continue;
-        const unsigned int i = static_cast<unsigned int>(placements.size());
+    for (unsigned int i = 0; i < count; ++i) {
+        // Every light takes the same number of draws, in the same order, so
+        // that the first lights of a pattern do not depend on its length.
+        const float which = draw.unit(), s = draw.unit(), t = draw.unit();
+        const float u = draw.unit(), v = draw.unit();
+        const Foot foot = picker.pick(which, s, t, anyDirection(u, v));
         LightPlacement light;
-        // Jittered within the middle of its cell, so that neighbours stay apart.
-        const float u = (static_cast<float>(column) + draw.between(0.35f, 0.65f)) / static_cast<float>(grid.columns);
-        const float v = (static_cast<float>(row) + draw.between(0.35f, 0.65f)) / static_cast<float>(grid.rows);
-        const float depth = nearFace - draw.between(nearestGap, farthestGap);
-        light.position = glm::vec3(viewPoint(u, v), 1.0f) * depth;
-        light.color = saturatedHue(draw);
+        light.radius = draw.between(shortestRadius, longestRadius) * scale;
+        const float height = draw.between(lowestHeight, highestHeight) * light.radius;
+        light.position = foot.point + height * foot.normal;
+        light.color = fullySaturatedHue(draw.unit());
+        const float cone = draw.between(narrowestCone, widestCone);
         if (i % 3 == 2) {
-            light.radius = draw.between(0.45f, 0.8f) * frameSize;
-            light.angle = draw.between(30.0f, 90.0f);
-            light.rotation = glm::quat(glm::vec3(0.0f, 0.0f, 1.0f), glm::normalize(frameCentre - light.position));
-        } else {
-            light.radius = draw.between(0.08f, 0.4f) * frameSize;
+            light.angle = cone;
+            light.rotation = glm::quat(glm::vec3(0.0f, 0.0f, 1.0f), -foot.normal);
         }
+        glm::vec3 x, y;
+        tangentsOf(foot.normal, x, y);
+        const float turn = draw.unit() * twoPi;
+        const float along = draw.between(smallestLoop, largestLoop) * height;
+        const float across = draw.between(smallestLoop, largestLoop) * height;
+        light.driftX = along * (std::cos(turn) * x + std::sin(turn) * y);
+        light.driftY = across * (-std::sin(turn) * x + std::cos(turn) * y);
+        light.driftPhase = draw.unit() * twoPi;
+        const float rate = draw.between(slowestRate, fastestRate);
+        light.driftRate = draw.unit() < 0.5f ? -rate : rate;
         placements.push_back(light);
     }
     return placements;
 }
 
-std::vector<glm::vec3> liveLightPositions() {
-    std::vector<glm::vec3> positions;
-    // Read without bringing matrices up to date, which would consume the
-    // lights' change flags before the first frame: the lights the program
-    // places have no parent, so their own position is where they are.
-    for (const Light& light : Light::lights)
-        if (light.index >= 0)
-            positions.push_back(light.c_position());
-    return positions;
+glm::vec3 driftedPosition(const LightPlacement& placement, double seconds) {
+    // In double, and the phase taken round once, so that hours of drift
+    // stay as smooth as the first second.
+    const double phase =
+        std::fmod(double(placement.driftPhase) + double(placement.driftRate) * seconds, double(twoPi));
+    return placement.position + static_cast<float>(std::cos(phase)) * placement.driftX +
+           static_cast<float>(std::sin(phase)) * placement.driftY;
 }
 
-void addLights(const std::vector<LightPlacement>& placements) {
+std::vector<Light*> addLights(const std::vector<LightPlacement>& placements) {
+    std::vector<Light*> lights;
+    lights.reserve(placements.size());
     for (const LightPlacement& placement : placements) {
         Light& light = Light::getNew();
         light.e_position() = placement.position;
@@ -142,12 +206,7 @@ void addLights(const std::vector<LightPlacement>& placements) {
         light.e_radius() = placement.radius;
         light.e_angle() = placement.angle;
         light.e_rotation() = placement.rotation;
+        lights.push_back(&light);
     }
-}
-
-void setExtraLights(unsigned int count, unsigned int kept) {
-    // The highest index goes first, so no other light's record moves.
-    while (Light::count > kept)
-        Light::findByIndex(Light::count - 1).destroy();
-    addLights(scatterLights(count, liveLightPositions()));
+    return lights;
 }

@@ -1,41 +1,58 @@
 #pragma once
-// The extra lights of `--lights N`: a fixed pattern around the framed scene
-// (Framing.h), the same on every run and for every model.
+// The extra lights of `--lights N`: lights hovering over a scene's surface,
+// picked from its triangles in world space, and their hand-over to the pool.
+// No GL here.
+
+#include "Framing.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cstdint>
 #include <vector>
 
-// One light's settings as the pool's accessors take them.
+class Light;
+
+// One light's settings as the pool's accessors take them, and the loop it
+// drifts along (driftedPosition).
 struct LightPlacement {
-    glm::vec3 position{0.0f};
+    glm::vec3 position{0.0f};                   // the anchor the light drifts around
     glm::vec3 color{1.0f};
     float radius = 1.0f;
-    float angle = 360.0f;                  // full cone angle, degrees
+    float angle = 360.0f;                       // full cone angle, degrees
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f}; // turns the light's +z onto its axis
+    // The loop: position + cos(phase) driftX + sin(phase) driftY, with the
+    // phase driftPhase + driftRate * seconds. Both axes lie in the surface's
+    // tangent plane at the anchor, so the light keeps its height.
+    glm::vec3 driftX{0.0f}, driftY{0.0f};
+    float driftPhase = 0.0f;
+    float driftRate = 0.0f; // radians per second
 };
 
-// `count` lights on a jittered grid over the default camera's view, each in
-// a cell of its own, in a layer just in front of the frame's near face, so
-// that from the start every bulb can be seen and none hides the glass of
-// another. Cells around where `keepClear` points are seen stay empty, so
-// that lights placed earlier stay in sight too. Two in three are point
-// lights of short range; every third is a spot light of longer range aimed
-// at the frame's centre. Colours are saturated hues, from one fixed seed:
-// the same arguments give the same lights on every run.
-std::vector<LightPlacement> scatterLights(unsigned int count, const std::vector<glm::vec3>& keepClear = {});
+// The seed of the program's pattern.
+constexpr std::uint32_t lightSeed = 20261225u;
 
-// Where the pool's live lights are, for keepClear: their own positions,
-// which are where they are for lights without a parent.
-std::vector<glm::vec3> liveLightPositions();
+// The length the pattern is measured in: the largest extent of the
+// triangles' corners, or frameSize for a surface without extent.
+float surfaceScale(const std::vector<SurfaceTriangle>& surface);
 
-// Takes one light from the pool per placement and gives it those settings.
-// Throws std::runtime_error, as Light::getNew does, when the pool runs out.
-void addLights(const std::vector<LightPlacement>& placements);
+// `count` lights over `surface`: each above a point picked by area (so a
+// triangle of no area is never picked), lifted off it along the normal the
+// point is shaded with, so that it lights the side that is seen. The radius
+// reaches the surface several times over, so that each light paints a pool
+// of its saturated hue around its foot; every third is a spot aimed
+// straight down at it. Heights, radii and the drift are fractions of
+// surfaceScale, so any model looks the same. The same seed gives the same
+// lights, and the first n of a longer pattern are the pattern of n. A
+// surface of no area at all (no triangles, or only degenerate ones) gets
+// its lights around its corners, in directions of the seed's choosing.
+std::vector<LightPlacement> scatterLights(unsigned int count, const std::vector<SurfaceTriangle>& surface,
+                                          std::uint32_t seed = lightSeed);
 
-// The pool's lights past its first `kept` become the `count` lights of
-// scatterLights, placed clear of the kept ones: the command line's count at
-// start and the panel's afterwards go through here, so this alone decides
-// where added lights go.
-void setExtraLights(unsigned int count, unsigned int kept);
+// Where a placement's light is `seconds` into its drift.
+glm::vec3 driftedPosition(const LightPlacement& placement, double seconds);
+
+// Takes one light from the pool per placement, gives it those settings and
+// returns the lights in the same order. Throws std::runtime_error, as
+// Light::getNew does, when the pool runs out.
+std::vector<Light*> addLights(const std::vector<LightPlacement>& placements);

@@ -78,8 +78,10 @@ public:
     // Bulbs.cpp, which the benchmark can swap for the former per-light
     // drawing.
     static void render(ShaderProgram& program, UBO& ubo);
-    // Whether render draws the range spheres; the bulbs are drawn either way.
+    // Whether render draws the range spheres, and the bulbs; each is drawn
+    // or left out whatever the other does.
     static bool showRangeSpheres;
+    static bool showBulbs;
 
     // Frees this slot; the light with the highest index takes over the freed
     // index. Throws std::runtime_error if this light is not live.

@@ -4,7 +4,7 @@
 
 #include "Camera.h"
 #include "Input.h"
-#include "LightScatter.h"
+#include "ExtraLights.h"
 #include "Lights.h"
 #include "Renderer.h"
 
@@ -47,7 +47,7 @@ void passRow(const char* name, const SampleRing& gpu, const SampleRing& cpu) {
 
 } // namespace
 
-Panel::Panel(GLFWwindow* window, unsigned int extraLights) : extraLights(static_cast<int>(extraLights)) {
+Panel::Panel(GLFWwindow* window, ExtraLights& extraLights) : extraLights(extraLights) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     // Nothing of the panel is kept in a file in the working directory.
@@ -96,12 +96,17 @@ void Panel::timingsSection(const TimingLog& timings) {
 void Panel::sceneSection() {
     ImGui::Separator();
     const int mostLights = Light::capacity - static_cast<int>(Renderer::demoLightCount);
-    if (ImGui::SliderInt("lights added", &extraLights, 0, mostLights))
-        setExtraLights(static_cast<unsigned int>(extraLights), Renderer::demoLightCount);
+    int count = static_cast<int>(extraLights.count());
+    if (ImGui::SliderInt("lights added", &count, 0, mostLights))
+        extraLights.setCount(static_cast<unsigned int>(count));
     int view = static_cast<int>(keyboard.view);
     if (ImGui::Combo("view", &view, viewNames, gBufferViewCount))
         keyboard.view = static_cast<GBufferView>(view);
     ImGui::Checkbox("range spheres", &Light::showRangeSpheres);
+    ImGui::Checkbox("bulbs", &Light::showBulbs);
+    bool moving = !keyboard.lightsPaused;
+    if (ImGui::Checkbox("lights move", &moving))
+        keyboard.lightsPaused = !moving;
 
     // The sun's e_ accessors mark its block for upload, so they are used
     // only when an edit was made.

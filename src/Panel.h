@@ -4,6 +4,8 @@
 
 #include "FrameTimings.h"
 
+class ExtraLights;
+
 struct GLFWwindow;
 
 // One per window, alive while its context is current: it holds ImGui's
@@ -18,8 +20,9 @@ public:
 
     // Installs ImGui's GLFW callbacks in front of those the window has, which
     // they call on, so the window's own callbacks must be set first. The
-    // slider of added lights starts at `extraLights`.
-    Panel(GLFWwindow* window, unsigned int extraLights);
+    // slider of added lights sets the count of `extraLights`, which must
+    // outlive the panel.
+    Panel(GLFWwindow* window, ExtraLights& extraLights);
     ~Panel();
     Panel(const Panel&) = delete;
     Panel& operator=(const Panel&) = delete;
@@ -35,5 +38,5 @@ private:
     void sceneSection();
     void cameraSection(float& flySpeed);
 
-    int extraLights;
+    ExtraLights& extraLights;
 };

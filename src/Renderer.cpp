@@ -6,11 +6,11 @@
 #include "Camera.h"
 #include "GLRequirements.h"
 #include "Lights.h"
+#include "ObjMesh.h"
 #include "PipelinePrograms.h"
 
 #include <glm/gtc/type_ptr.hpp>
 
-#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -59,44 +59,39 @@ void recolourDemoScene(Scene& scene) {
     scene.models[0].material.ka = glm::vec3(0.2f);
 }
 
-Scene importDemoScene() {
-    Scene scene = loadOBJtoScene("../resources/models/blob.obj", "../resources/models/", "../resources/textures/");
-    placeRoot(scene, demoPlacement);
-    recolourDemoScene(scene);
-    return scene;
+// Where the root's placement (placeRoot) puts the mesh's vertices and
+// triangles, from the import's own data rather than the buffers it filled.
+PlacedGeometry placedGeometryOf(const ObjMesh& mesh, const Placement& placement) {
+    return {placed(boundsOf(mesh.positions), placement),
+            placedTriangles(mesh.positions, mesh.normals, mesh.indices, placement)};
 }
 
-// The positions the scene's vertex buffers hold, before any transform;
-// imported models share one buffer, so each buffer is read once.
-Bounds vertexBounds(const Scene& scene) {
-    Bounds bounds;
-    std::vector<unsigned int> seen;
-    std::vector<glm::vec3> positions;
-    for (const Model& model : scene.models) {
-        if (std::find(seen.begin(), seen.end(), model.vertex_vbo.handler) != seen.end())
-            continue;
-        seen.push_back(model.vertex_vbo.handler);
-        positions.resize(model.verteces_count);
-        glGetNamedBufferSubData(model.vertex_vbo.handler, 0,
-                                static_cast<GLsizeiptr>(positions.size() * sizeof(glm::vec3)), positions.data());
-        for (const glm::vec3& position : positions)
-            bounds.add(position);
-    }
-    return bounds;
+// The demo scene at demoPlacement with the demo's colours.
+Scene importDemoScene(PlacedGeometry& placed) {
+    const ObjMesh mesh = parseOBJ("../resources/models/blob.obj", "../resources/models/");
+    Scene scene = uploadObjMesh(mesh, "../resources/models/blob.obj", {"../resources/textures/"});
+    placeRoot(scene, demoPlacement);
+    recolourDemoScene(scene);
+    placed = placedGeometryOf(mesh, demoPlacement);
+    return scene;
 }
 
 // A model of the user's, centred and scaled into the frame. Its MTL file
 // sits beside it; its textures there, or with the demo's, so that a bare
 // copy of a bundled model still finds its maps.
-Scene importFramedModel(const std::string& path) {
+Scene importFramedModel(const std::string& path, PlacedGeometry& placed) {
     const std::string folder = path.substr(0, path.rfind('/') + 1);
-    Scene scene = loadOBJtoScene(path.c_str(), folder.c_str(), {folder, "../resources/textures/"});
-    placeRoot(scene, frameToFit(vertexBounds(scene)));
+    const ObjMesh mesh = parseOBJ(path.c_str(), folder.c_str());
+    Scene scene = uploadObjMesh(mesh, path, {folder, "../resources/textures/"});
+    const Placement placement = frameToFit(boundsOf(mesh.positions));
+    placeRoot(scene, placement);
+    placed = placedGeometryOf(mesh, placement);
     return scene;
 }
 
-Scene importScene(const std::string& modelPath) {
-    return modelPath.empty() ? importDemoScene() : importFramedModel(modelPath);
+// The scene, and where it stands into `placed`.
+Scene importScene(const std::string& modelPath, PlacedGeometry& placed) {
+    return modelPath.empty() ? importDemoScene(placed) : importFramedModel(modelPath, placed);
 }
 
 // Trilinear minification for whichever texture the import left bound on
@@ -104,20 +99,12 @@ Scene importScene(const std::string& modelPath) {
 void filterBoundTextureTrilinearly() { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR); }
 
 // What the renderer sets up before its buffers, in this order.
-Scene setUpScene(const std::string& modelPath) {
-    Scene scene = importScene(modelPath);
+Scene setUpScene(const std::string& modelPath, PlacedGeometry& placed) {
+    Scene scene = importScene(modelPath, placed);
     glClearColor(0, 0, 0, 1);
     placeDemoLights();
     filterBoundTextureTrilinearly();
     return scene;
-}
-
-// The root's placement (placeRoot) applied to the scene's vertex bounds.
-Bounds worldBoundsOf(const Scene& scene) {
-    Placement placement;
-    placement.scale = scene.root.c_scale().x;
-    placement.position = scene.root.c_position();
-    return placed(vertexBounds(scene), placement);
 }
 
 // Only the built-in camera is ours to reshape; a camera the application
@@ -182,8 +169,7 @@ GBuffer::GBuffer(int width, int height, const DepthStencil& window)
 
 Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath)
     : geometryProgram(makeGeometryProgram()),
-      scene(setUpScene(modelPath)),
-      worldBounds(worldBoundsOf(scene)),
+      scene(setUpScene(modelPath, placedScene)),
       cameraBuffer(blockBufferSize(sizeof(CameraData)), 0),
       materialBuffer(blockBufferSize(sizeof(Material)), 1),
       lightBuffer(blockBufferSize(Light::getUBOsize()), 2),
@@ -261,8 +247,8 @@ void Renderer::useShadingProgram() {
     }
     viewProgram.use();
     glUniform1i(static_cast<GLint>(viewProgram.getUniformLoc("target")), static_cast<GLint>(view));
-    glUniform3fv(static_cast<GLint>(viewProgram.getUniformLoc("boundsMin")), 1, glm::value_ptr(worldBounds.min));
-    glUniform3fv(static_cast<GLint>(viewProgram.getUniformLoc("boundsSize")), 1, glm::value_ptr(worldBounds.size()));
+    glUniform3fv(static_cast<GLint>(viewProgram.getUniformLoc("boundsMin")), 1, glm::value_ptr(placedScene.bounds.min));
+    glUniform3fv(static_cast<GLint>(viewProgram.getUniformLoc("boundsSize")), 1, glm::value_ptr(placedScene.bounds.size()));
 }
 
 // The scene's depth into the window, so that the bulbs are hidden behind it.

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // What the lighting pass puts on screen: the lit picture, or one target of
 // the G-buffer mapped into the visible range (shaders/gbuffer_view.frag).
@@ -73,7 +74,9 @@ public:
 
     Scene& demoScene() { return scene; }
     // The scene's vertices in world space, as placed at construction.
-    const Bounds& sceneBounds() const { return worldBounds; }
+    const Bounds& sceneBounds() const { return placedScene.bounds; }
+    // The scene's triangles in world space, as placed at construction.
+    const std::vector<SurfaceTriangle>& sceneTriangles() const { return placedScene.triangles; }
     const GBuffer& gBufferTargets() const { return *gBuffer; }
     PassTimer& passTimer() { return timer; }
 
@@ -87,8 +90,8 @@ private:
     void bulbPass();
 
     ShaderProgram geometryProgram;
+    PlacedGeometry placedScene; // filled by the import of `scene`, from its CPU data
     Scene scene;
-    Bounds worldBounds;
     UBO cameraBuffer;
     UBO materialBuffer;
     UBO lightBuffer;

@@ -84,11 +84,14 @@ void applyMaterial(Model& model, const tinyobj::material_t* source, TextureFiles
 } // namespace
 
 Scene loadOBJtoScene(const char* objPath, const char* materialDir, const std::vector<std::string>& textureDirs) {
-    const ObjMesh mesh = parseOBJ(objPath, materialDir);
+    return uploadObjMesh(parseOBJ(objPath, materialDir), objPath, textureDirs);
+}
+
+Scene uploadObjMesh(const ObjMesh& mesh, const std::string& name, const std::vector<std::string>& textureDirs) {
     // Buffer uploads take their size in bytes as an int.
     constexpr std::size_t maxBytes = static_cast<std::size_t>(std::numeric_limits<int>::max());
     if (mesh.positions.size() > maxBytes / sizeof(glm::vec3) || mesh.indices.size() > maxBytes / sizeof(std::uint32_t))
-        throw std::runtime_error(std::string(objPath) + ": too large to upload (" + std::to_string(mesh.positions.size()) +
+        throw std::runtime_error(name + ": too large to upload (" + std::to_string(mesh.positions.size()) +
                                  " vertices, " + std::to_string(mesh.indices.size()) + " indices)");
 
     Scene scene;

@@ -4,8 +4,8 @@
 #include "GLDebug.h"
 #include "GLRequirements.h"
 #include "Heap.h"
+#include "ExtraLights.h"
 #include "Input.h"
-#include "LightScatter.h"
 #include "Lights.h"
 #include "Panel.h"
 #include "Picture.h"
@@ -39,8 +39,18 @@ float flySpeed(const Bounds& scene) {
 }
 
 // A frame that took longer than this (a stalled machine, a dragged window)
-// moves the camera no further, so that a held key never jumps across the scene.
-constexpr double longestFlyStep = 0.25;
+// moves the camera and the lights no further, so that neither jumps.
+constexpr double longestStep = 0.25;
+
+// With extra lights the markers start hidden: a few hundred bulbs near the
+// surface would cover much of what they light, and their range spheres all
+// of it.
+void hideMarkersForExtraLights(unsigned int count) {
+    if (count == 0)
+        return;
+    Light::showBulbs = false;
+    Light::showRangeSpheres = false;
+}
 
 // F12's picture goes to the working directory under the time it was taken.
 void saveStampedPicture(int width, int height) {
@@ -79,17 +89,22 @@ void run(GLFWwindow* window, const CommandLine& line) {
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
     Renderer renderer(width, height, line.modelPath);
-    setExtraLights(line.extraLights, Renderer::demoLightCount);
+    ExtraLights extraLights(renderer.sceneTriangles(), Renderer::demoLightCount);
+    extraLights.setCount(line.extraLights);
+    hideMarkersForExtraLights(line.extraLights);
     if (line.stats)
         renderer.passTimer().keep(line.frames);
     float unitsPerSecond = flySpeed(renderer.sceneBounds());
-    Panel panel(window, line.extraLights);
+    Panel panel(window, extraLights);
     const unsigned int finalFrame = finalFrameOf(line);
     double lastFrame = glfwGetTime();
     for (unsigned int frame = 1; !glfwWindowShouldClose(window); ++frame) {
         const double now = glfwGetTime();
-        flyCurrentCamera(static_cast<float>(std::min(now - lastFrame, longestFlyStep)), unitsPerSecond);
+        const double step = std::min(now - lastFrame, longestStep);
         lastFrame = now;
+        flyCurrentCamera(static_cast<float>(step), unitsPerSecond);
+        if (!keyboard.lightsPaused)
+            extraLights.advance(step);
         renderer.setView(keyboard.view);
         glfwGetFramebufferSize(window, &width, &height);
         renderer.setFramebufferSize(width, height);

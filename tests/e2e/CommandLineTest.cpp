@@ -1,15 +1,12 @@
 // The real program's command line: argument errors, help, a model of one's
-// own framed whatever its unit, its textures, many lights, and the picture
-// without arguments.
+// own framed whatever its unit, its textures, and the picture without
+// arguments.
 
-#include "Camera.h"
 #include "Golden.h"
-#include "LightScatter.h"
-#include "ProcessState.h"
-#include "Projection.h"
 #include "Screen.h"
 #include "TestPaths.h"
 
+#include <glm/glm.hpp>
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
@@ -304,79 +301,6 @@ TEST(OwnModel, TexturesComeFromTheModelsFolderThenTheBundledOnes) {
 
     EXPECT_GT(difference(bundled, white), 0.05) << "the bundled maps were not found";
     EXPECT_GT(difference(beside, bundled), 0.05) << "the map beside the model did not come first";
-}
-
-// ---- many lights
-
-std::vector<LightPlacement> allLights(unsigned int extra) {
-    std::vector<LightPlacement> lights(2);
-    lights[0].position = {0.3f, 0.1f, 0.5f}; // the demo's red and blue
-    lights[0].color = {1, 0, 0};
-    lights[1].position = {-0.3f, -0.1f, 0.5f};
-    lights[1].color = {0, 0, 1};
-    const std::vector<LightPlacement> scattered = scatterLights(extra, {lights[0].position, lights[1].position});
-    lights.insert(lights.end(), scattered.begin(), scattered.end());
-    return lights;
-}
-
-// Where the default camera puts a point on the 800 x 600 window, rows from the bottom.
-glm::ivec2 pixelOf(const glm::vec3& world) {
-    Camera camera = cameraLikeTheDefault();
-    return glm::ivec2(glm::floor(project(world, camera, 800, 600)));
-}
-
-// A bulb's glass is drawn unlit in its light's colour around the light.
-bool showsBulb(const Image& frame, const LightPlacement& light) {
-    const glm::ivec2 centre = pixelOf(light.position);
-    for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) {
-            const int x = centre.x + dx, y = centre.y + dy;
-            if (x >= 0 && x < frame.width && y >= 0 && y < frame.height && near(frame.at(x, y), light.color, 2))
-                return true;
-        }
-    return false;
-}
-
-// The share of pixels in one of the lights' colours: glass and sphere lines.
-double lightColouredShare(const Image& frame, const std::vector<LightPlacement>& lights) {
-    std::set<std::uint32_t> colours;
-    for (const LightPlacement& light : lights)
-        colours.insert(std::uint32_t(std::lround(light.color.r * 255)) << 16 | std::uint32_t(std::lround(light.color.g * 255)) << 8 |
-                       std::uint32_t(std::lround(light.color.b * 255)));
-    int count = 0;
-    for (std::size_t i = 0; i < frame.rgba.size(); i += 4)
-        count += colours.count(std::uint32_t(frame.rgba[i]) << 16 | std::uint32_t(frame.rgba[i + 1]) << 8 | frame.rgba[i + 2]);
-    return static_cast<double>(count) / static_cast<double>(frame.rgba.size() / 4);
-}
-
-TEST(ManyLights, The298MoreShow300BulbsAndRShowsTheSceneBetweenThem) {
-    const std::unique_ptr<RunningApp> app = startApp({"--lights", "298"});
-    ASSERT_TRUE(app);
-    const std::vector<LightPlacement> lights = allLights(298);
-    ASSERT_EQ(lights.size(), 300u);
-
-    const Image spheres = app->steadyFrame("lights-298-spheres", 240);
-    const double coveredBySpheres = lightColouredShare(spheres, lights);
-    EXPECT_GT(coveredBySpheres, 0.5) << "the range spheres' wireframes cover the window";
-
-    app->tap({"r"});
-    const Image bulbs = app->waitFor("lights-298-bulbs", [&](const Image& p) { return difference(p, spheres) > 0.2; }, 240);
-    int shown = 0;
-    for (std::size_t i = 0; i < lights.size(); ++i) {
-        const bool visible = showsBulb(bulbs, lights[i]);
-        shown += visible;
-        EXPECT_TRUE(visible) << "light " << i << " at pixel (" << pixelOf(lights[i].position).x << ", "
-                             << 599 - pixelOf(lights[i].position).y << ") from the top left";
-    }
-    EXPECT_EQ(shown, 300);
-    // Between the bulbs: the lit scene, neither black nor a light's colour.
-    int scene = 0;
-    for (std::size_t i = 0; i < bulbs.rgba.size(); i += 4)
-        scene += bulbs.rgba[i] + bulbs.rgba[i + 1] + bulbs.rgba[i + 2] > 30;
-    const double lightColoured = lightColouredShare(bulbs, lights);
-    EXPECT_LT(lightColoured, coveredBySpheres - 0.2);
-    EXPECT_GT(static_cast<double>(scene) / (800 * 600) - lightColoured, 0.2) << "the scene shows between the bulbs";
-    expectCleanEnd(app->close(120));
 }
 
 } // namespace

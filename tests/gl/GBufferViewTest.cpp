@@ -1,6 +1,7 @@
 // The G-buffer views and the framing of a model of one's own, on the real
 // renderer: each view's pixels against the G-buffer's own texels mapped as
-// gbuffer_view.frag says, and the scene's bounds after framing.
+// gbuffer_view.frag says, the scene's triangles where it was drawn, and its
+// bounds after framing.
 
 #include "Framing.h"
 #include "Lights.h"
@@ -8,10 +9,12 @@
 
 #include "GLTest.h"
 #include "ProcessState.h"
+#include "SurfaceDistance.h"
 #include "TestPaths.h"
 
 #include <glm/glm.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -103,6 +106,31 @@ TEST_F(GBufferViewTest, AmbientTimesFourOnTheLeftSpecularStrengthOnTheRight) {
     });
 }
 
+// The triangles the renderer hands out for placing lights are where the
+// geometry pass drew the scene: every drawn position lies on one of them,
+// and their corners span the scene's box.
+TEST_F(GBufferViewTest, TheScenesTrianglesAreWhereTheSceneWasDrawn) {
+    const std::vector<SurfaceTriangle>& triangles = renderer->sceneTriangles();
+    ASSERT_FALSE(triangles.empty());
+    Bounds corners;
+    for (const SurfaceTriangle& t : triangles)
+        for (const glm::vec3& corner : t.corners)
+            corners.add(corner);
+    EXPECT_EQ(corners.min, renderer->sceneBounds().min);
+    EXPECT_EQ(corners.max, renderer->sceneBounds().max);
+    int sampled = 0;
+    float farthest = 0.0f;
+    for (std::size_t i = 0; i < stored.position.size(); i += 53) {
+        const glm::vec3 n(stored.normal[i]);
+        if (glm::dot(n, n) < 0.25f)
+            continue;
+        ++sampled;
+        farthest = std::max(farthest, distanceToSurface(triangles, glm::vec3(stored.position[i])));
+    }
+    EXPECT_GT(sampled, 1000);
+    EXPECT_LT(farthest, 1e-4f) << "a drawn position off the triangles";
+}
+
 TEST_F(GBufferViewTest, BackToLitIsTheLitPictureAgain) {
     const Image lit = frameIn(GBufferView::Lit);
     frameIn(GBufferView::Normal);
@@ -151,6 +179,10 @@ TEST_F(FramingTest, AModelOfOnesOwnIsCentredOneUnitAheadAtOneUnitAcross) {
         const Bounds& world = renderer.sceneBounds();
         expectNear(world.centre(), frameCentre, 1e-5f, "centre, unit " + std::to_string(unit));
         expectNear(world.size(), {1.0f, 0.5f, 0.25f}, 1e-5f, "size, unit " + std::to_string(unit));
+        ASSERT_EQ(renderer.sceneTriangles().size(), 12u) << "six quads";
+        for (const SurfaceTriangle& t : renderer.sceneTriangles())
+            for (const glm::vec3& corner : t.corners)
+                expectNear(glm::abs(corner - frameCentre), {0.5f, 0.25f, 0.125f}, 1e-5f, "a corner of the framed box");
         freeAllLights();
     }
     std::filesystem::remove(path);

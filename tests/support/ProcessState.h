@@ -22,7 +22,8 @@ Camera cameraLikeTheDefault();
 
 // The next cursor event only records where the cursor is.
 void resetMouseLook();
-// No key held, the lit view, and the range spheres shown (R switches them).
+// No key held, the lit view, the lights not paused, and the range spheres
+// and bulbs shown (R and B switch them).
 void resetKeyboard();
 
 // All of the above but emptyLightPool: the lights freed, the sun, the

@@ -1,5 +1,6 @@
-// The key callback: the G-buffer views on 1 to 5 and Tab, R for the range
-// spheres, the fly keys held and released, and flying the current camera.
+// The key callback: the G-buffer views on 1 to 5 and Tab, R, B and Space for
+// the range spheres, the bulbs and the lights' pause, the fly keys held and
+// released, and flying the current camera.
 
 #include "Camera.h"
 #include "Input.h"
@@ -52,12 +53,33 @@ TEST_F(KeyboardTest, AHeldKeyActsOnceWhateverItsRepeats) {
     EXPECT_FALSE(Light::showRangeSpheres);
 }
 
-TEST_F(KeyboardTest, RSwitchesTheRangeSpheresOffAndOn) {
-    press(GLFW_KEY_R);
-    release(GLFW_KEY_R);
-    EXPECT_FALSE(Light::showRangeSpheres);
-    press(GLFW_KEY_R);
-    EXPECT_TRUE(Light::showRangeSpheres);
+// Each switch key flips its own switch on every press, held or not, and
+// leaves the others as they are.
+TEST_F(KeyboardTest, RBAndSpaceEachFlipTheirOwnSwitch) {
+    struct Switch {
+        const char* name;
+        int key;
+        bool* value;
+    };
+    const Switch switches[] = {{"range spheres", GLFW_KEY_R, &Light::showRangeSpheres},
+                               {"bulbs", GLFW_KEY_B, &Light::showBulbs},
+                               {"lights paused", GLFW_KEY_SPACE, &keyboard.lightsPaused}};
+    for (const Switch& flipped : switches) {
+        resetKeyboard();
+        bool before[3];
+        for (int i = 0; i < 3; ++i)
+            before[i] = *switches[i].value;
+        press(flipped.key);
+        repeat(flipped.key);
+        release(flipped.key);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(*switches[i].value, switches[i].value == flipped.value ? !before[i] : before[i])
+                << flipped.name << " pressed, " << switches[i].name << " seen";
+        press(flipped.key);
+        EXPECT_EQ(*flipped.value, before[&flipped - switches]) << flipped.name << " pressed again";
+    }
+    EXPECT_EQ(keyboard.view, GBufferView::Lit);
+    EXPECT_EQ(flyDirection(keyboard), glm::vec3(0.0f));
 }
 
 // Camera frame: x right, y up, -z ahead.
