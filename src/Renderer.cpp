@@ -5,6 +5,7 @@
 
 #include "Camera.h"
 #include "Lights.h"
+#include "ModelImport.h"
 #include "PipelinePrograms.h"
 
 #include <glm/gtc/type_ptr.hpp>
@@ -65,31 +66,37 @@ Scene importDemoScene() {
     return scene;
 }
 
-// The positions the scene's vertex buffers hold, before any transform;
-// imported models share one buffer, so each buffer is read once.
-Bounds vertexBounds(const Scene& scene) {
+// The positions the scene's vertex buffers hold, each placed by its
+// model's transform below the root (the root's own left out); imported
+// models share buffers, so each buffer is read once per transform.
+Bounds vertexBounds(Scene& scene) {
     Bounds bounds;
-    std::vector<unsigned int> seen;
+    const glm::mat4 fromWorldToRoot = glm::inverse(scene.root.getTransformMatrix());
+    std::vector<std::pair<unsigned int, glm::mat4>> seen;
     std::vector<glm::vec3> positions;
-    for (const Model& model : scene.models) {
-        if (std::find(seen.begin(), seen.end(), model.vertex_vbo.handler) != seen.end())
+    for (Model& model : scene.models) {
+        const glm::mat4 toRoot = model.getParent() == &scene.root ? glm::mat4(1.0f)
+                                                                   : fromWorldToRoot * model.getTransformMatrix();
+        const std::pair<unsigned int, glm::mat4> placedBuffer(model.vertex_vbo.handler, toRoot);
+        if (std::find(seen.begin(), seen.end(), placedBuffer) != seen.end())
             continue;
-        seen.push_back(model.vertex_vbo.handler);
+        seen.push_back(placedBuffer);
         positions.resize(model.verteces_count);
         glGetNamedBufferSubData(model.vertex_vbo.handler, 0,
                                 static_cast<GLsizeiptr>(positions.size() * sizeof(glm::vec3)), positions.data());
+        const bool identity = toRoot == glm::mat4(1.0f);
         for (const glm::vec3& position : positions)
-            bounds.add(position);
+            bounds.add(identity ? position : glm::vec3(toRoot * glm::vec4(position, 1.0f)));
     }
     return bounds;
 }
 
-// A model of the user's, centred and scaled into the frame. Its MTL file
-// sits beside it; its textures there, or with the demo's, so that a bare
-// copy of a bundled model still finds its maps.
+// A model of the user's, centred and scaled into the frame. An OBJ's MTL
+// file sits beside it; its textures there, or with the demo's, so that a
+// bare copy of a bundled model still finds its maps.
 Scene importFramedModel(const std::string& path) {
     const std::string folder = path.substr(0, path.rfind('/') + 1);
-    Scene scene = loadOBJtoScene(path.c_str(), folder.c_str(), {folder, "../resources/textures/"});
+    Scene scene = importModel(path, folder, {folder, "../resources/textures/"});
     placeRoot(scene, frameToFit(vertexBounds(scene)));
     return scene;
 }
@@ -112,7 +119,7 @@ Scene setUpScene(const std::string& modelPath) {
 }
 
 // The root's placement (placeRoot) applied to the scene's vertex bounds.
-Bounds worldBoundsOf(const Scene& scene) {
+Bounds worldBoundsOf(Scene& scene) {
     Placement placement;
     placement.scale = scene.root.c_scale().x;
     placement.position = scene.root.c_position();
