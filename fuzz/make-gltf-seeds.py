@@ -22,8 +22,8 @@ largest_buffer = 256 * 1024
 work.mkdir(parents=True, exist_ok=True)
 
 
-def put(data: bytes):
-    (work / hashlib.sha1(data).hexdigest()).write_bytes(data)
+def put(data: bytes, name: str = ""):
+    (work / (name or hashlib.sha1(data).hexdigest())).write_bytes(data)
 
 
 def glb(document: dict, binary: bytes) -> bytes:
@@ -72,15 +72,16 @@ def triangle(mode=4, index_type=None, position_type=5126, sparse=False, uri=True
 
 
 for f in (root / "fuzz" / "gltf-corpus").glob("*"):
-    shutil.copy(f, work / f.name)
+    if f.parent != work:
+        shutil.copy(f, work / f.name)
 for mode in (0, 1, 4, 5, 6):
-    put(triangle(mode=mode))
+    put(triangle(mode=mode), f"seed-mode{mode}")
 for index_type in (5121, 5123, 5125):
-    put(triangle(index_type=index_type))
-    put(triangle(index_type=index_type, uri=False))
-put(triangle(position_type=5122))
-put(triangle(sparse=True))
-put(triangle(sparse=True, uri=False))
+    put(triangle(index_type=index_type), f"seed-indices{index_type}")
+    put(triangle(index_type=index_type, uri=False), f"seed-indices{index_type}-glb")
+put(triangle(position_type=5122), "seed-normalised-short-positions")
+put(triangle(sparse=True), "seed-sparse")
+put(triangle(sparse=True, uri=False), "seed-sparse-glb")
 
 if shared.is_dir():
     for path in sorted(shared.rglob("*.gltf")):
