@@ -75,7 +75,7 @@ public:
     }
 
     // Decoding runs while `meanwhile` (the mesh upload) does.
-    template <typename Work> void decodeWhile(Work meanwhile) {
+    template <typename Work> void decodeWhile(Work meanwhile, unsigned threads) {
         const int maxSide = Texture::maxSide();
         std::vector<ImageDecodePool::Job> jobs;
         std::vector<std::size_t> imageOfJob;
@@ -87,7 +87,7 @@ public:
             });
             imageOfJob.push_back(image);
         }
-        ImageDecodePool pool(std::move(jobs));
+        ImageDecodePool pool(std::move(jobs), threads);
         meanwhile();
         std::size_t job = 0, done = 0;
         DecodedImage decoded;
@@ -180,7 +180,8 @@ void addNodes(Scene& scene, const SceneDescription& description) {
 
 } // namespace
 
-Scene buildScene(SceneDescription description, const std::string& name, ImportProgress* progress) {
+Scene buildScene(SceneDescription description, const std::string& name, ImportProgress* progress,
+                 unsigned decodeThreads) {
     for (const MeshDescription& mesh : description.meshes) checkUploadable(mesh, name);
 
     TextureSet textures(description, progress);
@@ -195,7 +196,7 @@ Scene buildScene(SceneDescription description, const std::string& name, ImportPr
     textures.decodeWhile([&] {
         if (progress != nullptr) progress->stage("uploading meshes");
         prototypes = uploadMeshes(description);
-    });
+    }, decodeThreads);
 
     Scene scene;
     addNodes(scene, description);

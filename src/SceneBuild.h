@@ -17,5 +17,7 @@ class ImportProgress;
 // one that does not decode gives the white fallback, and a wrap mode other
 // than repeat gives the image a texture of its own with that mode. Needs a
 // current GL context. Throws std::runtime_error, naming `name`, for a mesh
-// too large to upload. `progress` (may be null) is told each stage.
-Scene buildScene(SceneDescription description, const std::string& name, ImportProgress* progress = nullptr);
+// too large to upload. `progress` (may be null) is told each stage;
+// `decodeThreads` 0 sizes the pool to the machine.
+Scene buildScene(SceneDescription description, const std::string& name, ImportProgress* progress = nullptr,
+                 unsigned decodeThreads = 0);
