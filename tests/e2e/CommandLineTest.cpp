@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string usage = "usage: deferred [--lights N] [MODEL.obj]\n";
+const std::string usage = "usage: deferred [--lights N] [MODEL.obj | MODEL.gltf | MODEL.glb]\n";
 
 // Without a display GLFW cannot start: a program that got as far as
 // glfwInit would say "GLFW init error" on standard output and end with 255.
