@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
@@ -40,13 +39,20 @@ bool fileExists(const std::string& path, void* folder) {
 // (and, for backticks, commands) on whatever the file says.
 std::string asWritten(const std::string& path, void*) { return path; }
 
+// One read of the file's size: buffers run to many megabytes.
 bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void*) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+    if (size < 0) {
         *err = "cannot open " + path;
         return false;
     }
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    out->resize(std::size_t(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(out->data()), size)) {
+        *err = "cannot read " + path;
+        return false;
+    }
     return true;
 }
 
@@ -755,10 +761,10 @@ SceneDescription describeGltf(const std::string& path) {
     std::error_code error;
     if (fs::is_directory(path, error))
         refuse(path, "is a directory, not a glTF file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::vector<unsigned char> file;
+    std::string unread;
+    if (!readWholeFile(&file, &unread, path, nullptr))
         throw std::runtime_error("Cannot open file [" + path + "]");
-    const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::size_t slash = path.rfind('/');
     return describeGltf(file, path, slash == std::string::npos ? "./" : path.substr(0, slash + 1));
 }
