@@ -743,15 +743,17 @@ SceneDescription describeGltf(const std::vector<unsigned char>& file, const std:
     std::string fsFolder = folder;
     loader.SetFsCallbacks(tinygltf::FsCallbacks{fileExists, asWritten, readWholeFile, neverWrite, &fsFolder});
     loader.SetImageLoader(keepEncoded, nullptr);
+    // tinygltf takes the length as 32 bits; a GLB cannot be longer anyway.
+    if (file.size() > UINT_MAX)
+        refuse(name, "larger than 4 GiB");
+    const auto size = static_cast<unsigned int>(file.size());
     tinygltf::Model model;
     std::string error, warning;
     // tinygltf joins the folder and a URI itself, without a separator when
     // the folder ends in one.
-    const bool read =
-        isGlb(file) ? loader.LoadBinaryFromMemory(&model, &error, &warning, file.data(),
-                                                  static_cast<unsigned int>(std::min<std::size_t>(file.size(), UINT_MAX)), folder)
-                    : loader.LoadASCIIFromString(&model, &error, &warning, reinterpret_cast<const char*>(file.data()),
-                                                 static_cast<unsigned int>(std::min<std::size_t>(file.size(), UINT_MAX)), folder);
+    const bool read = isGlb(file) ? loader.LoadBinaryFromMemory(&model, &error, &warning, file.data(), size, folder)
+                                  : loader.LoadASCIIFromString(&model, &error, &warning,
+                                                               reinterpret_cast<const char*>(file.data()), size, folder);
     if (!read)
         refuse(name, firstLine(error));
     return Describer(model, name, folder).describe();

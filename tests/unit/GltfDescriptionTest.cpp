@@ -411,6 +411,28 @@ TEST(GltfDescriptionTest, BrokenFilesAreRefusedInOneLine) {
              return bytesOf(f.dataUriText());
          },
          "reach past the end of buffer view 0"},
+        {"positions of two components",
+         [] {
+             GltfFile f = triangleFile();
+             f.doc["accessors"][0]["type"] = "VEC2";
+             return bytesOf(f.dataUriText());
+         },
+         "positions is not of 3 components"},
+        {"indices of floats",
+         [] {
+             GltfFile f;
+             const int p = f.positions(triangleXyz);
+             f.primitive({{"POSITION", p}}, f.accessor(std::vector<float>{0, 1, 2}, 5126, "SCALAR", 3));
+             return bytesOf(f.dataUriText());
+         },
+         "indices are not unsigned integers"},
+        {"component type that does not exist",
+         [] {
+             GltfFile f = triangleFile();
+             f.doc["accessors"][0]["componentType"] = 5130;
+             return bytesOf(f.dataUriText());
+         },
+         "t.gltf: "},
         {"buffer view past its buffer",
          [] {
              GltfFile f = triangleFile();
