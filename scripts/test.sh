@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds everything and runs the whole test suite three ways: the normal
-# build (build/), the OBJ and image fuzzers over their committed regression
-# corpora (build-fuzz/), and the same suite built with AddressSanitizer and
+# build (build/), the OBJ, glTF and image fuzzers over their committed
+# regression corpora (build-fuzz/), and the same suite built with AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/). GL tests and the real program
 # run under Xvfb on Mesa's llvmpipe.
 set -eu
@@ -17,8 +17,9 @@ stage "normal build"
 
 stage "fuzz corpus regression"
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$root/build-fuzz" -DDEFERRED_FUZZ=ON -DDEFERRED_TESTS=OFF >/dev/null
-cmake --build "$root/build-fuzz" --target obj_fuzzer image_fuzzer -j"$(nproc)"
+cmake --build "$root/build-fuzz" --target obj_fuzzer image_fuzzer gltf_fuzzer -j"$(nproc)"
 "$root/build-fuzz/fuzz/obj_fuzzer" -runs=0 "$root/fuzz/corpus"
+"$root/build-fuzz/fuzz/gltf_fuzzer" -runs=0 "$root/fuzz/gltf-corpus"
 "$root/build-fuzz/fuzz/image_fuzzer" -runs=0 "$root/fuzz/image-corpus"
 
 stage "sanitizer build"

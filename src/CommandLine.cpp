@@ -124,13 +124,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int 
     return line;
 }
 
-std::string usageLine() { return "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [MODEL.obj]"; }
+std::string usageLine() {
+    return "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [MODEL.obj | MODEL.gltf | MODEL.glb]";
+}
 
 std::string helpText(unsigned int maxLights) {
     return usageLine() + "\n" +
-           "Draws MODEL.obj (the bundled demo scene without one) with deferred shading, centred\n"
-           "and scaled to about one unit in front of the camera. Its MTL file is read from the\n"
-           "model's folder, its textures from there and then from ../resources/textures/.\n"
+           "Draws MODEL (the bundled demo scene without one) with deferred shading, centred\n"
+           "and scaled to about one unit in front of the camera: a Wavefront OBJ file, whose\n"
+           "MTL file is read from the model's folder and its textures from there and then\n"
+           "from ../resources/textures/, or a glTF 2.0 file (JSON or binary, told apart by\n"
+           "its contents) with its buffers and images relative to its folder.\n"
            "\n"
            "  --lights N   add N moving lights (0 to " + std::to_string(maxLights) + ") over the scene, their\n"
            "               bulbs and range spheres hidden until B and R show them\n"

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -64,16 +65,34 @@ Bounds placed(const Bounds& model, const Placement& placement) {
     return result;
 }
 
-std::vector<SurfaceTriangle> placedTriangles(const std::vector<glm::vec3>& positions,
-                                             const std::vector<glm::vec3>& normals,
-                                             const std::vector<std::uint32_t>& indices, const Placement& placement) {
-    const float normalSign = placement.scale < 0.0f ? -1.0f : 1.0f;
+std::vector<SurfaceTriangle> meshTriangles(const std::vector<glm::vec3>& positions,
+                                           const std::vector<glm::vec3>& normals,
+                                           const std::vector<std::uint32_t>& indices) {
     std::vector<SurfaceTriangle> triangles(indices.size() / 3);
     for (std::size_t t = 0; t < triangles.size(); ++t)
         for (int k = 0; k < 3; ++k) {
             const std::uint32_t vertex = indices[3 * t + static_cast<std::size_t>(k)];
-            triangles[t].corners[k] = placement.position + placement.scale * positions[vertex];
-            triangles[t].normals[k] = normalSign * normals[vertex];
+            triangles[t].corners[k] = positions[vertex];
+            triangles[t].normals[k] = normals[vertex];
         }
     return triangles;
+}
+
+Bounds boundsOf(const std::vector<SurfaceTriangle>& triangles) {
+    Bounds bounds;
+    for (const SurfaceTriangle& triangle : triangles)
+        for (const glm::vec3& corner : triangle.corners)
+            bounds.add(corner);
+    return bounds;
+}
+
+PlacedGeometry placedGeometry(std::vector<SurfaceTriangle> triangles, const Placement& placement) {
+    const Bounds bounds = placed(boundsOf(triangles), placement);
+    const float normalSign = placement.scale < 0.0f ? -1.0f : 1.0f;
+    for (SurfaceTriangle& triangle : triangles)
+        for (int k = 0; k < 3; ++k) {
+            triangle.corners[k] = placement.position + placement.scale * triangle.corners[k];
+            triangle.normals[k] = normalSign * triangle.normals[k];
+        }
+    return {bounds, std::move(triangles)};
 }

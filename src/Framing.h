@@ -51,13 +51,14 @@ struct SurfaceTriangle {
     glm::vec3 normals[3];
 };
 
-// The triangles of an indexed mesh (three indices a triangle, into both
-// `positions` and `normals`) as `placement` puts them. The scale is the same
-// on every axis, so a normal keeps its direction (reversed by a negative
-// scale).
-std::vector<SurfaceTriangle> placedTriangles(const std::vector<glm::vec3>& positions,
-                                             const std::vector<glm::vec3>& normals,
-                                             const std::vector<std::uint32_t>& indices, const Placement& placement);
+// The triangles of an indexed mesh, three indices a triangle into both
+// `positions` and `normals`.
+std::vector<SurfaceTriangle> meshTriangles(const std::vector<glm::vec3>& positions,
+                                           const std::vector<glm::vec3>& normals,
+                                           const std::vector<std::uint32_t>& indices);
+
+// The box around the triangles' corners.
+Bounds boundsOf(const std::vector<SurfaceTriangle>& triangles);
 
 // Where a scene stands once placed: the box around its vertices and its
 // triangles.
@@ -65,3 +66,8 @@ struct PlacedGeometry {
     Bounds bounds;
     std::vector<SurfaceTriangle> triangles;
 };
+
+// `triangles` as `placement` puts them, with the box around them. The scale
+// is the same on every axis, so a normal keeps its direction (reversed by a
+// negative scale).
+PlacedGeometry placedGeometry(std::vector<SurfaceTriangle> triangles, const Placement& placement);

@@ -116,3 +116,14 @@ DecodedImage decodeImageFile(const std::string& path, int maxSide) {
         return {};
     return decodeImage(file.get(), maxSide);
 }
+
+DecodedImage decodeImageBytes(const unsigned char* bytes, std::size_t size, int maxSide) {
+    if (size == 0)
+        return {};
+    // A memory stream, so that the bytes meet the same checks and reader as
+    // a file's; it is opened read-only and never writes through the pointer.
+    const std::unique_ptr<std::FILE, CloseFile> file(fmemopen(const_cast<unsigned char*>(bytes), size, "rb"));
+    if (file == nullptr)
+        return {};
+    return decodeImage(file.get(), maxSide);
+}

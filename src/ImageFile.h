@@ -2,6 +2,7 @@
 // Image files decoded into the pixels a texture is made from, or refused;
 // no GL, so the fuzzer runs it as the program does.
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -26,3 +27,5 @@ struct DecodedImage {
 DecodedImage decodeImage(std::FILE* file, int maxSide);
 // The same for the file at `path`; one that cannot be opened is refused.
 DecodedImage decodeImageFile(const std::string& path, int maxSide);
+// The same for an image file's bytes held in memory (one a model embeds).
+DecodedImage decodeImageBytes(const unsigned char* bytes, std::size_t size, int maxSide);

@@ -6,7 +6,7 @@
 #include "Camera.h"
 #include "GLRequirements.h"
 #include "Lights.h"
-#include "ObjMesh.h"
+#include "ModelImport.h"
 #include "PipelinePrograms.h"
 
 #include <glm/gtc/type_ptr.hpp>
@@ -59,33 +59,27 @@ void recolourDemoScene(Scene& scene) {
     scene.models[0].material.ka = glm::vec3(0.2f);
 }
 
-// Where the root's placement (placeRoot) puts the mesh's vertices and
-// triangles, from the import's own data rather than the buffers it filled.
-PlacedGeometry placedGeometryOf(const ObjMesh& mesh, const Placement& placement) {
-    return {placed(boundsOf(mesh.positions), placement),
-            placedTriangles(mesh.positions, mesh.normals, mesh.indices, placement)};
-}
-
 // The demo scene at demoPlacement with the demo's colours.
 Scene importDemoScene(PlacedGeometry& placed) {
-    const ObjMesh mesh = parseOBJ("../resources/models/blob.obj", "../resources/models/");
-    Scene scene = uploadObjMesh(mesh, "../resources/models/blob.obj", {"../resources/textures/"});
+    std::vector<SurfaceTriangle> triangles;
+    Scene scene = importModel("../resources/models/blob.obj", "../resources/models/", {"../resources/textures/"},
+                              triangles);
     placeRoot(scene, demoPlacement);
     recolourDemoScene(scene);
-    placed = placedGeometryOf(mesh, demoPlacement);
+    placed = placedGeometry(std::move(triangles), demoPlacement);
     return scene;
 }
 
-// A model of the user's, centred and scaled into the frame. Its MTL file
-// sits beside it; its textures there, or with the demo's, so that a bare
-// copy of a bundled model still finds its maps.
+// A model of the user's, centred and scaled into the frame. An OBJ's MTL
+// file sits beside it; its textures there, or with the demo's, so that a
+// bare copy of a bundled model still finds its maps.
 Scene importFramedModel(const std::string& path, PlacedGeometry& placed) {
     const std::string folder = path.substr(0, path.rfind('/') + 1);
-    const ObjMesh mesh = parseOBJ(path.c_str(), folder.c_str());
-    Scene scene = uploadObjMesh(mesh, path, {folder, "../resources/textures/"});
-    const Placement placement = frameToFit(boundsOf(mesh.positions));
+    std::vector<SurfaceTriangle> triangles;
+    Scene scene = importModel(path, folder, {folder, "../resources/textures/"}, triangles);
+    const Placement placement = frameToFit(boundsOf(triangles));
     placeRoot(scene, placement);
-    placed = placedGeometryOf(mesh, placement);
+    placed = placedGeometry(std::move(triangles), placement);
     return scene;
 }
 

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-struct ObjMesh;
-
 // Owns its root, plain grouping nodes, models and cameras. Elements usually
 // hang from the root or from one another; a copy re-points every such parent
 // to the object at the same place in the copy, while parents outside the
@@ -76,8 +74,3 @@ public:
 Scene loadOBJtoScene(const char* objPath, const char* materialDir, const std::vector<std::string>& textureDirs);
 // The same with one texture directory.
 Scene loadOBJtoScene(const char* objPath, const char* materialDir, const char* textureDir);
-
-// The GPU half of loadOBJtoScene, for a mesh already parsed (parseOBJ), whose
-// CPU data the caller keeps using. `name` stands for the file in the error
-// for a mesh too large to upload.
-Scene uploadObjMesh(const ObjMesh& mesh, const std::string& name, const std::vector<std::string>& textureDirs);

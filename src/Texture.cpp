@@ -60,24 +60,34 @@ void uploadImage(const DecodedImage& image) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
 }
 
-GLint maxTextureSide() {
+} // namespace
+
+int Texture::maxSide() {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     return maxSize;
 }
 
-} // namespace
-
 Texture::Texture(unsigned int type, const std::string& path) : type(type) {
-    auto cached = filename_handler.find(path);
-    if (cached != filename_handler.end()) {
-        handler = static_cast<unsigned int>(cached->second);
-        textures.copied(handler);
-        return;
-    }
+    if (!shareCached(path))
+        create(path, decodeImageFile(path, maxSide()));
+}
 
-    const DecodedImage image = decodeImageFile(path, maxTextureSide());
+Texture::Texture(unsigned int type, const std::string& key, const DecodedImage& image) : type(type) {
+    if (!shareCached(key))
+        create(key, image);
+}
 
+bool Texture::shareCached(const std::string& key) {
+    auto cached = filename_handler.find(key);
+    if (cached == filename_handler.end())
+        return false;
+    handler = static_cast<unsigned int>(cached->second);
+    textures.copied(handler);
+    return true;
+}
+
+void Texture::create(const std::string& path, const DecodedImage& image) {
     auto fallback = filename_handler.find("");
     if (!image && fallback != filename_handler.end()) {
         // The failing path stays unentered, so a later request tries it again.

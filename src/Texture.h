@@ -14,6 +14,8 @@
 #include <map>
 #include <string>
 
+struct DecodedImage;
+
 class Texture {
 public:
     static std::map<int, int> handler_count;
@@ -24,6 +26,11 @@ public:
     // fallback stays bound. 1- and 2-channel images become R8 / RG8 with a
     // swizzle that samples as grey (r, r, r, 1) and grey-alpha (r, r, r, g).
     Texture(unsigned int type, const std::string& path);
+    // The same for an image decoded elsewhere (decodeImageFile,
+    // decodeImageBytes), entered under `key`; a refused image (null pixels)
+    // gets the fallback as a failing file does. A cached `key` is shared and
+    // `image` left unused.
+    Texture(unsigned int type, const std::string& key, const DecodedImage& image);
     // Render target: empty level-0 storage with nearest filtering, attached at
     // `attachment` of the framebuffer bound to GL_FRAMEBUFFER. Leaves the
     // texture bound on whichever unit is active. Never entered by name.
@@ -41,6 +48,14 @@ public:
     unsigned int getType() const { return type; }
     void setType(unsigned int newType) { type = newType; }
 
+    // GL_MAX_TEXTURE_SIZE, the longest side an image may have.
+    static int maxSide();
+
     unsigned int handler;
     unsigned int type;
+
+private:
+    // Shares the texture entered under `key`, if there is one.
+    bool shareCached(const std::string& key);
+    void create(const std::string& key, const DecodedImage& image);
 };

@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string usage =
-    "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [MODEL.obj]\n";
+    "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [MODEL.obj | MODEL.gltf | MODEL.glb]\n";
 
 // Without a display GLFW cannot start: a program that got as far as
 // glfwInit would say "GLFW init error" on standard output and end with 255.

@@ -181,8 +181,10 @@ TYPED_TEST(CountedHandleTest, SelfAndSameHandleAssignmentMakeNoCallButCopyThePla
 TYPED_TEST(CountedHandleTest, RecycledNameGetsCountOneNotOneMore) {
     using C = typename TestFixture::C;
     using Key = typename TestFixture::Key;
-    // Leave a stale count on every free name GL might hand out next.
-    constexpr unsigned int staleRange = 4096;
+    // Leave a stale count on every free name GL might hand out next: the
+    // driver may go on above the highest name it gave out so far (other
+    // tests create thousands), so the range starts from a name it gives now.
+    const unsigned int staleRange = C::make().handler + 4096u;
     std::vector<unsigned int> stale;
     for (unsigned int n = 1; n < staleRange; ++n)
         if (!this->entered(n)) {

@@ -70,7 +70,8 @@ float rayHit(const std::vector<SurfaceTriangle>& surface, const glm::vec3& origi
 // The demo's blob as the program places it.
 std::vector<SurfaceTriangle> demoBlob() {
     const ObjMesh mesh = parseOBJ(sourcePath("resources/models/blob.obj").c_str(), sourcePath("resources/models/").c_str());
-    return placedTriangles(mesh.positions, mesh.normals, mesh.indices, Placement{0.01f, glm::vec3(0, 0, 1)});
+    return placedGeometry(meshTriangles(mesh.positions, mesh.normals, mesh.indices), Placement{0.01f, glm::vec3(0, 0, 1)})
+        .triangles;
 }
 
 // A 4 x 4 grid of squares in the plane z = 1, two units wide, facing +z.

@@ -1,0 +1,772 @@
+// The glTF 2.0 front end: tinygltf reads the JSON and the buffers, and this
+// unit checks every reference the file makes before it follows one.
+
+#include "GltfDescription.h"
+
+#include <tiny_gltf.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void refuse(const std::string& name, const std::string& what) {
+    throw std::runtime_error(name + ": " + what);
+}
+
+// ---- file access, for tinygltf
+
+// tinygltf looks for a buffer under the model's folder and then under the
+// working directory; only the first is the model's. The user datum is the
+// folder.
+bool fileExists(const std::string& path, void* folder) {
+    const std::string& prefix = *static_cast<const std::string*>(folder);
+    std::error_code error;
+    return path.compare(0, prefix.size(), prefix) == 0 && fs::is_regular_file(path, error);
+}
+
+// Its default expands the path with wordexp, which runs shell expansion
+// (and, for backticks, commands) on whatever the file says.
+std::string asWritten(const std::string& path, void*) { return path; }
+
+// One read of the file's size: buffers run to many megabytes.
+bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void*) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+    if (size < 0) {
+        *err = "cannot open " + path;
+        return false;
+    }
+    out->resize(std::size_t(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(out->data()), size)) {
+        *err = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+bool neverWrite(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
+    *err = "the importer writes no files";
+    return false;
+}
+
+// Images are decoded later, by the texture path, so what tinygltf hands over
+// is kept encoded. It calls this for a data URI and for a buffer view; the
+// latter is read here from the view itself, after its range is checked.
+bool keepEncoded(tinygltf::Image* image, int, std::string*, std::string*, int, int, const unsigned char* bytes,
+                 int size, void*) {
+    if (image->bufferView < 0 && bytes != nullptr && size > 0)
+        image->image.assign(bytes, bytes + size);
+    return true;
+}
+
+// ---- accessors
+
+int componentBytes(int type) {
+    switch (type) {
+    case TINYGLTF_COMPONENT_TYPE_BYTE:
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return 1;
+    case TINYGLTF_COMPONENT_TYPE_SHORT:
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return 2;
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+    case TINYGLTF_COMPONENT_TYPE_FLOAT: return 4;
+    default: return 0;
+    }
+}
+
+template <typename T> T load(const unsigned char* p) {
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+// A component as a float; normalised integers map onto 0..1 (unsigned) or
+// -1..1 (signed, the most negative value clamped), as glTF defines them.
+float componentValue(const unsigned char* p, int type, bool normalised) {
+    switch (type) {
+    case TINYGLTF_COMPONENT_TYPE_BYTE: {
+        const float v = load<std::int8_t>(p);
+        return normalised ? std::max(v / 127.0f, -1.0f) : v;
+    }
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: {
+        const float v = load<std::uint8_t>(p);
+        return normalised ? v / 255.0f : v;
+    }
+    case TINYGLTF_COMPONENT_TYPE_SHORT: {
+        const float v = load<std::int16_t>(p);
+        return normalised ? std::max(v / 32767.0f, -1.0f) : v;
+    }
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+        const float v = load<std::uint16_t>(p);
+        return normalised ? v / 65535.0f : v;
+    }
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
+        const double v = load<std::uint32_t>(p);
+        return static_cast<float>(normalised ? v / 4294967295.0 : v);
+    }
+    default: return load<float>(p);
+    }
+}
+
+std::uint32_t indexValue(const unsigned char* p, int type) {
+    switch (type) {
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return load<std::uint8_t>(p);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return load<std::uint16_t>(p);
+    default: return load<std::uint32_t>(p);
+    }
+}
+
+// An accessor without a buffer view reads as zeros (before any sparse
+// values); past this many elements it is refused rather than allocated.
+constexpr std::size_t largestViewlessAccessor = std::size_t(1) << 24;
+
+// Element i of a run of `count` elements of `elementBytes` each, `stride`
+// apart, starting at `first`.
+struct ElementRun {
+    const unsigned char* first = nullptr;
+    std::size_t stride = 0;
+    const unsigned char* at(std::size_t i) const { return first + i * stride; }
+};
+
+// Whether `count` elements of `elementBytes`, `stride` apart from `offset`,
+// lie inside a view of `viewBytes`. Sizes come from the file, so each is
+// checked against what holds it before it is subtracted: nothing can wrap.
+bool runFits(std::size_t viewBytes, std::size_t offset, std::size_t count, std::size_t elementBytes,
+             std::size_t stride) {
+    if (count == 0)
+        return true;
+    if (offset > viewBytes || elementBytes > viewBytes - offset)
+        return false;
+    const std::size_t room = viewBytes - offset - elementBytes;
+    return count - 1 <= (stride == 0 ? 0 : room / stride);
+}
+
+class GltfReader {
+public:
+    GltfReader(const tinygltf::Model& model, const std::string& name) : model(model), name(name) {}
+
+    // `count` elements of `components` values each, as floats.
+    std::vector<float> floats(int accessorIndex, int components, const std::string& what) const {
+        const tinygltf::Accessor& a = accessor(accessorIndex, what);
+        if (a.type != components) refuse(name, what + " is not of " + std::to_string(components) + " components");
+        const int size = componentBytes(a.componentType);
+        std::vector<float> out(elementCount(a, what) * std::size_t(components), 0.0f);
+        auto readInto = [&](float* to, const unsigned char* from) {
+            for (int c = 0; c < components; ++c) to[c] = componentValue(from + c * size, a.componentType, a.normalized);
+        };
+        if (a.bufferView >= 0) {
+            const ElementRun run = elements(a.bufferView, a.byteOffset, a.count, std::size_t(size * components), what);
+            for (std::size_t i = 0; i < a.count; ++i) readInto(&out[i * components], run.at(i));
+        }
+        forEachSparseValue(a, std::size_t(size * components), what, [&](std::size_t i, const unsigned char* from) {
+            readInto(&out[i * components], from);
+        });
+        return out;
+    }
+
+    std::vector<std::uint32_t> indices(int accessorIndex, const std::string& what) const {
+        const tinygltf::Accessor& a = accessor(accessorIndex, what);
+        const int type = a.componentType;
+        if (a.type != TINYGLTF_TYPE_SCALAR ||
+            (type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
+             type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT))
+            refuse(name, what + " are not unsigned integers");
+        std::vector<std::uint32_t> out(elementCount(a, what), 0);
+        const auto size = std::size_t(componentBytes(type));
+        if (a.bufferView >= 0) {
+            const ElementRun run = elements(a.bufferView, a.byteOffset, a.count, size, what);
+            for (std::size_t i = 0; i < a.count; ++i) out[i] = indexValue(run.at(i), type);
+        }
+        forEachSparseValue(a, size, what,
+                           [&](std::size_t i, const unsigned char* from) { out[i] = indexValue(from, type); });
+        return out;
+    }
+
+    // The bytes of a buffer view, checked to lie inside its buffer.
+    std::vector<unsigned char> viewBytes(int viewIndex, const std::string& what) const {
+        const ElementRun run = elements(viewIndex, 0, 1, 0, what);
+        return std::vector<unsigned char>(run.first, run.first + model.bufferViews[std::size_t(viewIndex)].byteLength);
+    }
+
+private:
+    const tinygltf::Accessor& accessor(int index, const std::string& what) const {
+        if (index < 0 || std::size_t(index) >= model.accessors.size())
+            refuse(name, what + " use accessor " + std::to_string(index) + " of " +
+                             std::to_string(model.accessors.size()));
+        const tinygltf::Accessor& a = model.accessors[std::size_t(index)];
+        if (componentBytes(a.componentType) == 0)
+            refuse(name, "accessor " + std::to_string(index) + " has component type " +
+                             std::to_string(a.componentType));
+        return a;
+    }
+
+    std::size_t elementCount(const tinygltf::Accessor& a, const std::string& what) const {
+        if (a.bufferView < 0 && a.count > largestViewlessAccessor)
+            refuse(name, what + ": " + std::to_string(a.count) + " elements without a buffer view");
+        return a.count;
+    }
+
+    // `count` elements of `elementBytes` from `offset` into view
+    // `viewIndex`, at the view's stride (or packed), all inside the view and
+    // the view inside its buffer.
+    ElementRun elements(int viewIndex, std::size_t offset, std::size_t count, std::size_t elementBytes,
+                        const std::string& what) const {
+        if (viewIndex < 0 || std::size_t(viewIndex) >= model.bufferViews.size())
+            refuse(name, what + " use buffer view " + std::to_string(viewIndex) + " of " +
+                             std::to_string(model.bufferViews.size()));
+        const tinygltf::BufferView& view = model.bufferViews[std::size_t(viewIndex)];
+        if (view.buffer < 0 || std::size_t(view.buffer) >= model.buffers.size())
+            refuse(name, "buffer view " + std::to_string(viewIndex) + " uses buffer " + std::to_string(view.buffer) +
+                             " of " + std::to_string(model.buffers.size()));
+        const std::size_t bufferBytes = model.buffers[std::size_t(view.buffer)].data.size();
+        const std::size_t stride = view.byteStride != 0 ? view.byteStride : elementBytes;
+        const bool viewFits = view.byteOffset <= bufferBytes && view.byteLength <= bufferBytes - view.byteOffset;
+        if (!viewFits || !runFits(view.byteLength, offset, count, elementBytes, stride))
+            refuse(name, what + " reach past the end of buffer view " + std::to_string(viewIndex) + " or its buffer");
+        ElementRun run;
+        run.first = model.buffers[std::size_t(view.buffer)].data.data() + view.byteOffset + offset;
+        run.stride = stride;
+        return run;
+    }
+
+    template <typename Write>
+    void forEachSparseValue(const tinygltf::Accessor& a, std::size_t elementBytes, const std::string& what,
+                            Write write) const {
+        if (!a.sparse.isSparse || a.sparse.count <= 0)
+            return;
+        const auto count = std::size_t(a.sparse.count);
+        const int indexType = a.sparse.indices.componentType;
+        if (indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
+            indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
+            refuse(name, what + ": sparse indices are not unsigned integers");
+        if (a.sparse.indices.byteOffset < 0 || a.sparse.values.byteOffset < 0)
+            refuse(name, what + ": sparse offset below zero");
+        const auto indexBytes = std::size_t(componentBytes(indexType));
+        // Sparse arrays are tightly packed whatever their views' strides.
+        const ElementRun indices =
+            packed(a.sparse.indices.bufferView, std::size_t(a.sparse.indices.byteOffset), count, indexBytes, what);
+        const ElementRun values =
+            packed(a.sparse.values.bufferView, std::size_t(a.sparse.values.byteOffset), count, elementBytes, what);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint32_t i = indexValue(indices.at(k), indexType);
+            if (i >= a.count)
+                refuse(name, what + ": sparse index " + std::to_string(i) + " of " + std::to_string(a.count));
+            write(i, values.at(k));
+        }
+    }
+
+    ElementRun packed(int viewIndex, std::size_t offset, std::size_t count, std::size_t elementBytes,
+                      const std::string& what) const {
+        ElementRun run = elements(viewIndex, offset, 1, 0, what);
+        const tinygltf::BufferView& view = model.bufferViews[std::size_t(viewIndex)];
+        if (offset > view.byteLength || count > (view.byteLength - offset) / elementBytes)
+            refuse(name, what + ": sparse data reach past the end of buffer view " + std::to_string(viewIndex));
+        run.stride = elementBytes;
+        return run;
+    }
+
+    const tinygltf::Model& model;
+    const std::string& name;
+};
+
+// ---- meshes
+
+// The counter-clockwise unit normal of a triangle, (0, 0, 0) where it has
+// none, in double precision so that thin valid triangles keep a direction:
+// what the OBJ import gives a corner without a normal.
+glm::vec3 faceNormal(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {
+    const glm::dvec3 n = glm::cross(glm::dvec3(b) - glm::dvec3(a), glm::dvec3(c) - glm::dvec3(a));
+    const double length = glm::length(n);
+    if (!(length > 0.0) || !std::isfinite(length)) return glm::vec3(0.0f);
+    return glm::vec3(n / length);
+}
+
+// The triangles of a primitive as a list of corners, for its mode; strips
+// alternate their winding so that every triangle faces as the first does.
+std::vector<std::uint32_t> triangleList(const std::vector<std::uint32_t>& corners, int mode) {
+    if (mode == TINYGLTF_MODE_TRIANGLES)
+        return std::vector<std::uint32_t>(corners.begin(), corners.begin() + std::ptrdiff_t(corners.size() / 3 * 3));
+    std::vector<std::uint32_t> out;
+    if (corners.size() < 3)
+        return out;
+    out.reserve((corners.size() - 2) * 3);
+    for (std::size_t i = 0; i + 2 < corners.size(); ++i) {
+        if (mode == TINYGLTF_MODE_TRIANGLE_FAN)
+            out.insert(out.end(), {corners[0], corners[i + 1], corners[i + 2]});
+        else if (i % 2 == 0)
+            out.insert(out.end(), {corners[i], corners[i + 1], corners[i + 2]});
+        else
+            out.insert(out.end(), {corners[i + 1], corners[i], corners[i + 2]});
+    }
+    return out;
+}
+
+struct VertexKeyHash {
+    std::size_t operator()(const VertexKey& key) const { return std::size_t(hashVertexKey(key)); }
+};
+
+class MeshBuilder {
+public:
+    MeshBuilder(const GltfReader& reader, const std::string& name) : reader(reader), name(name) {}
+
+    // Appends the primitive's triangles as one range; false for points and
+    // lines, which are skipped.
+    bool add(MeshDescription& mesh, const tinygltf::Primitive& primitive, int material, const std::string& what) {
+        const int mode = primitive.mode < 0 ? TINYGLTF_MODE_TRIANGLES : primitive.mode;
+        if (mode >= TINYGLTF_MODE_POINTS && mode <= TINYGLTF_MODE_LINE_STRIP)
+            return false;
+        if (mode > TINYGLTF_MODE_TRIANGLE_FAN)
+            refuse(name, what + " has mode " + std::to_string(mode));
+        const auto position = primitive.attributes.find("POSITION");
+        if (position == primitive.attributes.end())
+            refuse(name, what + " has no positions");
+        const std::vector<float> positions = reader.floats(position->second, 3, what + " positions");
+        const std::size_t vertexCount = positions.size() / 3;
+        const std::vector<float> normals = attribute(primitive, "NORMAL", 3, vertexCount, what);
+        const std::vector<float> texCoords = attribute(primitive, "TEXCOORD_0", 2, vertexCount, what);
+
+        std::vector<std::uint32_t> corners;
+        if (primitive.indices >= 0) {
+            corners = reader.indices(primitive.indices, what + " indices");
+            for (std::uint32_t i : corners)
+                if (i >= vertexCount)
+                    refuse(name, what + " uses vertex " + std::to_string(i) + " of " + std::to_string(vertexCount));
+        } else {
+            if (vertexCount > std::numeric_limits<std::uint32_t>::max())
+                refuse(name, what + " has too many vertices");
+            corners.resize(vertexCount);
+            for (std::size_t i = 0; i < vertexCount; ++i) corners[i] = std::uint32_t(i);
+        }
+        const std::vector<std::uint32_t> triangles = triangleList(corners, mode);
+        if (triangles.empty())
+            return true;
+
+        auto vec3At = [](const std::vector<float>& v, std::size_t i) { return glm::vec3(v[3 * i], v[3 * i + 1], v[3 * i + 2]); };
+        auto vec2At = [](const std::vector<float>& v, std::size_t i) {
+            return v.empty() ? glm::vec2(0.0f) : glm::vec2(v[2 * i], v[2 * i + 1]);
+        };
+        const std::size_t firstIndex = mesh.indices.size();
+        if (!normals.empty()) {
+            const std::size_t base = mesh.positions.size();
+            checkRoom(base + vertexCount, firstIndex + triangles.size(), what);
+            for (std::size_t i = 0; i < vertexCount; ++i) {
+                mesh.positions.push_back(vec3At(positions, i));
+                mesh.normals.push_back(vec3At(normals, i));
+                mesh.texCoords.push_back(vec2At(texCoords, i));
+            }
+            for (std::uint32_t i : triangles) mesh.indices.push_back(std::uint32_t(base + i));
+        } else {
+            // Each corner takes its triangle's normal, and corners that agree
+            // in everything are one vertex again.
+            std::unordered_map<VertexKey, std::uint32_t, VertexKeyHash> vertices;
+            checkRoom(mesh.positions.size() + triangles.size(), firstIndex + triangles.size(), what);
+            for (std::size_t t = 0; t < triangles.size(); t += 3) {
+                const glm::vec3 corner[3] = {vec3At(positions, triangles[t]), vec3At(positions, triangles[t + 1]),
+                                             vec3At(positions, triangles[t + 2])};
+                const glm::vec3 normal = faceNormal(corner[0], corner[1], corner[2]);
+                for (int c = 0; c < 3; ++c) {
+                    const glm::vec2 texCoord = vec2At(texCoords, triangles[t + std::size_t(c)]);
+                    const auto found = vertices.emplace(vertexKey(corner[c], normal, texCoord),
+                                                        std::uint32_t(mesh.positions.size()));
+                    if (found.second) {
+                        mesh.positions.push_back(corner[c]);
+                        mesh.normals.push_back(normal);
+                        mesh.texCoords.push_back(texCoord);
+                    }
+                    mesh.indices.push_back(found.first->second);
+                }
+            }
+        }
+        mesh.ranges.push_back(MeshRange{std::uint32_t(firstIndex), std::uint32_t(triangles.size()), material});
+        return true;
+    }
+
+private:
+    std::vector<float> attribute(const tinygltf::Primitive& primitive, const char* attribute, int components,
+                                 std::size_t vertexCount, const std::string& what) const {
+        const auto found = primitive.attributes.find(attribute);
+        if (found == primitive.attributes.end())
+            return {};
+        std::vector<float> values = reader.floats(found->second, components, what + " " + attribute);
+        if (values.size() / std::size_t(components) != vertexCount)
+            refuse(name, what + " has " + std::to_string(values.size() / std::size_t(components)) + " " + attribute +
+                             " values for " + std::to_string(vertexCount) + " positions");
+        return values;
+    }
+
+    void checkRoom(std::size_t vertices, std::size_t indices, const std::string& what) const {
+        constexpr std::size_t most = std::numeric_limits<std::uint32_t>::max();
+        if (vertices > most || indices > most)
+            refuse(name, what + " makes its mesh too large to index");
+    }
+
+    const GltfReader& reader;
+    const std::string& name;
+};
+
+// ---- materials
+
+// The Blinn-Phong exponent for a roughness, through alpha = roughness² and
+// n = 2 / alpha² - 2, the exponent whose highlight matches the width of a
+// GGX lobe of that alpha; 1 to 1000, as the lighting clamps it.
+float exponentForRoughness(double roughness) {
+    const double alpha = std::clamp(roughness, 0.0, 1.0) * std::clamp(roughness, 0.0, 1.0);
+    const double n = alpha > 0.0 ? 2.0 / (alpha * alpha) - 2.0 : 1000.0;
+    return static_cast<float>(std::clamp(n, 1.0, 1000.0));
+}
+
+TextureWrap wrapMode(int mode) {
+    switch (mode) {
+    case TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE: return TextureWrap::ClampToEdge;
+    case TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT: return TextureWrap::MirroredRepeat;
+    default: return TextureWrap::Repeat;
+    }
+}
+
+double number(const tinygltf::Value& object, const char* key, double fallback) {
+    if (!object.IsObject()) return fallback;
+    const tinygltf::Value& v = object.Get(key);
+    return v.IsNumber() ? v.GetNumberAsDouble() : fallback;
+}
+
+glm::vec3 colour(const tinygltf::Value& object, const char* key, glm::vec3 fallback) {
+    if (!object.IsObject()) return fallback;
+    const tinygltf::Value& v = object.Get(key);
+    if (!v.IsArray() || v.ArrayLen() < 3) return fallback;
+    for (int i = 0; i < 3; ++i)
+        fallback[i] = v.Get(i).IsNumber() ? static_cast<float>(v.Get(i).GetNumberAsDouble()) : fallback[i];
+    return fallback;
+}
+
+glm::vec3 colour(const std::vector<double>& factor) {
+    return factor.size() >= 3 ? glm::vec3(factor[0], factor[1], factor[2]) : glm::vec3(1.0f);
+}
+
+class MaterialMapper {
+public:
+    explicit MaterialMapper(const tinygltf::Model& model) : model(model) {}
+
+    MaterialDescription map(const tinygltf::Material& m) const {
+        MaterialDescription out;
+        glm::vec3 specular;
+        double roughness;
+        const auto specGloss = m.extensions.find("KHR_materials_pbrSpecularGlossiness");
+        if (specGloss != m.extensions.end()) {
+            const tinygltf::Value& e = specGloss->second;
+            out.diffuse = colour(e, "diffuseFactor", glm::vec3(1.0f));
+            out.diffuseMap = slot(textureInfo(e, "diffuseTexture"));
+            specular = colour(e, "specularFactor", glm::vec3(1.0f));
+            roughness = 1.0 - number(e, "glossinessFactor", 1.0);
+            out.specularMap = slot(textureInfo(e, "specularGlossinessTexture"));
+        } else {
+            const tinygltf::PbrMetallicRoughness& pbr = m.pbrMetallicRoughness;
+            out.diffuse = colour(pbr.baseColorFactor);
+            out.diffuseMap = slot(pbr.baseColorTexture.index, pbr.baseColorTexture.texCoord);
+            // A dielectric reflects about 4% whatever its colour; a metal
+            // reflects its base colour.
+            const float metallic = static_cast<float>(std::clamp(pbr.metallicFactor, 0.0, 1.0));
+            specular = glm::mix(glm::vec3(0.04f), out.diffuse, metallic);
+            roughness = pbr.roughnessFactor;
+        }
+        out.specular = specular;
+        out.p = specularP(exponentForRoughness(roughness));
+        out.ambient = 0.2f * out.diffuse;
+        out.ambientMap = out.diffuseMap;
+        return out;
+    }
+
+    // glTF's default material: white, fully metallic and rough.
+    MaterialDescription fallback() const { return map(tinygltf::Material{}); }
+
+private:
+    std::pair<int, int> textureInfo(const tinygltf::Value& object, const char* key) const {
+        const tinygltf::Value& info = object.IsObject() ? object.Get(key) : object;
+        return {static_cast<int>(number(info, "index", -1)), static_cast<int>(number(info, "texCoord", 0))};
+    }
+    TextureSlot slot(std::pair<int, int> info) const { return slot(info.first, info.second); }
+
+    // A map read through another coordinate set than the first, or naming
+    // no image this importer can decode (a texture given only by an
+    // extension, such as a DDS one), stays white.
+    TextureSlot slot(int textureIndex, int texCoord) const {
+        TextureSlot out;
+        if (textureIndex < 0 || std::size_t(textureIndex) >= model.textures.size() || texCoord != 0)
+            return out;
+        const tinygltf::Texture& texture = model.textures[std::size_t(textureIndex)];
+        if (texture.source >= 0 && std::size_t(texture.source) < model.images.size())
+            out.image = texture.source;
+        if (texture.sampler >= 0 && std::size_t(texture.sampler) < model.samplers.size()) {
+            out.wrapS = wrapMode(model.samplers[std::size_t(texture.sampler)].wrapS);
+            out.wrapT = wrapMode(model.samplers[std::size_t(texture.sampler)].wrapT);
+        }
+        return out;
+    }
+
+    const tinygltf::Model& model;
+};
+
+// ---- images
+
+std::string percentDecoded(const std::string& uri) {
+    std::string out;
+    for (std::size_t i = 0; i < uri.size(); ++i) {
+        if (uri[i] == '%' && i + 2 < uri.size() && std::isxdigit(static_cast<unsigned char>(uri[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(uri[i + 2]))) {
+            out += static_cast<char>(std::stoi(uri.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += uri[i];
+        }
+    }
+    return out;
+}
+
+ImageSource imageSource(const tinygltf::Image& image, std::size_t index, const GltfReader& reader,
+                        const std::string& name, const std::string& folder) {
+    ImageSource out;
+    if (image.bufferView >= 0) {
+        out.embedded = true;
+        out.bytes = reader.viewBytes(image.bufferView, "image " + std::to_string(index));
+    } else if (!image.image.empty()) {
+        out.embedded = true;
+        out.bytes = image.image;
+    } else if (!image.uri.empty()) {
+        // The folder is prefixed as a string: a path operator would let an
+        // absolute URI replace it.
+        out.path = fs::path(folder + percentDecoded(image.uri)).lexically_normal().string();
+        out.key = out.path;
+        return out;
+    }
+    out.key = out.embedded ? name + "#image" + std::to_string(index) : "";
+    return out;
+}
+
+// ---- nodes
+
+glm::vec3 vec3Of(const std::vector<double>& v, glm::vec3 fallback) {
+    return v.size() == 3 ? glm::vec3(v[0], v[1], v[2]) : fallback;
+}
+
+// A node's matrix as translation, rotation and scale. glTF requires that a
+// matrix be such a product, so the columns' lengths are the scale (one
+// negated where the matrix mirrors) and what remains the rotation.
+void decompose(const std::vector<double>& m, NodeDescription& node) {
+    glm::mat4 matrix(1.0f);
+    for (int i = 0; i < 16; ++i) matrix[i / 4][i % 4] = static_cast<float>(m[std::size_t(i)]);
+    node.translation = glm::vec3(matrix[3]);
+    glm::mat3 basis(matrix);
+    for (int i = 0; i < 3; ++i) node.scale[i] = glm::length(basis[i]);
+    if (glm::determinant(basis) < 0.0f) node.scale.x = -node.scale.x;
+    for (int i = 0; i < 3; ++i)
+        if (node.scale[i] != 0.0f) basis[i] /= node.scale[i];
+    node.rotation = node.scale.x != 0.0f && node.scale.y != 0.0f && node.scale.z != 0.0f
+                        ? glm::normalize(glm::quat_cast(basis))
+                        : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+}
+
+NodeDescription nodeDescription(const tinygltf::Node& n, int parent) {
+    NodeDescription node;
+    node.parent = parent;
+    if (n.matrix.size() == 16) {
+        decompose(n.matrix, node);
+        return node;
+    }
+    node.translation = vec3Of(n.translation, node.translation);
+    node.scale = vec3Of(n.scale, node.scale);
+    if (n.rotation.size() == 4)
+        node.rotation = glm::quat(static_cast<float>(n.rotation[3]), static_cast<float>(n.rotation[0]),
+                                  static_cast<float>(n.rotation[1]), static_cast<float>(n.rotation[2]));
+    return node;
+}
+
+// The nodes the shown scene reaches, each once.
+std::vector<int> sceneRoots(const tinygltf::Model& model) {
+    if (!model.scenes.empty()) {
+        const int shown = model.defaultScene >= 0 && std::size_t(model.defaultScene) < model.scenes.size()
+                              ? model.defaultScene
+                              : 0;
+        return model.scenes[std::size_t(shown)].nodes;
+    }
+    std::vector<bool> isChild(model.nodes.size(), false);
+    for (const tinygltf::Node& n : model.nodes)
+        for (int c : n.children)
+            if (c >= 0 && std::size_t(c) < model.nodes.size()) isChild[std::size_t(c)] = true;
+    std::vector<int> roots;
+    for (std::size_t i = 0; i < model.nodes.size(); ++i)
+        if (!isChild[i]) roots.push_back(int(i));
+    return roots;
+}
+
+class Describer {
+public:
+    Describer(const tinygltf::Model& model, const std::string& name, const std::string& folder)
+        : model(model), name(name), folder(folder), reader(model, name), meshes(reader, name), materials(model) {}
+
+    SceneDescription describe() {
+        for (const std::string& required : model.extensionsRequired)
+            if (std::find(supportedGltfExtensions().begin(), supportedGltfExtensions().end(), required) ==
+                supportedGltfExtensions().end())
+                refuse(name, "requires the glTF extension " + required + ", which this importer does not support");
+        for (const tinygltf::Material& m : model.materials) out.materials.push_back(materials.map(m));
+        for (std::size_t i = 0; i < model.images.size(); ++i)
+            out.images.push_back(imageSource(model.images[i], i, reader, name, folder));
+        addNodes();
+        if (skippedPrimitives > 0)
+            out.warning = name + ": skipped " + std::to_string(skippedPrimitives) +
+                          (skippedPrimitives == 1 ? " primitive" : " primitives") + " of points or lines";
+        return std::move(out);
+    }
+
+private:
+    // Depth first from the roots; the description keeps them in the order
+    // of the file, so that node i of the file is the i-th one it reaches.
+    void addNodes() {
+        const std::size_t count = model.nodes.size();
+        std::vector<int> parentOf(count, -2); // -2: not reached
+        std::vector<std::pair<int, int>> pending; // (node, parent node or -1)
+        for (int root : sceneRoots(model)) pending.emplace_back(root, -1);
+        while (!pending.empty()) {
+            const auto [node, parent] = pending.back();
+            pending.pop_back();
+            if (node < 0 || std::size_t(node) >= count)
+                refuse(name, "node " + std::to_string(parent) + " has child " + std::to_string(node) + " of " +
+                                 std::to_string(count));
+            if (parentOf[std::size_t(node)] != -2)
+                refuse(name, "node " + std::to_string(node) + " is reached twice: the nodes do not form a tree");
+            parentOf[std::size_t(node)] = parent;
+            for (int child : model.nodes[std::size_t(node)].children) pending.emplace_back(child, node);
+        }
+        std::vector<int> described(count, -1);
+        for (std::size_t i = 0; i < count; ++i)
+            if (parentOf[i] != -2) {
+                described[i] = int(out.nodes.size());
+                out.nodes.push_back(nodeDescription(model.nodes[i], parentOf[i]));
+            }
+        for (NodeDescription& node : out.nodes)
+            if (node.parent >= 0) node.parent = described[std::size_t(node.parent)];
+        for (std::size_t i = 0; i < count; ++i)
+            if (described[i] >= 0 && model.nodes[i].mesh >= 0)
+                out.instances.push_back(MeshInstance{mesh(model.nodes[i].mesh, int(i)), described[i]});
+    }
+
+    int mesh(int index, int node) {
+        if (std::size_t(index) >= model.meshes.size())
+            refuse(name, "node " + std::to_string(node) + " uses mesh " + std::to_string(index) + " of " +
+                             std::to_string(model.meshes.size()));
+        const auto known = describedMeshes.find(index);
+        if (known != describedMeshes.end())
+            return known->second;
+        MeshDescription described;
+        const tinygltf::Mesh& m = model.meshes[std::size_t(index)];
+        for (std::size_t p = 0; p < m.primitives.size(); ++p) {
+            const std::string what = "primitive " + std::to_string(p) + " of mesh " + std::to_string(index);
+            if (!meshes.add(described, m.primitives[p], material(m.primitives[p].material, what), what))
+                ++skippedPrimitives;
+        }
+        out.meshes.push_back(std::move(described));
+        return describedMeshes[index] = int(out.meshes.size() - 1);
+    }
+
+    int material(int index, const std::string& what) {
+        if (index >= 0 && std::size_t(index) < model.materials.size())
+            return index;
+        if (index >= 0)
+            refuse(name, what + " uses material " + std::to_string(index) + " of " +
+                             std::to_string(model.materials.size()));
+        if (defaultMaterial < 0) {
+            defaultMaterial = int(out.materials.size());
+            out.materials.push_back(materials.fallback());
+        }
+        return defaultMaterial;
+    }
+
+    const tinygltf::Model& model;
+    const std::string& name;
+    const std::string& folder;
+    GltfReader reader;
+    MeshBuilder meshes;
+    MaterialMapper materials;
+    SceneDescription out;
+    std::unordered_map<int, int> describedMeshes;
+    int defaultMaterial = -1;
+    std::size_t skippedPrimitives = 0;
+};
+
+bool isGlb(const std::vector<unsigned char>& file) { return file.size() >= 4 && std::memcmp(file.data(), "glTF", 4) == 0; }
+
+// tinygltf's messages end in a newline and may run to several lines.
+std::string firstLine(const std::string& text) {
+    const std::string line = text.substr(0, text.find('\n'));
+    return line.empty() ? "not a glTF file" : line;
+}
+
+} // namespace
+
+const std::vector<std::string>& supportedGltfExtensions() {
+    // Specular-glossiness materials are mapped; quantised attributes are the
+    // integer and normalised accessors every attribute may use; a DDS image
+    // is passed over for the texture's own source, or the white fallback.
+    static const std::vector<std::string> supported{"KHR_materials_pbrSpecularGlossiness", "KHR_mesh_quantization",
+                                                    "MSFT_texture_dds"};
+    return supported;
+}
+
+ModelFormat modelFormatOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char first[4] = {};
+    if (!in.read(first, 4) && in.gcount() == 0)
+        return ModelFormat::Obj;
+    if (in.gcount() == 4 && std::memcmp(first, "glTF", 4) == 0)
+        return ModelFormat::Gltf;
+    in.clear();
+    in.seekg(0);
+    char c;
+    while (in.get(c))
+        if (!std::isspace(static_cast<unsigned char>(c))) return c == '{' ? ModelFormat::Gltf : ModelFormat::Obj;
+    return ModelFormat::Obj;
+}
+
+SceneDescription describeGltf(const std::vector<unsigned char>& file, const std::string& name,
+                              const std::string& folder) {
+    tinygltf::TinyGLTF loader;
+    std::string fsFolder = folder;
+    loader.SetFsCallbacks(tinygltf::FsCallbacks{fileExists, asWritten, readWholeFile, neverWrite, &fsFolder});
+    loader.SetImageLoader(keepEncoded, nullptr);
+    // tinygltf takes the length as 32 bits; a GLB cannot be longer anyway.
+    if (file.size() > UINT_MAX)
+        refuse(name, "larger than 4 GiB");
+    const auto size = static_cast<unsigned int>(file.size());
+    tinygltf::Model model;
+    std::string error, warning;
+    // tinygltf joins the folder and a URI itself, without a separator when
+    // the folder ends in one.
+    const bool read = isGlb(file) ? loader.LoadBinaryFromMemory(&model, &error, &warning, file.data(), size, folder)
+                                  : loader.LoadASCIIFromString(&model, &error, &warning,
+                                                               reinterpret_cast<const char*>(file.data()), size, folder);
+    if (!read)
+        refuse(name, firstLine(error));
+    return Describer(model, name, folder).describe();
+}
+
+SceneDescription describeGltf(const std::string& path) {
+    std::error_code error;
+    if (fs::is_directory(path, error))
+        refuse(path, "is a directory, not a glTF file");
+    std::vector<unsigned char> file;
+    std::string unread;
+    if (!readWholeFile(&file, &unread, path, nullptr))
+        throw std::runtime_error("Cannot open file [" + path + "]");
+    const std::size_t slash = path.rfind('/');
+    return describeGltf(file, path, slash == std::string::npos ? "./" : path.substr(0, slash + 1));
+}

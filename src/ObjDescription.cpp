@@ -1,0 +1,73 @@
+// The OBJ front end: MTL materials mapped onto the description's and their
+// texture names looked up once each.
+
+#include "ObjDescription.h"
+
+#include "TextureName.h"
+
+#include <map>
+#include <utility>
+
+namespace {
+
+// Each name is looked up once per import; many materials share a map.
+class ImageList {
+public:
+    ImageList(const std::vector<std::string>& directories, std::vector<ImageSource>& images)
+        : directories(directories), images(images) {}
+
+    TextureSlot slot(const std::string& name) {
+        auto found = slots.find(name);
+        if (found == slots.end()) found = slots.emplace(name, lookUp(name)).first;
+        return found->second;
+    }
+
+private:
+    TextureSlot lookUp(const std::string& name) {
+        TextureSlot slot;
+        const std::string path = findTextureFile(name, directories);
+        if (path.empty())
+            return slot;
+        for (std::size_t i = 0; i < images.size(); ++i)
+            if (images[i].path == path) {
+                slot.image = int(i);
+                return slot;
+            }
+        ImageSource source;
+        source.key = source.path = path;
+        images.push_back(std::move(source));
+        slot.image = int(images.size() - 1);
+        return slot;
+    }
+
+    const std::vector<std::string>& directories;
+    std::vector<ImageSource>& images;
+    std::map<std::string, TextureSlot> slots;
+};
+
+} // namespace
+
+SceneDescription describeObj(ObjMesh mesh, const std::vector<std::string>& textureDirs) {
+    SceneDescription out;
+    ImageList images(textureDirs, out.images);
+    for (const tinyobj::material_t& m : mesh.materials) {
+        MaterialDescription material;
+        material.ambient = glm::vec3(m.ambient[0], m.ambient[1], m.ambient[2]);
+        material.diffuse = glm::vec3(m.diffuse[0], m.diffuse[1], m.diffuse[2]);
+        material.specular = glm::vec3(m.specular[0], m.specular[1], m.specular[2]);
+        material.p = specularP(m.shininess);
+        material.diffuseMap = images.slot(m.diffuse_texname);
+        material.ambientMap = images.slot(m.ambient_texname);
+        material.specularMap = images.slot(m.specular_texname);
+        out.materials.push_back(material);
+    }
+    MeshDescription described;
+    described.positions = std::move(mesh.positions);
+    described.normals = std::move(mesh.normals);
+    described.texCoords = std::move(mesh.texCoords);
+    described.indices = std::move(mesh.indices);
+    described.ranges = std::move(mesh.ranges);
+    out.meshes.push_back(std::move(described));
+    out.instances.push_back(MeshInstance{0, -1});
+    return out;
+}

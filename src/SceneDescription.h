@@ -1,0 +1,74 @@
+#pragma once
+// What a model file holds, as every importer's front end hands it on:
+// meshes, materials, image sources and the nodes that place the meshes. No
+// GL; buildScene turns it into a Scene.
+
+#include "ObjMesh.h"
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// How a texture coordinate outside 0..1 is read, as GL's wrap modes.
+enum class TextureWrap { Repeat, ClampToEdge, MirroredRepeat };
+
+// Where an image comes from: a file, or encoded bytes the model carries
+// (a glTF buffer view or data URI). `key` names the texture in the texture
+// cache, so that one image used twice is decoded once; "" is the white
+// fallback, and so is any image that does not decode.
+struct ImageSource {
+    std::string key;
+    std::string path;                // read when `embedded` is false
+    std::vector<unsigned char> bytes; // the encoded image when `embedded`
+    bool embedded = false;
+};
+
+// One texture slot of a material: an image with the sampler's wrap modes.
+struct TextureSlot {
+    int image = -1; // into SceneDescription::images; -1: the white fallback
+    TextureWrap wrapS = TextureWrap::Repeat, wrapT = TextureWrap::Repeat;
+};
+
+// This renderer's material (Material's colours and exponent) with its
+// three maps; the defaults are Material's.
+struct MaterialDescription {
+    glm::vec3 ambient{0.2f}, diffuse{0.2f}, specular{0.2f};
+    float p = 1.0f; // Material::p, 1000 / the Blinn-Phong exponent
+    TextureSlot diffuseMap, ambientMap, specularMap;
+};
+
+// One vertex set and its triangles, cut into runs of one material each.
+// MeshRange::material indexes SceneDescription::materials (-1: Model's
+// default material and the fallback textures).
+struct MeshDescription {
+    std::vector<glm::vec3> positions, normals;
+    std::vector<glm::vec2> texCoords; // (0, 0) is the image's top-left texel
+    std::vector<std::uint32_t> indices;
+    std::vector<MeshRange> ranges;
+};
+
+// A grouping node: a local transform and the node it hangs from.
+struct NodeDescription {
+    int parent = -1; // into SceneDescription::nodes; -1: the scene's root
+    glm::vec3 translation{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 scale{1.0f};
+};
+
+// A mesh drawn under a node: every range of it becomes a Model there.
+struct MeshInstance {
+    int mesh;
+    int node; // -1: the scene's root
+};
+
+struct SceneDescription {
+    std::vector<MeshDescription> meshes;
+    std::vector<MaterialDescription> materials;
+    std::vector<ImageSource> images;
+    std::vector<NodeDescription> nodes;   // a parent before or after its children
+    std::vector<MeshInstance> instances;  // in drawing order
+    std::string warning; // what the import left out, as one line for standard error; "" for nothing
+};
