@@ -7,6 +7,8 @@
 //   bench_frame --lights=N [--variant=NAME] [--no-range-spheres]
 //               [--default-heap] [benchmark flags]
 //   bench_frame --picture LIGHTS FILE    saves one frame as a binary PPM
+//   bench_frame --picture-before-bulbs LIGHTS FILE
+//                                        the same frame as the bulb pass finds it
 //   bench_frame --callgrind LIGHTS FRAMES runs FRAMES frames inside one
 //                                        function for valgrind's --toggle-collect
 //
@@ -73,6 +75,13 @@ void addLights(unsigned total) {
 
 using Clock = std::chrono::steady_clock;
 
+// The window's W x H pixels, RGB, rows bottom-up as GL reads them.
+void readWindow(std::vector<unsigned char>& rgb) {
+    rgb.resize(std::size_t(W) * H * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+}
+
 // Splits a frame at the calls that open its passes: the first three
 // glUseProgram calls are the geometry, lighting and bulb programs, and the
 // depth copy is the one glBlitFramebuffer. Each split waits for the GL work
@@ -86,6 +95,8 @@ struct PassSplit {
     Segment current = Uploads;
     int programs = 0;
     Clock::time_point mark;
+    // When set, what the window holds as the bulb pass begins is read here.
+    std::vector<unsigned char>* beforeBulbs = nullptr;
 
     void beginFrame() {
         current = Uploads;
@@ -98,6 +109,8 @@ struct PassSplit {
         seconds[current] += std::chrono::duration<double>(now - mark).count();
         mark = now;
         current = next;
+        if (next == Bulbs && beforeBulbs != nullptr)
+            readWindow(*beforeBulbs);
     }
 };
 
@@ -240,14 +253,24 @@ __attribute__((noinline)) void measuredFrames(Renderer& renderer, int frames) {
 }
 
 // One frame of the benchmark's scene as a binary PPM (rows bottom-up, as GL
-// reads them), to compare pictures before and after a shader change.
-int savePicture(unsigned lights, const char* path) {
+// reads them), to compare pictures before and after a change; with
+// `beforeBulbs`, the frame as it stands when the bulb pass begins, which a
+// change to the markers alone must leave as it was.
+int savePicture(unsigned lights, const char* path, bool beforeBulbs) {
     Stage picture(lights, W, H);
-    picture.renderer.frame();
-    glFinish();
-    std::vector<unsigned char> rgb(std::size_t(W) * H * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    std::vector<unsigned char> rgb;
+    if (beforeBulbs) {
+        PassSplit split;
+        split.beforeBulbs = &rgb;
+        SplitHooks hooks(split);
+        split.beginFrame();
+        picture.renderer.frame();
+        split.split(PassSplit::SegmentCount);
+    } else {
+        picture.renderer.frame();
+        glFinish();
+        readWindow(rgb);
+    }
     FILE* out = std::fopen(path, "wb");
     if (out == nullptr)
         return 1;
@@ -311,7 +334,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 4 && std::strcmp(argv[1], "--picture") == 0)
-        return savePicture(static_cast<unsigned>(std::atoi(argv[2])), argv[3]);
+        return savePicture(static_cast<unsigned>(std::atoi(argv[2])), argv[3], false);
+    if (argc == 4 && std::strcmp(argv[1], "--picture-before-bulbs") == 0)
+        return savePicture(static_cast<unsigned>(std::atoi(argv[2])), argv[3], true);
     if (options.lights < 2 || options.lights > static_cast<unsigned>(Light::capacity)) {
         std::fprintf(stderr, "bench_frame: --lights=N with 2 <= N <= %d: one renderer per process\n", Light::capacity);
         return 1;

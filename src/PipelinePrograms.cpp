@@ -31,6 +31,10 @@ ShaderProgram makeGBufferViewProgram() { return makeGBufferReader("shaders/gbuff
 
 ShaderProgram makeBulbProgram() { return makeProgram("shaders/bulb.vert", "shaders/bulb.frag"); }
 
+ShaderProgram makeRangeSphereProgram() {
+    return makeProgram("shaders/range_sphere.vert", "shaders/range_sphere.frag");
+}
+
 void bindMaterialSamplers(ShaderProgram& program) {
     program.bindTextures(materialSamplers, static_cast<int>(std::size(materialSamplers)));
 }

@@ -236,5 +236,5 @@ void Renderer::copyDepth() {
 void Renderer::bulbPass() {
     FBO::useDefault(GL_FRAMEBUFFER);
     bulbProgram.use();
-    Light::render(bulbProgram, materialBuffer);
+    Light::render(bulbProgram, materialBuffer, lightTiles);
 }
