@@ -1,8 +1,9 @@
 #version 460 core
-// Range spheres traced on the screen: instance gl_BaseInstance +
-// gl_InstanceID of the instance buffer is one light's sphere, drawn as the
-// rectangle of its footprint (inclusive pixels, from the tile lists), a
-// triangle strip of four corners; the fragment stage finds its own ray.
+// Range spheres as line segments: instance gl_BaseInstance + gl_InstanceID
+// of the instance buffer is one light's sphere, a unit sphere's rings and
+// meridians scaled by its radius and moved to it.
+
+layout(location = 0) in vec3 position;
 
 struct LightData {
     vec3 position;
@@ -18,30 +19,24 @@ layout(std140, binding = 2) uniform Lights {
     int count; // byte 19200
 } light_block;
 
-// Per instance: x the light's index, y and z the footprint's corners as
-// x0 | y0 << 16 and x1 | y1 << 16 (src/RangeSpheres.h).
+layout(std140, binding = 0) uniform CameraData {
+    mat4 projection;
+    mat4 view;
+    vec3 position;
+} camera;
+
 layout(std430, binding = 1) readonly buffer MarkerInstances {
     uvec4 instances[];
 };
 
-// The window rectangle the camera draws into: x, y, width, height.
-uniform vec4 viewport;
-
-flat out vec3 centre;
-flat out float radius;
+out vec3 outward;
 flat out vec3 colour;
 flat out vec4 cone; // the light's direction: axis, half-angle in degrees
 
 void main() {
-    uvec4 instance = instances[gl_BaseInstance + gl_InstanceID];
-    LightData light = light_block.lights[instance.x];
-    vec2 low = vec2(instance.y & 0xFFFFu, instance.y >> 16);
-    vec2 high = vec2(instance.z & 0xFFFFu, instance.z >> 16) + 1.0; // past the last pixel
-    vec2 corner = vec2((gl_VertexID & 1) != 0 ? high.x : low.x, (gl_VertexID & 2) != 0 ? high.y : low.y);
-    vec2 ndc = (corner - viewport.xy) / viewport.zw * 2.0 - 1.0;
-    centre = light.position;
-    radius = light.attenuation.x;
+    LightData light = light_block.lights[instances[gl_BaseInstance + gl_InstanceID].x];
+    outward = position;
     colour = light.color;
     cone = light.direction;
-    gl_Position = vec4(ndc, 0.0, 1.0); // each fragment writes the depth of its line
+    gl_Position = camera.projection * camera.view * vec4(light.attenuation.x * position + light.position, 1.0);
 }

@@ -39,10 +39,11 @@ constexpr int W = 800;
 constexpr int H = 600;
 
 // The bulb's three levels of detail, each its glass and its base, then the
-// range spheres: each drawn in one call whatever the number of lights.
+// range spheres' four: each drawn in one call whatever the number of lights.
 constexpr std::size_t bulbLevels = 3;
 constexpr std::size_t bulbDraws = 2 * bulbLevels;
-constexpr std::size_t passDraws = bulbDraws + 1;
+constexpr std::size_t sphereLevels = 4;
+constexpr std::size_t passDraws = bulbDraws + sphereLevels;
 const char* const bulbFiles[bulbLevels] = {"bulb.obj", "bulb_medium.obj", "bulb_far.obj"};
 
 bool anyLinePolygonMode(const GLRecorder& rec) {
@@ -123,9 +124,11 @@ int renderWithEmptyBulbFiles() {
         GLRecorder rec;
         renderBulbPass(program, material, W, H);
         const std::vector<GLCall> draws = drawCalls(rec.calls());
-        check(draws.size() == 1, "one draw: the sphere");
-        check(!draws.empty() && draws[0].i(0) == GL_TRIANGLE_STRIP && instanceCount(draws[0]) == 1,
-              "the sphere is drawn, once for the one light");
+        check(draws.size() == sphereLevels, "only the spheres' draws");
+        long long spheres = 0;
+        for (const GLCall& d : draws)
+            spheres += d.i(0) == GL_LINES ? instanceCount(d) : 100;
+        check(spheres == 1, "the sphere is drawn as lines, once for the one light");
         check(!anyLinePolygonMode(rec), "no polygon-mode wireframe");
     }
     light.destroy();
@@ -211,16 +214,19 @@ TEST_F(BulbTest, TheBulbPassMakesTheSameCallsForTwoLightsAsForThreeHundred) {
     EXPECT_LE(manyInstances[0].data.size(), 2 * 300 * sizeof(glm::uvec4)) << "a bulb and a sphere at most per light";
     EXPECT_EQ(differenceBesidesInstanceCounts(few, many), "");
 
-    // Each bulb level's two models, then the spheres' rectangles, once for all.
+    // Each bulb level's two models, then each sphere level's segments, once
+    // for all: 16, 12, 8 and 4 rings and meridians, each edge once.
     const std::vector<GLCall> draws = drawCalls(many);
     ASSERT_EQ(draws.size(), passDraws);
-    for (std::size_t k = 0; k < bulbDraws; ++k) {
+    for (std::size_t k = 0; k < passDraws; ++k) {
         EXPECT_EQ(draws[k].name, "glDrawElementsInstancedBaseInstance");
-        EXPECT_EQ(draws[k].i(0), GL_TRIANGLES);
+        EXPECT_EQ(draws[k].i(0), k < bulbDraws ? GL_TRIANGLES : GL_LINES);
     }
-    EXPECT_EQ(draws[bulbDraws].name, "glDrawArraysInstancedBaseInstance");
-    EXPECT_EQ(draws[bulbDraws].i(0), GL_TRIANGLE_STRIP);
-    EXPECT_EQ(draws[bulbDraws].i(2), 4) << "one rectangle per sphere";
+    const int lines[sphereLevels] = {16, 12, 8, 4};
+    for (std::size_t level = 0; level < sphereLevels; ++level) {
+        const int n = lines[level];
+        EXPECT_EQ(draws[bulbDraws + level].i(1), 2 * ((n - 1) * n + n * n)) << "rings and meridians of " << n;
+    }
 
     // A level's glass and base take the same lights, and no bulb is drawn
     // at two levels; most of this scatter is in view.
@@ -277,9 +283,11 @@ TEST_F(BulbTest, ALightOutsideTheViewDrawsNoInstance) {
         addLights({{{0, 0.3f, 1}, {0, 1, 0}, 0.05f, 360.0f}, c.light}); // light 0 is always in view
         const std::vector<std::vector<unsigned>> lights = lightsByDraw(bulbPassCalls(program, material, block));
         ASSERT_EQ(lights.size(), passDraws);
-        std::vector<unsigned> bulbs, spheres = lights[bulbDraws];
+        std::vector<unsigned> bulbs, spheres;
         for (std::size_t level = 0; level < bulbLevels; ++level)
             bulbs.insert(bulbs.end(), lights[2 * level].begin(), lights[2 * level].end());
+        for (std::size_t level = 0; level < sphereLevels; ++level)
+            spheres.insert(spheres.end(), lights[bulbDraws + level].begin(), lights[bulbDraws + level].end());
         std::sort(bulbs.begin(), bulbs.end());
         std::sort(spheres.begin(), spheres.end());
         const std::vector<unsigned> expected = c.drawn ? std::vector<unsigned>{0, 1} : std::vector<unsigned>{0};
@@ -288,28 +296,48 @@ TEST_F(BulbTest, ALightOutsideTheViewDrawsNoInstance) {
     }
 }
 
+// The one level among `draws` (every `stride`-th of `levels` from `first`)
+// that draws anything, or -1 when none or more than one does.
+int drawnLevel(const std::vector<std::vector<unsigned>>& draws, std::size_t first, std::size_t levels,
+               std::size_t stride) {
+    int level = -1;
+    for (std::size_t k = 0; k < levels; ++k)
+        if (!draws[first + stride * k].empty()) {
+            if (level >= 0)
+                return -1;
+            level = static_cast<int>(k);
+        }
+    return level;
+}
+
+// Each step the next level or the same one, never back.
+void expectSteadyClimb(const std::vector<int>& levels) {
+    for (std::size_t k = 1; k < levels.size(); ++k)
+        EXPECT_TRUE(levels[k] == levels[k - 1] || levels[k] == levels[k - 1] - 1) << "step " << k;
+}
+
 // A light of radius 0.1 flying towards the camera along its axis: its bulb
-// starts at the lightest level and ends at the full model, stepping one
-// level at a time and never back.
-TEST_F(BulbTest, TheBulbsDetailGrowsAsItsLightComesCloser) {
-    std::vector<int> levels;
-    for (float z = 6.0f; z >= 0.3f; z *= 0.9f) {
+// starts at the lightest level and ends at the full model, and its sphere
+// from 4 lines to 16, each stepping one level at a time and never back.
+TEST_F(BulbTest, TheDetailGrowsAsALightComesCloser) {
+    std::vector<int> bulbs, spheres;
+    for (float z = 8.0f; z >= 0.3f; z *= 0.9f) {
+        SCOPED_TRACE(z);
         emptyLightPool();
         addLights({{{0, 0, z}, {1, 1, 1}, 0.1f, 360.0f}});
         const std::vector<std::vector<unsigned>> lights = lightsByDraw(bulbPassCalls(program, material, block));
         ASSERT_EQ(lights.size(), passDraws);
-        int level = -1;
-        for (std::size_t k = 0; k < bulbLevels; ++k)
-            if (!lights[2 * k].empty())
-                level = level < 0 ? static_cast<int>(k) : 99;
-        ASSERT_GE(level, 0) << "the bulb is drawn at z " << z;
-        ASSERT_NE(level, 99) << "at one level only, at z " << z;
-        levels.push_back(level);
+        bulbs.push_back(drawnLevel(lights, 0, bulbLevels, 2));
+        spheres.push_back(drawnLevel(lights, bulbDraws, sphereLevels, 1));
+        ASSERT_GE(bulbs.back(), 0) << "the bulb at one level";
+        ASSERT_GE(spheres.back(), 0) << "the sphere at one level";
     }
-    EXPECT_EQ(levels.front(), 2);
-    EXPECT_EQ(levels.back(), 0);
-    for (std::size_t k = 1; k < levels.size(); ++k)
-        EXPECT_TRUE(levels[k] == levels[k - 1] || levels[k] == levels[k - 1] - 1) << "step " << k;
+    EXPECT_EQ(bulbs.front(), 2);
+    EXPECT_EQ(bulbs.back(), 0);
+    expectSteadyClimb(bulbs);
+    EXPECT_EQ(spheres.front(), 3);
+    EXPECT_EQ(spheres.back(), 0);
+    expectSteadyClimb(spheres);
 
     // The levels are the same bulb: each lighter file has fewer triangles.
     std::size_t previous = SIZE_MAX;

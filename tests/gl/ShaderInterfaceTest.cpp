@@ -90,11 +90,11 @@ const std::vector<Interface> interfaces = {
      {{"fragColor", GL_FLOAT_VEC4, 0}}},
     {"range sphere",
      makeRangeSphereProgram,
-     {{"gl_VertexID", GL_INT, -1}, {"gl_InstanceID", GL_INT, -1}, {"gl_BaseInstance", GL_INT, -1}},
-     {{"viewport", GL_FLOAT_VEC4, -1}, {"inverseViewProjection", GL_FLOAT_MAT4, -1}},
+     {{"position", GL_FLOAT_VEC3, 0}, {"gl_InstanceID", GL_INT, -1}, {"gl_BaseInstance", GL_INT, -1}},
+     {},
      {},
      {cameraBlock, lightBlock},
-     {{"fragColor", GL_FLOAT_VEC4, 0}, {"gl_FragDepth", GL_FLOAT, -1}}},
+     {{"fragColor", GL_FLOAT_VEC4, 0}}},
 };
 
 GLint resourceInt(GLuint program, GLenum interface, const char* name, GLenum property) {
