@@ -10,38 +10,58 @@
 
 #include <epoxy/gl.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
 
-// Lines from pole to pole and around, and the least radius on screen, in
-// pixels, at which each level but the last is drawn: from 16 lines, as the
-// spheres always had, for a sphere that fills a good part of the view, down
-// to 4 for one of a few pixels, so that neighbouring lines stay some 8 to 20
-// pixels apart.
-constexpr int lines[maxRangeSphereLevels] = {16, 12, 8, 4};
-constexpr float levelFromPixels[maxRangeSphereLevels - 1] = {96.0f, 48.0f, 20.0f};
+// Each level's rings and meridians, from the pole to the pole and around,
+// the segments a full circle is cut into, and the least radius on screen,
+// in pixels, at which each level but the last is drawn. The line count
+// falls with the radius, from the 16 the spheres always had to 4 for a
+// sphere of a few pixels, so that neighbouring lines stay apart; the
+// segments follow the outline, so that the polygon strays from the circle by
+// about a pixel at most (R (1 - cos(pi / segments)) at the level's largest
+// radius R), up to spheres far larger than the view.
+struct Level {
+    int lines;
+    int segments;
+};
+constexpr Level levels[maxRangeSphereLevels] = {{16, 48}, {16, 32}, {12, 24}, {8, 16}, {4, 8}};
+constexpr float levelFromPixels[maxRangeSphereLevels - 1] = {200.0f, 96.0f, 48.0f, 20.0f};
 
-// A unit sphere's rings and meridians over the vertices of a UV sphere of
-// `detail` (sphereMesh): rows 1 .. detail - 1 joined round, columns joined
-// from pole to pole.
+// A unit sphere's latitude rings and meridians about z as GL_LINES, each
+// line's vertices shared by its segments, in a vertex array of its own.
 class SphereLines {
 public:
-    explicit SphereLines(int detail) {
+    explicit SphereLines(const Level& level) {
         // `vao`, built first, is bound, so it records the buffers below.
-        const SphereMesh mesh = sphereMesh(1.0f, detail);
-        const auto side = static_cast<unsigned>(detail) + 1;
+        const float pi = 3.14159265f;
+        std::vector<glm::vec3> points;
         std::vector<unsigned int> segments;
-        for (unsigned row = 0; row <= static_cast<unsigned>(detail); ++row)
-            for (unsigned column = 0; column < static_cast<unsigned>(detail); ++column) {
-                const unsigned at = row * side + column;
-                if (row > 0 && row < static_cast<unsigned>(detail))
-                    segments.insert(segments.end(), {at, at + 1});
-                if (row < static_cast<unsigned>(detail))
-                    segments.insert(segments.end(), {at, at + side});
+        const auto at = [&](float polar, float around) {
+            points.emplace_back(std::sin(polar) * std::cos(around), std::sin(polar) * std::sin(around),
+                                std::cos(polar));
+            return static_cast<unsigned int>(points.size() - 1);
+        };
+        for (int ring = 1; ring < level.lines; ++ring) {
+            const unsigned first = at(pi * static_cast<float>(ring) / static_cast<float>(level.lines), 0.0f);
+            for (int k = 1; k < level.segments; ++k)
+                at(pi * static_cast<float>(ring) / static_cast<float>(level.lines),
+                   2.0f * pi * static_cast<float>(k) / static_cast<float>(level.segments));
+            for (int k = 0; k < level.segments; ++k)
+                segments.insert(segments.end(), {first + k, first + (k + 1) % level.segments});
+        }
+        for (int meridian = 0; meridian < level.lines; ++meridian) {
+            const float around = 2.0f * pi * static_cast<float>(meridian) / static_cast<float>(level.lines);
+            unsigned previous = at(0.0f, around);
+            for (int k = 1; k <= level.segments / 2; ++k) {
+                const unsigned next = at(2.0f * pi * static_cast<float>(k) / static_cast<float>(level.segments), around);
+                segments.insert(segments.end(), {previous, next});
+                previous = next;
             }
-        positions.load(mesh.positions.data(), static_cast<int>(mesh.positions.size() * sizeof(glm::vec3)),
-                       GL_STATIC_DRAW);
+        }
+        positions.load(points.data(), static_cast<int>(points.size() * sizeof(glm::vec3)), GL_STATIC_DRAW);
         vertex_attrib_config();
         indices.load(segments.data(), static_cast<int>(segments.size() * sizeof(unsigned int)), GL_STATIC_DRAW);
         count = static_cast<GLsizei>(segments.size());
@@ -78,10 +98,11 @@ void drawRangeSpheres(const unsigned int* first, const unsigned int* count, cons
     // GL objects, built on the first call inside the frame loop: see
     // Light::render for why they go before the context does.
     static ShaderProgram program = makeRangeSphereProgram();
-    static SphereLines levels[maxRangeSphereLevels] = {SphereLines(lines[0]), SphereLines(lines[1]),
-                                                       SphereLines(lines[2]), SphereLines(lines[3])};
+    static SphereLines spheres[maxRangeSphereLevels] = {SphereLines(levels[0]), SphereLines(levels[1]),
+                                                        SphereLines(levels[2]), SphereLines(levels[3]),
+                                                        SphereLines(levels[4])};
 
     program.use();
     for (int level = 0; level < maxRangeSphereLevels; ++level)
-        levels[level].draw(first[level], count[level]);
+        spheres[level].draw(first[level], count[level]);
 }

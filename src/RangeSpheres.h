@@ -15,7 +15,7 @@ using MarkerInstance = glm::uvec4;
 constexpr unsigned int markerInstanceBinding = 1;
 
 // At most this many groups of spheres, each drawn in one call.
-constexpr int maxRangeSphereLevels = 4;
+constexpr int maxRangeSphereLevels = 5;
 
 // The group of one light's sphere, from how the tile lists saw it. `pixelsPerUnit` is how many pixels
 // tall one unit appears at depth 1.

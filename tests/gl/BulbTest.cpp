@@ -39,10 +39,10 @@ constexpr int W = 800;
 constexpr int H = 600;
 
 // The bulb's three levels of detail, each its glass and its base, then the
-// range spheres' four: each drawn in one call whatever the number of lights.
+// range spheres' five: each drawn in one call whatever the number of lights.
 constexpr std::size_t bulbLevels = 3;
 constexpr std::size_t bulbDraws = 2 * bulbLevels;
-constexpr std::size_t sphereLevels = 4;
+constexpr std::size_t sphereLevels = 5;
 constexpr std::size_t passDraws = bulbDraws + sphereLevels;
 const char* const bulbFiles[bulbLevels] = {"bulb.obj", "bulb_medium.obj", "bulb_far.obj"};
 
@@ -215,17 +215,18 @@ TEST_F(BulbTest, TheBulbPassMakesTheSameCallsForTwoLightsAsForThreeHundred) {
     EXPECT_EQ(differenceBesidesInstanceCounts(few, many), "");
 
     // Each bulb level's two models, then each sphere level's segments, once
-    // for all: 16, 12, 8 and 4 rings and meridians, each edge once.
+    // for all: 16, 16, 12, 8 and 4 lines, rings and meridians, each edge
+    // once, with their circles cut into 48, 32, 24, 16 and 8 segments.
     const std::vector<GLCall> draws = drawCalls(many);
     ASSERT_EQ(draws.size(), passDraws);
     for (std::size_t k = 0; k < passDraws; ++k) {
         EXPECT_EQ(draws[k].name, "glDrawElementsInstancedBaseInstance");
         EXPECT_EQ(draws[k].i(0), k < bulbDraws ? GL_TRIANGLES : GL_LINES);
     }
-    const int lines[sphereLevels] = {16, 12, 8, 4};
+    const int lines[sphereLevels] = {16, 16, 12, 8, 4}, cuts[sphereLevels] = {48, 32, 24, 16, 8};
     for (std::size_t level = 0; level < sphereLevels; ++level) {
-        const int n = lines[level];
-        EXPECT_EQ(draws[bulbDraws + level].i(1), 2 * ((n - 1) * n + n * n)) << "rings and meridians of " << n;
+        const int n = lines[level], c = cuts[level];
+        EXPECT_EQ(draws[bulbDraws + level].i(1), 2 * ((n - 1) * c + n * c / 2)) << "level " << level;
     }
 
     // A level's glass and base take the same lights, and no bulb is drawn
@@ -321,7 +322,7 @@ void expectSteadyClimb(const std::vector<int>& levels) {
 // from 4 lines to 16, each stepping one level at a time and never back.
 TEST_F(BulbTest, TheDetailGrowsAsALightComesCloser) {
     std::vector<int> bulbs, spheres;
-    for (float z = 8.0f; z >= 0.3f; z *= 0.9f) {
+    for (float z = 8.0f; z >= 0.2f; z *= 0.9f) {
         SCOPED_TRACE(z);
         emptyLightPool();
         addLights({{{0, 0, z}, {1, 1, 1}, 0.1f, 360.0f}});
@@ -335,7 +336,7 @@ TEST_F(BulbTest, TheDetailGrowsAsALightComesCloser) {
     EXPECT_EQ(bulbs.front(), 2);
     EXPECT_EQ(bulbs.back(), 0);
     expectSteadyClimb(bulbs);
-    EXPECT_EQ(spheres.front(), 3);
+    EXPECT_EQ(spheres.front(), 4);
     EXPECT_EQ(spheres.back(), 0);
     expectSteadyClimb(spheres);
 
@@ -428,6 +429,28 @@ Footprint sphereReach(const ScreenLight& s) {
     return {int(std::lround(left)), int(std::lround(right)), int(std::lround(down)), int(std::lround(up)), 0};
 }
 
+// A sphere centred in the view has a circle for its outline: in each
+// sector of 15 degrees round its centre, its outermost line pixel lies
+// within 2 pixels of it.
+void expectOutlineWithinTwoPixels(const Image& image, const ScreenLight& s) {
+    const glm::vec2 c = project(s.light.position, W, H);
+    const float outline = static_cast<float>(sphereReach(s).left);
+    constexpr int sectors = 24;
+    float outermost[sectors] = {};
+    const int box = static_cast<int>(outline) + 8;
+    for (int y = static_cast<int>(c.y) - box; y <= static_cast<int>(c.y) + box; ++y)
+        for (int x = static_cast<int>(c.x) - box; x <= static_cast<int>(c.x) + box; ++x) {
+            if (x < 0 || y < 0 || x >= W || y >= H || black(image.at(x, y)))
+                continue;
+            const glm::vec2 d = glm::vec2(x + 0.5f, y + 0.5f) - c;
+            const float turn = std::atan2(d.y, d.x) / (2.0f * glm::pi<float>()) + 0.5f;
+            float& far = outermost[std::min(static_cast<int>(turn * sectors), sectors - 1)];
+            far = std::max(far, glm::length(d));
+        }
+    for (int k = 0; k < sectors; ++k)
+        EXPECT_NEAR(outermost[k], outline, 2.0f) << "sector " << k;
+}
+
 TEST_F(BulbTest, BulbsAndRangeSpheresShowAtTheirLightsInTheirColours) {
     for (const ScreenLight* s : {&point, &spot, &bare})
         place(*s);
@@ -451,21 +474,7 @@ TEST_F(BulbTest, BulbsAndRangeSpheresShowAtTheirLightsInTheirColours) {
     EXPECT_NEAR(p.right, reach.right, 2);
     EXPECT_NEAR(p.down, reach.down, 2);
     EXPECT_NEAR(p.up, reach.up, 2);
-    // Centred in the view, its outline is a circle: in every direction the
-    // outermost line pixel lies within 2 pixels of it, and none beyond.
-    const glm::vec2 c = project(point.light.position, W, H);
-    const float outline = static_cast<float>(reach.left);
-    for (int degrees = 0; degrees < 360; degrees += 15) {
-        SCOPED_TRACE(degrees);
-        const glm::vec2 along(std::cos(glm::radians(float(degrees))), std::sin(glm::radians(float(degrees))));
-        float outermost = 0;
-        for (float d = 0; d <= outline + 6; d += 0.25f) {
-            const glm::vec2 at = c + d * along;
-            if (!black(image.at(static_cast<int>(at.x), static_cast<int>(at.y))))
-                outermost = d;
-        }
-        EXPECT_NEAR(outermost, outline, 2.0f);
-    }
+    expectOutlineWithinTwoPixels(image, point);
 
     // The spot's cone, half-angle 35 degrees around world +x, keeps the left
     // side only: nothing right of the bulb, above it or below it.
@@ -485,6 +494,20 @@ TEST_F(BulbTest, BulbsAndRangeSpheresShowAtTheirLightsInTheirColours) {
     // Between the lights' boxes nothing is drawn.
     for (int x : {296, 504})
         EXPECT_TRUE(black(image.at(x, H / 2))) << "at x " << x;
+}
+
+// The fewer segments of a smaller sphere still follow its outline: a
+// sphere at the largest radius of each level, in the middle of the view.
+TEST_F(BulbTest, EveryLevelOfTheSpheresKeepsToTheOutline) {
+    for (float radius : {0.45f, 0.33f, 0.17f, 0.085f, 0.036f}) {
+        SCOPED_TRACE(radius);
+        emptyLightPool();
+        const ScreenLight sphere{"sphere", {{0, 0, 1}, {0, 1, 1}, radius, 360.0f}};
+        place(sphere);
+        const Image image = drawOnScreen();
+        savePng(image, artefactPath("sphere-level-" + std::to_string(radius) + ".png"));
+        expectOutlineWithinTwoPixels(image, sphere);
+    }
 }
 
 TEST_F(BulbTest, WithoutRangeSpheresOnlyTheBulbsAreDrawn) {
