@@ -48,8 +48,6 @@ public:
     static constexpr int groups = bulbLevels + maxRangeSphereLevels;
     static constexpr int firstSphereGroup = bulbLevels;
 
-    MarkerInstances() = default;
-
     void gather(const std::vector<TileLightLists::LightOnScreen>& lights, float pixelsPerUnit, bool spheres) {
         const unsigned listed = std::min(static_cast<unsigned>(lights.size()), Light::count);
         groupOf.assign(2 * static_cast<std::size_t>(listed), -1);
