@@ -7,6 +7,8 @@
 //   bench_frame --lights=N [--variant=NAME] [--no-range-spheres]
 //               [--default-heap] [benchmark flags]
 //   bench_frame --picture LIGHTS FILE    saves one frame as a binary PPM
+//   bench_frame --picture-before-bulbs LIGHTS FILE
+//                                        the same frame as the bulb pass finds it
 //   bench_frame --callgrind LIGHTS FRAMES runs FRAMES frames inside one
 //                                        function for valgrind's --toggle-collect
 //
@@ -20,7 +22,6 @@
 #include "Camera.h"
 #include "Heap.h"
 #include "Lights.h"
-#include "ObjMesh.h"
 #include "Renderer.h"
 #include "TileLightLists.h"
 
@@ -30,6 +31,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <valgrind/callgrind.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +75,13 @@ void addLights(unsigned total) {
 
 using Clock = std::chrono::steady_clock;
 
+// The window's W x H pixels, RGB, rows bottom-up as GL reads them.
+void readWindow(std::vector<unsigned char>& rgb) {
+    rgb.resize(std::size_t(W) * H * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+}
+
 // Splits a frame at the calls that open its passes: the first three
 // glUseProgram calls are the geometry, lighting and bulb programs, and the
 // depth copy is the one glBlitFramebuffer. Each split waits for the GL work
@@ -86,6 +95,23 @@ struct PassSplit {
     Segment current = Uploads;
     int programs = 0;
     Clock::time_point mark;
+    // When set, what the window holds as the bulb pass begins is read here.
+    std::vector<unsigned char>* beforeBulbs = nullptr;
+    // The primitives the bulb pass's instanced draws asked for: triangles
+    // (the bulbs, or the rectangles of traced spheres) and line segments.
+    double bulbTriangles = 0, bulbSegments = 0;
+
+    void countDraw(GLenum mode, GLsizei vertices, GLsizei instances) {
+        if (current != Bulbs)
+            return;
+        const double n = double(instances);
+        if (mode == GL_TRIANGLES)
+            bulbTriangles += n * (vertices / 3);
+        else if (mode == GL_TRIANGLE_STRIP)
+            bulbTriangles += n * std::max(vertices - 2, 0);
+        else if (mode == GL_LINES)
+            bulbSegments += n * (vertices / 2);
+    }
 
     void beginFrame() {
         current = Uploads;
@@ -98,12 +124,17 @@ struct PassSplit {
         seconds[current] += std::chrono::duration<double>(now - mark).count();
         mark = now;
         current = next;
+        if (next == Bulbs && beforeBulbs != nullptr)
+            readWindow(*beforeBulbs);
     }
 };
 
 PassSplit* activeSplit = nullptr;
 PFNGLUSEPROGRAMPROC realUseProgram = nullptr;
 PFNGLBLITFRAMEBUFFERPROC realBlitFramebuffer = nullptr;
+PFNGLDRAWELEMENTSINSTANCEDPROC realDrawElementsInstanced = nullptr;
+PFNGLDRAWELEMENTSINSTANCEDBASEINSTANCEPROC realDrawElementsInstancedBaseInstance = nullptr;
+PFNGLDRAWARRAYSINSTANCEDBASEINSTANCEPROC realDrawArraysInstancedBaseInstance = nullptr;
 
 void GLAPIENTRY splitUseProgram(GLuint program) {
     if (activeSplit != nullptr) {
@@ -121,6 +152,27 @@ void GLAPIENTRY splitBlitFramebuffer(GLint a, GLint b, GLint c, GLint d, GLint e
     realBlitFramebuffer(a, b, c, d, e, f, g, h, mask, filter);
 }
 
+void GLAPIENTRY countDrawElementsInstanced(GLenum mode, GLsizei count, GLenum type, const void* indices,
+                                           GLsizei instances) {
+    if (activeSplit != nullptr)
+        activeSplit->countDraw(mode, count, instances);
+    realDrawElementsInstanced(mode, count, type, indices, instances);
+}
+
+void GLAPIENTRY countDrawElementsInstancedBaseInstance(GLenum mode, GLsizei count, GLenum type, const void* indices,
+                                                       GLsizei instances, GLuint first) {
+    if (activeSplit != nullptr)
+        activeSplit->countDraw(mode, count, instances);
+    realDrawElementsInstancedBaseInstance(mode, count, type, indices, instances, first);
+}
+
+void GLAPIENTRY countDrawArraysInstancedBaseInstance(GLenum mode, GLint firstVertex, GLsizei count,
+                                                     GLsizei instances, GLuint first) {
+    if (activeSplit != nullptr)
+        activeSplit->countDraw(mode, count, instances);
+    realDrawArraysInstancedBaseInstance(mode, firstVertex, count, instances, first);
+}
+
 // Swaps libepoxy's entry points for the splitting ones while alive. The
 // targets come from GLFW: an unresolved epoxy stub would overwrite its slot.
 class SplitHooks {
@@ -128,16 +180,31 @@ public:
     explicit SplitHooks(PassSplit& split) {
         realUseProgram = reinterpret_cast<PFNGLUSEPROGRAMPROC>(glfwGetProcAddress("glUseProgram"));
         realBlitFramebuffer = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(glfwGetProcAddress("glBlitFramebuffer"));
+        realDrawElementsInstanced =
+            reinterpret_cast<PFNGLDRAWELEMENTSINSTANCEDPROC>(glfwGetProcAddress("glDrawElementsInstanced"));
+        realDrawElementsInstancedBaseInstance = reinterpret_cast<PFNGLDRAWELEMENTSINSTANCEDBASEINSTANCEPROC>(
+            glfwGetProcAddress("glDrawElementsInstancedBaseInstance"));
+        realDrawArraysInstancedBaseInstance = reinterpret_cast<PFNGLDRAWARRAYSINSTANCEDBASEINSTANCEPROC>(
+            glfwGetProcAddress("glDrawArraysInstancedBaseInstance"));
         savedUse = epoxy_glUseProgram;
         savedBlit = epoxy_glBlitFramebuffer;
+        savedElements = epoxy_glDrawElementsInstanced;
+        savedElementsBase = epoxy_glDrawElementsInstancedBaseInstance;
+        savedArraysBase = epoxy_glDrawArraysInstancedBaseInstance;
         epoxy_glUseProgram = splitUseProgram;
         epoxy_glBlitFramebuffer = splitBlitFramebuffer;
+        epoxy_glDrawElementsInstanced = countDrawElementsInstanced;
+        epoxy_glDrawElementsInstancedBaseInstance = countDrawElementsInstancedBaseInstance;
+        epoxy_glDrawArraysInstancedBaseInstance = countDrawArraysInstancedBaseInstance;
         activeSplit = &split;
     }
     ~SplitHooks() {
         activeSplit = nullptr;
         epoxy_glUseProgram = savedUse;
         epoxy_glBlitFramebuffer = savedBlit;
+        epoxy_glDrawElementsInstanced = savedElements;
+        epoxy_glDrawElementsInstancedBaseInstance = savedElementsBase;
+        epoxy_glDrawArraysInstancedBaseInstance = savedArraysBase;
     }
     SplitHooks(const SplitHooks&) = delete;
     SplitHooks& operator=(const SplitHooks&) = delete;
@@ -145,6 +212,9 @@ public:
 private:
     PFNGLUSEPROGRAMPROC savedUse;
     PFNGLBLITFRAMEBUFFERPROC savedBlit;
+    PFNGLDRAWELEMENTSINSTANCEDPROC savedElements;
+    PFNGLDRAWELEMENTSINSTANCEDBASEINSTANCEPROC savedElementsBase;
+    PFNGLDRAWARRAYSINSTANCEDBASEINSTANCEPROC savedArraysBase;
 };
 
 // Starts from an empty pool and leaves one behind, around the renderer.
@@ -188,18 +258,6 @@ void benchFrame(benchmark::State& state) {
     state.counters["lights"] = double(Light::count);
 }
 
-// Triangles of the bulb file and line segments of a range sphere.
-struct BulbPrimitives {
-    double bulbTriangles;
-    double sphereSegments;
-};
-
-BulbPrimitives bulbPrimitives() {
-    const ObjMesh bulb = parseOBJ("../resources/models/bulb.obj", "../resources/models/");
-    // The wireframe draws each of the sphere's triangles as its three edges.
-    return {double(bulb.indices.size()) / 3.0, double(sphereMesh(1.0f, 16).indices.size())};
-}
-
 void benchFramePasses(benchmark::State& state) {
     PassSplit split;
     {
@@ -214,9 +272,10 @@ void benchFramePasses(benchmark::State& state) {
         state.counters[PassSplit::names[s]] =
             benchmark::Counter(split.seconds[s] * 1000.0, benchmark::Counter::kAvgIterations);
     state.counters["lights"] = double(Light::count);
-    static const BulbPrimitives primitives = bulbPrimitives();
-    state.counters["bulb_triangles"] = Light::count * primitives.bulbTriangles;
-    state.counters["sphere_segments"] = Light::showRangeSpheres ? Light::count * primitives.sphereSegments : 0.0;
+    state.counters["bulb_triangles"] =
+        benchmark::Counter(split.bulbTriangles, benchmark::Counter::kAvgIterations);
+    state.counters["sphere_segments"] =
+        benchmark::Counter(split.bulbSegments, benchmark::Counter::kAvgIterations);
 }
 
 // What each frame spends on its tile light lists before the passes (the
@@ -240,14 +299,24 @@ __attribute__((noinline)) void measuredFrames(Renderer& renderer, int frames) {
 }
 
 // One frame of the benchmark's scene as a binary PPM (rows bottom-up, as GL
-// reads them), to compare pictures before and after a shader change.
-int savePicture(unsigned lights, const char* path) {
+// reads them), to compare pictures before and after a change; with
+// `beforeBulbs`, the frame as it stands when the bulb pass begins, which a
+// change to the markers alone must leave as it was.
+int savePicture(unsigned lights, const char* path, bool beforeBulbs) {
     Stage picture(lights, W, H);
-    picture.renderer.frame();
-    glFinish();
-    std::vector<unsigned char> rgb(std::size_t(W) * H * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    std::vector<unsigned char> rgb;
+    if (beforeBulbs) {
+        PassSplit split;
+        split.beforeBulbs = &rgb;
+        SplitHooks hooks(split);
+        split.beginFrame();
+        picture.renderer.frame();
+        split.split(PassSplit::SegmentCount);
+    } else {
+        picture.renderer.frame();
+        glFinish();
+        readWindow(rgb);
+    }
     FILE* out = std::fopen(path, "wb");
     if (out == nullptr)
         return 1;
@@ -311,7 +380,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 4 && std::strcmp(argv[1], "--picture") == 0)
-        return savePicture(static_cast<unsigned>(std::atoi(argv[2])), argv[3]);
+        return savePicture(static_cast<unsigned>(std::atoi(argv[2])), argv[3], false);
+    if (argc == 4 && std::strcmp(argv[1], "--picture-before-bulbs") == 0)
+        return savePicture(static_cast<unsigned>(std::atoi(argv[2])), argv[3], true);
     if (options.lights < 2 || options.lights > static_cast<unsigned>(Light::capacity)) {
         std::fprintf(stderr, "bench_frame: --lights=N with 2 <= N <= %d: one renderer per process\n", Light::capacity);
         return 1;

@@ -56,13 +56,25 @@ TileLightLists::~TileLightLists() {
 
 // The renderer builds the lists before the geometry pass, when the G-buffer
 // holds nothing of this frame yet: only the store is made here.
-void TileLightLists::build(const glm::mat4&, const LightData*, unsigned count, int width, int height) {
+void TileLightLists::build(const glm::mat4& viewProjection, const LightData* lights, unsigned count, int width,
+                           int height) {
     grid.tilesPerRow = (width + tileSize - 1) / tileSize;
     grid.tileRows = (height + tileSize - 1) / tileSize;
     grid.lights = std::min(count, static_cast<unsigned>(Light::capacity));
     grid.wordsPerTile = static_cast<int>((grid.lights + 31) / 32);
     const std::size_t words =
         paddedWords(headerWords + static_cast<std::size_t>(grid.tilesPerRow) * grid.tileRows * grid.wordsPerTile);
+    // The bulb pass reads how the lights lie on screen. This variant is timed
+    // for its lighting pass, so each light is taken to cover the whole
+    // screen (its range sphere none if it has no range), at the depth the
+    // CPU lists give it, which sets its bulb's detail.
+    const PixelRect all{0, 0, width - 1, height - 1}, none{0, 0, -1, -1};
+    const glm::dvec4 eye(viewProjection[0][3], viewProjection[1][3], viewProjection[2][3], viewProjection[3][3]);
+    screen.resize(grid.lights);
+    for (unsigned i = 0; i < grid.lights; ++i) {
+        const float depth = static_cast<float>(glm::dot(glm::dvec3(eye), glm::dvec3(lights[i].position)) + eye.w);
+        screen[i] = {{lights[i].attenuation.x > 0.0f ? all : none, depth}, all};
+    }
     // A fresh store each frame: the previous frame's draw may still read the old one.
     buffer.load(nullptr, static_cast<int>(words * sizeof(std::uint32_t)), GL_STREAM_DRAW);
 }

@@ -12,7 +12,8 @@
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 
-void Light::render(ShaderProgram& program, UBO& ubo) {
+// It draws every light wherever it is, so it takes no projection.
+void Light::render(ShaderProgram& program, UBO& ubo, const TileLightLists&) {
     // These hold GL objects. They are built on the first call, inside the
     // frame loop, after main registered glfwTerminate with atexit. Exit runs
     // static destructors and atexit handlers in the reverse order of their

@@ -348,6 +348,7 @@ public:
         dedupTable();
         polygonTable();
         frameTable();
+        designTable();
         bulbTable();
         primitiveTable();
         lightLoopTable();
@@ -429,11 +430,8 @@ private:
                 row("lighting pass at 2 lights no slower than the full loop's (within 5%)" + with,
                     ratio(fewLights) + " of it", fewLights <= 1.05);
             const double bulbs = now(t, "FramePasses", 300, "bulbs_ms") / now(t, "FramePasses", 2, "bulbs_ms");
-            const double floor = bulbFloor(t) / now(t, "FramePasses", 2, "bulbs_ms");
             if (!std::isnan(bulbs))
-                row("bulb pass at 300 lights within 3x of its time at 2 lights" + with,
-                    ratio(bulbs) + (std::isnan(floor) ? "" : " (floor at this picture: " + ratio(floor) + ")"),
-                    bulbs <= 3.0);
+                row("bulb pass at 300 lights within 3x of its time at 2 lights" + with, ratio(bulbs), bulbs <= 3.0);
             const double share = now(t, "FramePasses", 300, "bulbs_ms") / now(t, "FramePasses", 300);
             if (!std::isnan(share))
                 row("bulb pass at most a fifth of the 300-light frame" + with, fmt(100 * share, 0) + "%",
@@ -442,6 +440,20 @@ private:
             if (!std::isnan(two))
                 row("2-light frame no slower than the per-light baseline's (within 5%)" + with, ratio(two) + " of it",
                     two <= 1.05);
+            const double bulbsAgainstLighting = now(t, "FramePasses", 300, "bulbs_ms") / lightingMs("now", t, 300);
+            const double floorAgainstLighting = bulbFloor("now", t) / lightingMs("now", t, 300);
+            if (!std::isnan(bulbsAgainstLighting))
+                row("bulb pass at 300 lights no slower than the lighting pass at 300 lights" + with,
+                    ratio(bulbsAgainstLighting) + " of it" +
+                        blankIfNaN(floorAgainstLighting,
+                                   " (floor of its primitives: " + ratio(floorAgainstLighting) + ")"),
+                    bulbsAgainstLighting <= 1.0);
+            if (!std::isnan(frame))
+                row("300-light frame at most 3x the 2-light frame" + with, ratio(frame), frame <= 3.0);
+            const double twoInstanced = now(t, "Frame", 2) / frames.figure("instanced-bulbs", t, "Frame/2");
+            if (!std::isnan(twoInstanced))
+                row("2-light frame no slower than the instanced baseline's (within 5%)" + with,
+                    ratio(twoInstanced) + " of it", twoInstanced <= 1.05);
         }
         const double few = outsideDriver("now", 2), many = outsideDriver("now", 300);
         if (!std::isnan(few) && !std::isnan(many))
@@ -471,8 +483,15 @@ private:
                         (n < 0 ? std::string("unreadable") : std::to_string(n) + " pixels differ");
             same = same && n == 0;
         }
-        for (const auto& [variant, result] : byVariant)
-            row("frames byte-identical to the " + variant + " baseline's", result.first, result.second);
+        const std::string beforeBulbs = "@before-bulbs";
+        for (const auto& [variant, result] : byVariant) {
+            const std::size_t at = variant.find(beforeBulbs);
+            if (at == std::string::npos)
+                row("frames byte-identical to the " + variant + " baseline's", result.first, result.second);
+            else
+                row("frames up to the bulb pass byte-identical to the " + variant.substr(0, at) + " baseline's",
+                    result.first, result.second);
+        }
     }
 
     void row(const std::string& what, const std::string& measured, bool met) {
@@ -636,7 +655,7 @@ private:
             << "The same benchmark built with the former bulb pass (`bench/PerLightBulbs.cpp` in place of "
                "`src/Bulbs.cpp`: one bulb and one polygon-mode wireframe sphere drawn per light, with per-light "
                "uniforms, node moves and material blocks) and run with its shaders (`bench/per-light-bulbs/`). "
-               "Milliseconds; \"now\" is the program's instanced pass.\n\n"
+               "Milliseconds; \"now\" is the program's pass.\n\n"
             << "| rasteriser threads | lights | frame, now | frame, per light | speed-up | bulbs, now | bulbs, per "
                "light | speed-up | bulbs vs 2 lights, now | per light | bulbs' share of the split frame, now |\n"
                "|---|---|---|---|---|---|---|---|---|---|---|\n";
@@ -656,63 +675,105 @@ private:
         out << "\n";
     }
 
-    // What the bulb pass pays per primitive: the pass without range spheres
-    // (the bulbs' triangles alone) against itself at 2 lights, and the pass
-    // with them against the pass without them (the spheres' line segments).
+    // What the bulb pass pays per primitive, from the instanced baseline,
+    // which draws every light's full bulb and sphere: its pass without range
+    // spheres (the bulbs' triangles alone) against itself at 2 lights, and
+    // its pass with them against the pass without them (the spheres' line
+    // segments).
     struct PrimitiveCost {
         double perTriangle = NAN, perSegment = NAN; // milliseconds
     };
     PrimitiveCost primitiveCost(const std::string& t) const {
         const auto bare = [&](int n, const std::string& f) {
-            return frames.figure("no-range-spheres", t, frameName("FramePasses", n), f);
+            return frames.figure("instanced-no-spheres", t, frameName("FramePasses", n), f);
+        };
+        const auto full = [&](int n, const std::string& f) {
+            return frames.figure("instanced-bulbs", t, frameName("FramePasses", n), f);
         };
         PrimitiveCost c;
         c.perTriangle = (bare(300, "bulbs_ms") - bare(2, "bulbs_ms")) /
                         (bare(300, "bulb_triangles") - bare(2, "bulb_triangles"));
-        c.perSegment = (now(t, "FramePasses", 300, "bulbs_ms") - bare(300, "bulbs_ms")) /
-                       now(t, "FramePasses", 300, "sphere_segments");
+        c.perSegment = (full(300, "bulbs_ms") - bare(300, "bulbs_ms")) / full(300, "sphere_segments");
         return c;
     }
-    // The least the 300-light bulb pass can take at these costs: its
-    // primitives alone, with nothing for the draws or the state around them.
-    double bulbFloor(const std::string& t) const {
+    // The least a variant's 300-light bulb pass can take at these costs: the
+    // primitives it drew, with nothing for the draws or the state around them.
+    double bulbFloor(const std::string& variant, const std::string& t) const {
         const PrimitiveCost c = primitiveCost(t);
-        return c.perTriangle * now(t, "FramePasses", 300, "bulb_triangles") +
-               c.perSegment * now(t, "FramePasses", 300, "sphere_segments");
+        const auto drawn = [&](const std::string& f) {
+            return frames.figure(variant, t, frameName("FramePasses", 300), f);
+        };
+        return c.perTriangle * drawn("bulb_triangles") + c.perSegment * drawn("sphere_segments");
     }
 
     void primitiveTable() {
-        if (!frames.has("no-range-spheres", "all", "FramePasses/2"))
+        if (!frames.has("instanced-no-spheres", "all", "FramePasses/2"))
             return;
         out << "### What the bulb pass pays per primitive\n\n"
             << "llvmpipe runs vertex processing, primitive set-up and binning on the application thread, so the bulb "
-               "pass follows the number of primitives it draws, not the number of draw calls. The same benchmark "
-               "with `Light::showRangeSpheres` off draws the bulbs alone; the time per triangle is its growth from "
-               "2 to 300 lights over the triangles added, the time per line segment the 300-light pass with the "
-               "spheres less the pass without them, over the segments. The floor is what the 300-light pass's "
-               "triangles and segments cost at those rates, with nothing for draws or state, against the whole "
-               "2-light pass.\n\n"
-            << "| rasteriser threads | lights | bulb triangles | sphere segments | bulbs, with spheres | bulbs only | "
-               "us per triangle | us per segment | floor at 300 lights, ms | floor vs the 2-light pass |\n"
+               "pass follows the number of primitives it draws, not the number of draw calls. The rates come from "
+               "the instanced baseline, which draws every light's full bulb and 1,440-segment sphere: the same "
+               "benchmark with `Light::showRangeSpheres` off draws its bulbs alone; the time per triangle is its "
+               "growth from 2 to 300 lights over the triangles added, the time per line segment the 300-light pass "
+               "with the spheres less the pass without them, over the segments. The primitives are those the "
+               "pass's draws asked for (counted at its instanced draw calls, per frame). The floor is what a "
+               "design's 300-light primitives cost at those rates, with nothing for draws, state or what the "
+               "segments' length adds, against the lighting pass at 300 lights.\n\n"
+            << "| rasteriser threads | design | lights | bulb triangles | sphere segments | bulb pass, ms | us per "
+               "triangle | us per segment | floor at 300 lights, ms | floor vs the lighting pass |\n"
                "|---|---|---|---|---|---|---|---|---|---|\n";
         for (const std::string& t : frames.threadSettings()) {
             const PrimitiveCost c = primitiveCost(t);
-            for (int n : lightCounts) {
-                const double with = now(t, "FramePasses", n, "bulbs_ms"),
-                             without = frames.figure("no-range-spheres", t, frameName("FramePasses", n), "bulbs_ms");
-                if (std::isnan(with) || std::isnan(without))
-                    continue;
-                out << "| " << t << " | " << n << " | " << withThousands(now(t, "FramePasses", n, "bulb_triangles"))
-                    << " | " << withThousands(now(t, "FramePasses", n, "sphere_segments")) << " | " << fmt(with, 3)
-                    << " | " << fmt(without, 3) << " | ";
-                if (n == 300)
-                    out << fmt(1000 * c.perTriangle, 3) << " | " << fmt(1000 * c.perSegment, 3) << " | "
-                        << fmt(bulbFloor(t), 1) << " | " << ratio(bulbFloor(t) / now(t, "FramePasses", 2, "bulbs_ms"))
-                        << " |\n";
-                else
-                    out << " | | | |\n";
-            }
+            for (const char* variant : {"instanced-no-spheres", "instanced-bulbs", "no-range-spheres", "now"})
+                for (int n : lightCounts) {
+                    const auto figure = [&](const std::string& f) {
+                        return frames.figure(variant, t, frameName("FramePasses", n), f);
+                    };
+                    if (std::isnan(figure("bulbs_ms")))
+                        continue;
+                    out << "| " << t << " | " << variant << " | " << n << " | "
+                        << withThousands(figure("bulb_triangles")) << " | " << withThousands(figure("sphere_segments"))
+                        << " | " << fmt(figure("bulbs_ms"), 3) << " | ";
+                    if (n == 300)
+                        out << fmt(1000 * c.perTriangle, 3) << " | " << fmt(1000 * c.perSegment, 3) << " | "
+                            << fmt(bulbFloor(variant, t), 1) << " | "
+                            << ratio(bulbFloor(variant, t) / lightingMs("now", t, 300)) << " |\n";
+                    else
+                        out << " | | | |\n";
+                }
         }
+        out << "\n";
+    }
+
+    // The bulb pass in each design measured, side by side.
+    void designTable() {
+        if (!frames.has("instanced-bulbs", "all", "FramePasses/2"))
+            return;
+        out << "### The bulb pass in each design\n\n"
+            << "The program's pass (\"now\": three levels of detail of the bulb, lights off screen left out, range "
+               "spheres as shared segments of 16 down to 4 rings and meridians by their size on screen) beside the "
+               "range spheres traced per pixel over their footprints (`bench/TracedRangeSpheres.cpp`, "
+               "`bench/traced-spheres/`, with the program's bulbs), the instanced pass before this one (every "
+               "light's full bulb and its UV sphere's 1,440 triangle edges, `bench/InstancedBulbs.cpp`, "
+               "`bench/instanced-bulbs/`) and the per-light pass before that. Bulb-pass milliseconds, the lighting "
+               "pass of the program (tile lists included) for scale, and whole frames.\n\n"
+            << "| rasteriser threads | lights | bulbs, now | traced spheres | instanced | per light | lighting, now | "
+               "bulbs / lighting, now | frame, now | frame, instanced | frame vs 2 lights, now |\n"
+               "|---|---|---|---|---|---|---|---|---|---|---|\n";
+        for (const std::string& t : frames.threadSettings())
+            for (int n : lightCounts) {
+                const auto bulbs = [&](const char* variant) {
+                    return frames.figure(variant, t, frameName("FramePasses", n), "bulbs_ms");
+                };
+                if (std::isnan(bulbs("now")))
+                    continue;
+                out << "| " << t << " | " << n << " | " << fmt(bulbs("now"), 3) << " | "
+                    << fmt(bulbs("traced-spheres"), 3) << " | " << fmt(bulbs("instanced-bulbs"), 3) << " | "
+                    << fmt(bulbs("per-light-bulbs"), 3) << " | " << fmt(lightingMs("now", t, n), 3) << " | "
+                    << ratio(bulbs("now") / lightingMs("now", t, n)) << " | " << fmt(now(t, "Frame", n), 2) << " | "
+                    << fmt(frames.figure("instanced-bulbs", t, frameName("Frame", n)), 2) << " | "
+                    << ratio(now(t, "Frame", n) / now(t, "Frame", 2)) << " |\n";
+            }
         out << "\n";
     }
 

@@ -15,7 +15,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$root/build-bench"
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEFERRED_BENCH=ON -DDEFERRED_TESTS=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target bench_import bench_frame bench_frame_per_light_bulbs \
-  bench_frame_gpu_tile_lists bench_moving_lights bench_report
+  bench_frame_instanced_bulbs bench_frame_traced_spheres bench_frame_gpu_tile_lists bench_moving_lights bench_report
 
 export MESA_GL_VERSION_OVERRIDE=4.6 MESA_GLSL_VERSION_OVERRIDE=460
 out="$dir/bench-out"
@@ -46,6 +46,9 @@ mkdir -p "$out/frames" "$out/pictures"
 # none) and the benchmarks it runs. "now" is the program as it stands; the
 # others are baselines measured beside it in this same run.
 variants="now bench/bench_frame . - .
+instanced-bulbs bench/bench_frame_instanced_bulbs bench-instanced-bulbs/run - .
+instanced-no-spheres bench/bench_frame_instanced_bulbs bench-instanced-bulbs/run --no-range-spheres FramePasses
+traced-spheres bench/bench_frame_traced_spheres bench-traced-spheres/run - FramePasses
 per-light-bulbs bench/bench_frame_per_light_bulbs bench-per-light-bulbs/run - .
 no-range-spheres bench/bench_frame . --no-range-spheres FramePasses
 default-heap bench/bench_frame . --default-heap ^Frame/
@@ -57,8 +60,11 @@ no-light-terms bench/bench_frame bench-no-light-terms/run - FramePasses|TileList
 for baseline in full-loop plain-loop no-light-terms; do
   [ -f "bench-$baseline/run/shaders/lighting.frag" ] || variants="$(echo "$variants" | grep -v "^$baseline ")"
 done
-# The baselines that must draw the program's picture byte for byte.
-samePicture="per-light-bulbs|full-loop|gpu-tile-lists"
+# The baselines that must draw the program's picture byte for byte, and
+# those that draw other markers, whose frames must be the program's byte for
+# byte up to the bulb pass.
+samePicture="full-loop|gpu-tile-lists"
+sameBeforeBulbs="instanced-bulbs|traced-spheres|per-light-bulbs"
 threads="all 2"
 lights="2 32 300"
 rounds=3
@@ -70,7 +76,7 @@ rounds=3
 # only inside the frames (after start-up and warm-up, which run
 # uninstrumented).
 xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
-  out="$1" dir="$2" variants="$3" threads="$4" lights="$5" rounds="$6" samePicture="$7"
+  out="$1" dir="$2" variants="$3" threads="$4" lights="$5" rounds="$6" samePicture="$7" sameBeforeBulbs="$8"
   echo "== import" >&2
   bench/bench_import --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=false --benchmark_out="$out/import.json" --benchmark_out_format=json
@@ -97,6 +103,10 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
     echo "$variants" | grep -E "^($samePicture) " | while read -r name binary start options filter; do
       (cd "$start" && "$dir/$binary" --picture "$n" "$out/pictures/$name-$n.ppm")
     done
+    bench/bench_frame --picture-before-bulbs "$n" "$out/pictures/now-before-bulbs-$n.ppm"
+    echo "$variants" | grep -E "^($sameBeforeBulbs) " | while read -r name binary start options filter; do
+      (cd "$start" && "$dir/$binary" --picture-before-bulbs "$n" "$out/pictures/$name-before-bulbs-$n.ppm")
+    done
   done
   for n in 2 300; do
     echo "== callgrind, $n lights" >&2
@@ -107,13 +117,21 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
       --toggle-collect="*measuredFrames*" --callgrind-out-file="$out/callgrind-per-light-bulbs-$n.out" \
       "$dir/bench/bench_frame_per_light_bulbs" --callgrind "$n" 2 >"$out/callgrind-per-light-bulbs-$n.log" 2>&1)
   done
-' sh "$out" "$dir" "$variants" "$threads" "$lights" "$rounds" "$samePicture"
+' sh "$out" "$dir" "$variants" "$threads" "$lights" "$rounds" "$samePicture" "$sameBeforeBulbs"
 
 pictures=""
 for baseline in $(echo "$samePicture" | tr "|" " "); do
   for n in $lights; do
     if [ -f "$out/pictures/$baseline-$n.ppm" ]; then
       pictures="$pictures picture=$baseline:$n:$out/pictures/now-$n.ppm:$out/pictures/$baseline-$n.ppm"
+    fi
+  done
+done
+for baseline in $(echo "$sameBeforeBulbs" | tr "|" " "); do
+  for n in $lights; do
+    before="$out/pictures/$baseline-before-bulbs-$n.ppm"
+    if [ -f "$before" ]; then
+      pictures="$pictures picture=$baseline@before-bulbs:$n:$out/pictures/now-before-bulbs-$n.ppm:$before"
     fi
   done
 done

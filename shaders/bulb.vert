@@ -1,16 +1,14 @@
 #version 460 core
-// Bulb pass: every live light's bulb and the wireframe sphere of its range,
-// each drawn for all lights at once. Instance i is the light whose record is
-// lights[i] of the light block, as Light::upload left it.
+// Bulb pass: the bulbs of every level of detail, each level's models drawn
+// once for all of its lights. Instance gl_BaseInstance + gl_InstanceID of the
+// instance buffer names the light, whose record is read from the light block
+// as Light::upload left it.
 
 layout(location = 0) in vec3 position;
 
 // The drawn model's own world matrix. The bulb stands at the origin; each
 // instance moves it to its light.
 uniform mat4 model;
-// The range sphere: scaled by the light's radius (and, in the fragment
-// stage, clipped to its cone). Otherwise a bulb model at its natural size.
-uniform bool rangeSphere;
 
 struct LightData {
     vec3 position;
@@ -32,25 +30,19 @@ layout(std140, binding = 0) uniform CameraData {
     vec3 position;
 } camera;
 
-out vec3 worldPosition;
-// What the fragment stage needs of the light, as flat inputs: on llvmpipe
-// they measured a little faster than reading the block there by index.
-flat out vec3 centre;
+// Per instance: x the light's index (src/RangeSpheres.h).
+layout(std430, binding = 1) readonly buffer MarkerInstances {
+    uvec4 instances[];
+};
+
 flat out vec3 colour;
-flat out vec4 cone; // the light's direction: axis, half-angle
 
 void main() {
-    LightData light = light_block.lights[gl_InstanceID];
+    LightData light = light_block.lights[instances[gl_BaseInstance + gl_InstanceID].x];
     vec4 local = model * vec4(position, 1.0);
-    float scale = rangeSphere ? light.attenuation.x : 1.0;
-    // Scaled and rounded first, then moved, as a scale-then-translate model
-    // matrix does; not fused into one multiply-add, so that the vertices
-    // fall where the former per-light matrices put them, to the last bit.
-    precise vec3 placed = scale * local.xyz + light.position;
-    vec4 world = vec4(placed, local.w);
-    worldPosition = world.xyz;
-    centre = light.position;
+    // Not fused into one multiply-add, so that the vertices fall where a
+    // translating model matrix puts them, to the last bit.
+    precise vec3 placed = local.xyz + light.position;
     colour = light.color;
-    cone = light.direction;
-    gl_Position = camera.projection * camera.view * world;
+    gl_Position = camera.projection * camera.view * vec4(placed, local.w);
 }

@@ -34,6 +34,7 @@ enum BUFFER_TYPE : unsigned int {
     ELEMENT = GL_ELEMENT_ARRAY_BUFFER,
     UNIFORM = GL_UNIFORM_BUFFER,
     TEXTURE = GL_TEXTURE_BUFFER,
+    STORAGE = GL_SHADER_STORAGE_BUFFER,
 };
 
 // Buffer object bound to one fixed target.

@@ -1,90 +1,150 @@
-// The bulb pass of Light::render: every live light's bulb and range sphere
-// in a fixed number of draw calls, whatever the number of lights.
+// The bulb pass of Light::render: every light whose markers may be on screen
+// gets its bulb, at the detail its size there needs, and its range sphere,
+// in a fixed number of draw calls whatever the number of lights.
 
 #include "Lights.h"
 
+#include "Camera.h"
+#include "RangeSpheres.h"
 #include "Scene.h"
 #include "Shader.h"
 
 #include <epoxy/gl.h>
-#include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <vector>
 
 namespace {
 
-// A mesh's triangles as line segments: the edges that the polygon-mode
-// wireframe drew (wireframeSegments), over the mesh's own vertex buffer, in a
-// vertex array of their own. Built once; the index buffer never changes.
-class Wireframe {
+// The bulb's levels of detail, full first (tools/make_assets.py), and the
+// least height on screen, in pixels, at which each but the last is drawn.
+constexpr int bulbLevels = 3;
+const char* const bulbFiles[bulbLevels] = {"../resources/models/bulb.obj", "../resources/models/bulb_medium.obj",
+                                           "../resources/models/bulb_far.obj"};
+constexpr float levelFromPixels[bulbLevels - 1] = {28.0f, 14.0f};
+// From the top of the glass to the foot of the base.
+constexpr float bulbHeight = 0.031f;
+
+int bulbLevel(const TileLightLists::LightOnScreen& light, float pixelsPerUnit) {
+    // At or behind the eye plane a bulb on screen is as close as it gets.
+    if (!(light.range.depth > 0.0f))
+        return 0;
+    const float pixels = bulbHeight * pixelsPerUnit / light.range.depth;
+    int level = 0;
+    while (level < bulbLevels - 1 && pixels < levelFromPixels[level])
+        ++level;
+    return level;
+}
+
+std::uint32_t packCorner(int x, int y) { return static_cast<std::uint32_t>(x) | static_cast<std::uint32_t>(y) << 16; }
+
+// The instances of one frame, grouped so that each draw takes a contiguous
+// run: the bulbs by level, then the spheres by group. Rebuilt every frame
+// from the tile lists' projection of the lights and sent as one fresh store.
+class MarkerInstances {
 public:
-    explicit Wireframe(Model& mesh) : vertices(mesh.vertex_vbo) {
-        // `vao`, built first, is bound, so it records the buffers below.
-        std::vector<unsigned int> triangles(mesh.indices_count);
-        if (!triangles.empty())
-            glGetNamedBufferSubData(mesh.index_vbo.handler, static_cast<GLintptr>(mesh.first_index_byteOffset),
-                                    static_cast<GLsizeiptr>(triangles.size() * sizeof(unsigned int)), triangles.data());
-        const std::vector<unsigned int> lines = wireframeSegments(triangles.data(), triangles.size());
-        vertices.use();
-        vertex_attrib_config();
-        segments.use();
-        segments.load(lines.data(), static_cast<int>(lines.size() * sizeof(unsigned int)), GL_STATIC_DRAW);
-        count = static_cast<GLsizei>(lines.size());
+    static constexpr int groups = bulbLevels + maxRangeSphereLevels;
+    static constexpr int firstSphereGroup = bulbLevels;
+
+    void gather(const std::vector<TileLightLists::LightOnScreen>& lights, float pixelsPerUnit, bool spheres) {
+        const unsigned listed = std::min(static_cast<unsigned>(lights.size()), Light::count);
+        groupOf.assign(2 * static_cast<std::size_t>(listed), -1);
+        count.fill(0);
+        for (unsigned i = 0; i < listed; ++i) {
+            const TileLightLists::LightOnScreen& light = lights[i];
+            if (light.markers.empty())
+                continue;
+            groupOf[2 * i] = bulbLevel(light, pixelsPerUnit);
+            if (spheres && !light.range.footprint.empty())
+                groupOf[2 * i + 1] =
+                    firstSphereGroup + rangeSphereLevel(light, Light::data[i].attenuation.x, pixelsPerUnit);
+            for (int k = 0; k < 2; ++k)
+                if (groupOf[2 * i + k] >= 0)
+                    ++count[groupOf[2 * i + k]];
+        }
+        unsigned next = 0;
+        for (int g = 0; g < groups; ++g) {
+            first[g] = next;
+            next += count[g];
+        }
+        // One record at least: a buffer without a store cannot be bound.
+        records.assign(std::max(next, 1u), MarkerInstance(0u));
+        std::array<unsigned, groups> at = first;
+        for (unsigned i = 0; i < listed; ++i) {
+            const PixelRect& rect = lights[i].range.footprint;
+            for (int k = 0; k < 2; ++k)
+                if (groupOf[2 * i + k] >= 0)
+                    records[at[groupOf[2 * i + k]]++] =
+                        MarkerInstance(i, packCorner(rect.x0, rect.y0), packCorner(rect.x1, rect.y1), 0u);
+        }
     }
 
-    void render(unsigned int instances) {
-        if (count == 0 || instances == 0)
-            return;
-        vao.use();
-        segments.use();
-        glDrawElementsInstanced(GL_LINES, count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(instances));
+    // Sends the records and binds them where the shaders read them; leaves
+    // the buffer bound to GL_SHADER_STORAGE_BUFFER.
+    void upload() {
+        // A fresh store each frame: the previous frame's draws may still read the old one.
+        buffer.load(records.data(), static_cast<int>(records.size() * sizeof(MarkerInstance)), GL_STREAM_DRAW);
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, markerInstanceBinding, buffer.handler);
     }
+
+    std::array<unsigned, groups> first{};
+    std::array<unsigned, groups> count{};
 
 private:
-    VAO vao;
-    BO vertices; // shares the mesh's positions
-    BO segments{ELEMENT};
-    GLsizei count = 0;
+    std::vector<int> groupOf; // per light, its bulb's group and its sphere's, -1 for none
+    std::vector<MarkerInstance> records;
+    BO buffer{STORAGE};
 };
+
+// Every level's models, glass first: the glass shows the light's colour, the
+// others keep their material's.
+void drawBulbs(std::vector<Scene>& levels, ShaderProgram& program, UBO& ubo, const MarkerInstances& instances) {
+    const auto lightColourLoc = static_cast<GLint>(program.getUniformLoc("lightColour"));
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    for (int level = 0; level < bulbLevels; ++level) {
+        std::vector<Model>& models = levels[static_cast<std::size_t>(level)].models;
+        for (std::size_t m = 0; m < models.size(); ++m) {
+            glUniform1i(lightColourLoc, m == 0 ? GL_TRUE : GL_FALSE);
+            models[m].renderInstanceRange(program, ubo, instances.first[level], instances.count[level]);
+        }
+    }
+}
+
+std::vector<Scene> loadBulbLevels() {
+    std::vector<Scene> levels;
+    for (const char* file : bulbFiles)
+        levels.push_back(loadOBJtoScene(file, "../resources/models/", "../resources/textures/"));
+    return levels;
+}
 
 } // namespace
 
-void Light::render(ShaderProgram& program, UBO& ubo) {
+void Light::render(ShaderProgram& program, UBO& ubo, const TileLightLists& onScreen) {
     // These hold GL objects. They are built on the first call, inside the
     // frame loop, after main registered glfwTerminate with atexit. Exit runs
     // static destructors and atexit handlers in the reverse order of their
     // construction and registration, so they go while the context exists.
-    // An import that throws leaves `bulb` unbuilt and the next call retries.
-    static Scene bulb =
-        loadOBJtoScene("../resources/models/bulb.obj", "../resources/models/", "../resources/textures/");
-    // A child of the bulb's root, but not one of its models, so drawing the
-    // scene leaves it out. It is drawn only as `wire`, its edges.
-    static Model sphere = genShpere(1.0f, 16, &bulb.root);
-    static Wireframe wire(sphere);
+    // An import that throws leaves `bulbs` unbuilt and the next call retries.
+    static std::vector<Scene> bulbs = loadBulbLevels();
+    static MarkerInstances instances;
 
     if (count == 0)
         return;
-    const auto rangeSphereLoc = static_cast<GLint>(program.getUniformLoc("rangeSphere"));
-    const auto lightColourLoc = static_cast<GLint>(program.getUniformLoc("lightColour"));
+    glm::ivec4 viewport;
+    glGetIntegerv(GL_VIEWPORT, &viewport[0]);
+    const float pixelsPerUnit = Camera::current()->getProjection()[1][1] * static_cast<float>(viewport[3]) * 0.5f;
+    instances.gather(onScreen.lightsOnScreen(), pixelsPerUnit, showRangeSpheres);
+    instances.upload();
 
-    // The bulb and the sphere stand at the origin; the shaders move, scale
-    // and colour each instance from its light's record. So no node changes
-    // here, and no matrix is rebuilt after the first frame.
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glUniform1i(rangeSphereLoc, GL_FALSE);
-    for (std::size_t m = 0; showBulbs && m < bulb.models.size(); ++m) {
-        // The first model (the glass) shows the light's colour; the others
-        // keep their material's.
-        glUniform1i(lightColourLoc, m == 0 ? GL_TRUE : GL_FALSE);
-        bulb.models[m].renderInstances(program, ubo, count);
-    }
+    // The bulbs and the spheres stand at their lights by the shaders, from
+    // the instances' light records; no node moves and no matrix is rebuilt.
+    if (showBulbs)
+        drawBulbs(bulbs, program, ubo, instances);
 
     if (!showRangeSpheres)
         return;
-    glUniform1i(rangeSphereLoc, GL_TRUE);
-    glUniform1i(lightColourLoc, GL_TRUE);
-    glUniformMatrix4fv(static_cast<GLint>(program.getUniformLoc("model")), 1, GL_FALSE,
-                       glm::value_ptr(sphere.getTransformMatrix()));
-    wire.render(count);
+    drawRangeSpheres(&instances.first[MarkerInstances::firstSphereGroup],
+                     &instances.count[MarkerInstances::firstSphereGroup], viewport);
 }

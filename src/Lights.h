@@ -14,6 +14,7 @@
 #include <cstddef>
 
 class ShaderProgram;
+class TileLightLists;
 
 // One light as the lighting shader reads it: std140 puts every vec3 on a
 // 16-byte boundary, so each field owns a 16-byte slot. The pool never writes
@@ -67,17 +68,24 @@ public:
     // For a light block that has received nothing yet: the next upload sends
     // every live record and the count, whatever an earlier block was sent.
     static void uploadAllNext();
-    // Draws a bulb and a wireframe range sphere at every live light from the
-    // records the last upload left. `program` must be current; `ubo` is the
-    // material block. Leaves the polygon mode at GL_FILL.
+    // Draws a bulb and a wireframe range sphere at every live light whose
+    // markers may show, from the records the last upload left and the lights
+    // as `onScreen` last projected them (built for this frame's camera,
+    // viewport and records). `program`, the bulb program, must be current; `ubo` is the
+    // material block. Leaves the polygon mode at GL_FILL and, when it drew
+    // range spheres, their program current.
     //
     // The number of draw calls does not depend on the number of lights: each
-    // bulb model and the sphere are drawn once for all of them, instanced,
-    // and the shaders read each instance's light from the light block at
-    // binding point 2. Nothing is computed or sent per light. Defined in
-    // Bulbs.cpp, which the benchmark can swap for the former per-light
-    // drawing.
-    static void render(ShaderProgram& program, UBO& ubo);
+    // model of each level of the bulb and each group of spheres is drawn
+    // once for all of their lights, instanced, and the shaders find each
+    // instance's light through the instance buffer and read it from the light
+    // block at binding point 2. A bulb is drawn at the level of detail its
+    // height on screen needs. Defined in Bulbs.cpp, which the benchmark can
+    // swap for the former passes.
+    static void render(ShaderProgram& program, UBO& ubo, const TileLightLists& onScreen);
+    // How far the bulb model reaches from its light: a range sphere at least
+    // this large holds the whole bulb.
+    static constexpr float bulbReach = 0.0215f;
     // Whether render draws the range spheres, and the bulbs; each is drawn
     // or left out whatever the other does.
     static bool showRangeSpheres;

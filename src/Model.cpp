@@ -249,6 +249,21 @@ void Model::renderInstances(ShaderProgram& program, UBO& ubo, unsigned int insta
     renderInstances(instances);
 }
 
+void Model::renderInstanceRange(ShaderProgram& program, UBO& ubo, unsigned int firstInstance,
+                                unsigned int instances) {
+    prepareDraw(program, ubo);
+    vao.use();
+    const auto n = static_cast<GLsizei>(instances);
+    if (indices_count != 0) {
+        index_vbo.use();
+        glDrawElementsInstancedBaseInstance(
+            GL_TRIANGLES, static_cast<GLsizei>(indices_count), GL_UNSIGNED_INT,
+            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first_index_byteOffset)), n, firstInstance);
+    } else if (verteces_count != 0) {
+        glDrawArraysInstancedBaseInstance(GL_TRIANGLES, 0, static_cast<GLsizei>(verteces_count), n, firstInstance);
+    }
+}
+
 void vertex_attrib_config() {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);

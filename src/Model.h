@@ -142,6 +142,11 @@ public:
     // tells apart. Nothing is drawn, and no call made, for 0 instances.
     void renderInstances(unsigned int instances);
     void renderInstances(ShaderProgram& program, UBO& ubo, unsigned int instances);
+    // The full draw of the copies firstInstance .. firstInstance + instances
+    // - 1 (gl_BaseInstance is firstInstance), made even for 0 instances, so
+    // that a pass whose models share out a varying number of copies makes
+    // the same calls every frame.
+    void renderInstanceRange(ShaderProgram& program, UBO& ubo, unsigned int firstInstance, unsigned int instances);
 
     Material material;
     VAO vao;

@@ -41,6 +41,10 @@ ShaderProgram makeDepthCopyProgram() {
 
 ShaderProgram makeBulbProgram() { return makeProgram("shaders/bulb.vert", "shaders/bulb.frag"); }
 
+ShaderProgram makeRangeSphereProgram() {
+    return makeProgram("shaders/range_sphere.vert", "shaders/range_sphere.frag");
+}
+
 void bindMaterialSamplers(ShaderProgram& program) {
     program.bindTextures(materialSamplers, static_cast<int>(std::size(materialSamplers)));
 }

@@ -22,6 +22,8 @@ ShaderProgram makeGBufferViewProgram();
 ShaderProgram makeDepthCopyProgram();
 // bulb.vert and bulb.frag, which sample nothing.
 ShaderProgram makeBulbProgram();
+// range_sphere.vert and range_sphere.frag, which sample nothing.
+ShaderProgram makeRangeSphereProgram();
 
 // Point a pass's samplers at their units in the CURRENT program, as
 // ShaderProgram::bindTextures does: for a program of one's own that reads

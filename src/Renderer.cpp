@@ -277,5 +277,5 @@ void Renderer::depthCopyPass() {
 void Renderer::bulbPass() {
     FBO::useDefault(GL_FRAMEBUFFER);
     bulbProgram.use();
-    Light::render(bulbProgram, materialBuffer);
+    Light::render(bulbProgram, materialBuffer, lightTiles);
 }

@@ -62,27 +62,35 @@ void pixelSpan(const Interval& ndc, int origin, int extent, int size, int& first
 
 } // namespace
 
-PixelRect sphereFootprint(const glm::mat4& viewProjection, const glm::ivec4& viewport, int width, int height,
-                          glm::vec3 centre, float radius) {
+SphereOnScreen projectSphere(const glm::mat4& viewProjection, const glm::ivec4& viewport, int width, int height,
+                             glm::vec3 centre, float radius) {
     const PixelRect none{0, 0, -1, -1};
     const PixelRect all{0, 0, width - 1, height - 1};
-    if (!(radius > 0.0f)) // the shader's test: 0, below 0 and NaN light nothing
-        return none;
     const glm::dvec3 c(centre);
-    const double r = radius * (1.0 + relativeRadiusSlack) + positionSlack * glm::length(c);
     const glm::dvec4 x = row(viewProjection, 0), y = row(viewProjection, 1), z = row(viewProjection, 2),
                      w = row(viewProjection, 3);
+    const double depth = glm::dot(glm::dvec3(w), c) + w.w;
+    SphereOnScreen sphere{none, static_cast<float>(depth)};
+    if (!(radius > 0.0f)) // the shader's test: 0, below 0 and NaN light nothing
+        return sphere;
+    const double r = radius * (1.0 + relativeRadiusSlack) + positionSlack * glm::length(c);
     // Fragments lie between the near and far planes, where -w <= z <= w.
     if (whollyBelow(w + z, c, r) || whollyBelow(w - z, c, r))
-        return none;
+        return sphere;
     // Across the eye plane the projection wraps round: take every pixel. This
     // is also where a NaN or infinite centre or radius ends up.
-    if (!(glm::dot(glm::dvec3(w), c) + w.w > r * glm::length(glm::dvec3(w))))
-        return all;
-    PixelRect rect{};
-    pixelSpan(ndcRange(x, w, c, r), viewport[0], viewport[2], width, rect.x0, rect.x1);
-    pixelSpan(ndcRange(y, w, c, r), viewport[1], viewport[3], height, rect.y0, rect.y1);
-    return rect;
+    if (!(depth > r * glm::length(glm::dvec3(w)))) {
+        sphere.footprint = all;
+        return sphere;
+    }
+    pixelSpan(ndcRange(x, w, c, r), viewport[0], viewport[2], width, sphere.footprint.x0, sphere.footprint.x1);
+    pixelSpan(ndcRange(y, w, c, r), viewport[1], viewport[3], height, sphere.footprint.y0, sphere.footprint.y1);
+    return sphere;
+}
+
+PixelRect sphereFootprint(const glm::mat4& viewProjection, const glm::ivec4& viewport, int width, int height,
+                          glm::vec3 centre, float radius) {
+    return projectSphere(viewProjection, viewport, width, height, centre, radius).footprint;
 }
 
 namespace {
@@ -131,9 +139,16 @@ void TileLightLists::build(const glm::mat4& viewProjection, const LightData* lig
     words[0] = static_cast<std::uint32_t>(tilesPerRow);
     words[1] = static_cast<std::uint32_t>(wordsPerTile);
     words[2] = static_cast<std::uint32_t>(side);
+    screen.resize(listed);
     for (unsigned i = 0; i < listed; ++i) {
-        const PixelRect rect =
-            sphereFootprint(viewProjection, viewport, width, height, lights[i].position, lights[i].attenuation.x);
+        LightOnScreen& light = screen[i];
+        light.range = projectSphere(viewProjection, viewport, width, height, lights[i].position, lights[i].attenuation.x);
+        // A range sphere smaller than the bulb does not hold it: only such a
+        // light's bulb is projected apart.
+        light.markers = lights[i].attenuation.x >= Light::bulbReach
+                            ? light.range.footprint
+                            : sphereFootprint(viewProjection, viewport, width, height, lights[i].position, Light::bulbReach);
+        const PixelRect& rect = light.range.footprint;
         if (rect.empty())
             continue;
         const std::uint32_t bit = 1u << (i % 32);

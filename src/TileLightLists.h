@@ -29,6 +29,17 @@ struct PixelRect {
 PixelRect sphereFootprint(const glm::mat4& viewProjection, const glm::ivec4& viewport, int width, int height,
                           glm::vec3 centre, float radius);
 
+// A sphere as sphereFootprint sees it: its footprint, and how far its centre
+// lies in front of the eye (its clip-space w, the view depth under a
+// perspective projection; 0 or less at or behind the eye, NaN for a NaN
+// centre), from which the size it appears at follows.
+struct SphereOnScreen {
+    PixelRect footprint;
+    float depth;
+};
+SphereOnScreen projectSphere(const glm::mat4& viewProjection, const glm::ivec4& viewport, int width, int height,
+                             glm::vec3 centre, float radius);
+
 // The lists live in a buffer read by the shader as a buffer texture of
 // 32-bit words (GL_R32UI) on texture unit `unit`: word 0 the tiles per row,
 // word 1 the words per tile, n = ceil(count / 32), word 2 the tile's side in
@@ -78,11 +89,21 @@ public:
     void build(const glm::mat4& viewProjection, const LightData* lights, unsigned count, int width, int height);
     // Binds the lists' texture to `unit`, which it leaves active.
     void use() const;
+    // Each light the last build listed, by its index, as it projected it, so
+    // that the bulb pass reads what is on screen rather than projecting every
+    // light again.
+    struct LightOnScreen {
+        SphereOnScreen range; // the range sphere, as listed in the tiles
+        PixelRect markers;    // where its bulb and range sphere may show
+    };
+    const std::vector<LightOnScreen>& lightsOnScreen() const { return screen; }
+
     // The tiles' side in the last lists built.
     int builtTileSize() const { return words.size() > 2 ? static_cast<int>(words[2]) : tileSize; }
 
 private:
     std::size_t texelLimit;
+    std::vector<LightOnScreen> screen;
     std::vector<std::uint32_t> words;
     BO buffer;
     unsigned int texture = 0;

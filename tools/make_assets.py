@@ -181,43 +181,57 @@ def make_blob(models):
 
 # --- the bulb -------------------------------------------------------------
 
-BULB_COLUMNS = 20
-
-
-def revolve(mesh, profile, material):
+def revolve(mesh, profile, material, columns):
     """Turns a (radius, y) profile, top to bottom, around the y axis."""
     def point(row, column):
         r, y = profile[row]
-        phi = 2.0 * math.pi * column / BULB_COLUMNS
+        phi = 2.0 * math.pi * column / columns
         return (round(r * math.cos(phi), 6), round(y, 6), round(-r * math.sin(phi), 6))
 
     def outward(row, column):
         i = int(row)
         (r0, y0), (r1, y1) = profile[i], profile[i + 1]
-        phi = 2.0 * math.pi * column / BULB_COLUMNS
+        phi = 2.0 * math.pi * column / columns
         # The profile's own normal, turned with the column.
         nr, ny = (y0 - y1), (r1 - r0)
         return (nr * math.cos(phi), ny, -nr * math.sin(phi))
 
-    grid(mesh, len(profile) - 1, BULB_COLUMNS, point, lambda r, c: material, outward)
+    grid(mesh, len(profile) - 1, columns, point, lambda r, c: material, outward)
 
 
-def make_bulb(models):
+# The bulb's levels of detail, full first: the file, the columns around the
+# axis, the steps down the glass's arc and whether the base shows its thread.
+# The lighter levels keep the outline (the arc's ends, the neck, the base's
+# width and foot) so that a far bulb keeps its shape at a few pixels.
+BULB_LEVELS = [
+    ("bulb.obj", 20, 10, True, "Light bulb about 0.03 units tall: the glass first, then the screw base."),
+    ("bulb_medium.obj", 10, 5, False, "The light bulb with fewer faces, for bulbs of about 14 to 28 pixels."),
+    ("bulb_far.obj", 6, 3, False, "The light bulb in a few dozen triangles, for bulbs below about 14 pixels."),
+]
+
+
+def make_bulb_level(path, columns, arc_steps, thread, header):
     glass = []
-    for k in range(11):  # a sphere of radius 0.01 down to 130 degrees
-        a = math.radians(130.0 * k / 10)
+    for k in range(arc_steps + 1):  # a sphere of radius 0.01 down to 130 degrees
+        a = math.radians(130.0 * k / arc_steps)
         glass.append((0.01 * math.sin(a), 0.01 * math.cos(a)))
     glass.append((0.0045, -0.0115))
     base = [(0.0045, -0.0115)]
-    for k in range(1, 9):  # a threaded shell
-        base.append((0.0045 + (0.0006 if k % 2 else 0.0), -0.0115 - 0.001 * k))
+    if thread:
+        for k in range(1, 9):  # a threaded shell
+            base.append((0.0045 + (0.0006 if k % 2 else 0.0), -0.0115 - 0.001 * k))
+    else:
+        base.append((0.0045, -0.0195))
     base += [(0.0025, -0.0205), (0.0, -0.021)]
     mesh = Mesh()
-    revolve(mesh, glass, "glass")
-    revolve(mesh, base, "base")
-    write_obj(os.path.join(models, "bulb.obj"), mesh, "bulb.mtl",
-              ["Light bulb about 0.03 units tall: the glass first, then the screw base.",
-               "Written by tools/make_assets.py."])
+    revolve(mesh, glass, "glass", columns)
+    revolve(mesh, base, "base", columns)
+    write_obj(path, mesh, "bulb.mtl", [header, "Written by tools/make_assets.py."])
+
+
+def make_bulb(models):
+    for name, columns, arc_steps, thread, header in BULB_LEVELS:
+        make_bulb_level(os.path.join(models, name), columns, arc_steps, thread, header)
     with open(os.path.join(models, "bulb.mtl"), "w", newline="\n") as f:
         f.write("# The glass's Ka is replaced by the light's colour when it is drawn.\n"
                 "newmtl glass\n"

@@ -15,6 +15,7 @@
 #include "GLRecorder.h"
 #include "PlantedEntryPoint.h"
 #include "Projection.h"
+#include "TileLists.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST_F(DepthCopyTest, AWindowDepthTheGBufferCannotMatchIsWrittenByThePassNotBlit
     }
     EXPECT_EQ(windowDepthAt(x, y), 1.0f);
     bulbProgram.use();
-    Light::render(bulbProgram, materialBuffer);
+    renderBulbPass(bulbProgram, materialBuffer, W, H);
     glFinish();
     const Image blitted = readPixels(0, 0, W, H);
     savePng(blitted, artefactPath("depth-copy-refused-blit.png"));

@@ -171,19 +171,12 @@ std::vector<GLCall> steadyFrameCalls(Renderer& renderer) {
     return rec.calls();
 }
 
-bool uploadsTileLists(const GLCall& c) { return c.name == "glBufferData" && c.i(0) == GL_TEXTURE_BUFFER; }
-
 // The bytes of each upload of the tile lists, which are then blanked in
-// `calls` (size, source address and contents), so that the rest can be
-// compared call by call.
+// `calls`, so that the rest can be compared call by call.
 std::vector<long long> takeTileListUploads(std::vector<GLCall>& calls) {
     std::vector<long long> sizes;
-    for (GLCall& c : calls)
-        if (uploadsTileLists(c)) {
-            sizes.push_back(c.i(1));
-            c.args[1] = c.args[2] = 0;
-            c.data.clear();
-        }
+    for (const GLCall& c : takeUploadsTo(calls, GL_TEXTURE_BUFFER))
+        sizes.push_back(c.i(1));
     return sizes;
 }
 
@@ -205,12 +198,14 @@ TEST_F(FrameCostTest, AFrameMakesTheSameCallsForThreeHundredLightsAsForTwo) {
     // that grows with the lights.
     EXPECT_EQ(takeTileListUploads(many), std::vector<long long>{tileListBytes(300)});
     EXPECT_EQ(takeTileListUploads(few), std::vector<long long>{tileListBytes(2)});
+    // The bulb pass's instances, a bulb and a sphere at most per light, are
+    // the other.
+    const std::vector<GLCall> manyInstances = takeUploadsTo(many, GL_SHADER_STORAGE_BUFFER);
+    ASSERT_EQ(manyInstances.size(), 1u);
+    EXPECT_LE(manyInstances[0].i(1), static_cast<long long>(2 * 300 * sizeof(glm::uvec4)));
+    EXPECT_EQ(takeUploadsTo(few, GL_SHADER_STORAGE_BUFFER).size(), 1u);
     EXPECT_EQ(differenceBesidesInstanceCounts(few, many), "");
-    std::vector<long long> instances;
-    for (const GLCall& c : many)
-        if (instanceCount(c) != 1)
-            instances.push_back(instanceCount(c));
-    EXPECT_EQ(instances, (std::vector<long long>{300, 300, 300})) << "the bulb's two models and the spheres";
+    EXPECT_EQ(drawCalls(many).size(), drawCalls(few).size());
 }
 
 TEST_F(FrameCostTest, OneEditedLightOfThreeHundredIsOneRecordWriteInAFrame) {

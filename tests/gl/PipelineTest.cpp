@@ -104,6 +104,42 @@ TEST_F(PipelineTest, RangeSphereLinesCrossTheBackground) {
     EXPECT_GT(top.black, top.bluish) << "lines, not a filled surface";
 }
 
+// Pixels of exactly one demo light's colour: its glass and its sphere's
+// lines, which no lit or G-buffer view of the blob gives so purely.
+int pureLightPixels(const Image& image) {
+    int n = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* p = image.at(x, y);
+            n += p[1] == 0 && ((p[0] == 255 && p[2] == 0) || (p[0] == 0 && p[2] == 255)) ? 1 : 0;
+        }
+    return n;
+}
+
+// In every view the bulbs and the spheres are drawn on top; without the
+// spheres (the R key) the bulbs stay, in every view.
+TEST_F(PipelineTest, EveryViewKeepsTheMarkersAndRangeSpheresCanBeHidden) {
+    Renderer renderer(W, H);
+    const glm::vec2 red = project({0.3f, 0.1f, 0.5f}, W, H), blue = project({-0.3f, -0.1f, 0.5f}, W, H);
+    for (int v = 0; v < gBufferViewCount; ++v) {
+        SCOPED_TRACE(v);
+        renderer.setView(static_cast<GBufferView>(v));
+        Light::showRangeSpheres = true;
+        const Image withSpheres = draw(renderer);
+        Light::showRangeSpheres = false;
+        const Image bulbsOnly = draw(renderer);
+        for (const Image* image : {&withSpheres, &bulbsOnly}) {
+            const std::uint8_t* r = image->at(static_cast<int>(red.x), static_cast<int>(red.y));
+            const std::uint8_t* b = image->at(static_cast<int>(blue.x), static_cast<int>(blue.y));
+            EXPECT_TRUE(r[0] == 255 && r[1] == 0 && r[2] == 0) << "the red bulb";
+            EXPECT_TRUE(b[0] == 0 && b[1] == 0 && b[2] == 255) << "the blue bulb";
+        }
+        EXPECT_GT(pureLightPixels(withSpheres), pureLightPixels(bulbsOnly) + 1000) << "the spheres' lines";
+    }
+    Light::showRangeSpheres = true;
+    renderer.setView(GBufferView::Lit);
+}
+
 TEST_F(PipelineTest, TurningTheCameraChangesThePicture) {
     Renderer renderer(W, H);
     const Image before = draw(renderer);
@@ -221,14 +257,14 @@ TEST_F(PipelineTest, FrameRunsItsStepsInOrder) {
                             (c.i(1) == gBuffer ? "=g" : "=0"));
         else if (c.name == "glClear" || c.name == "glBlitFramebuffer" || c.name == "glUseProgram")
             steps.push_back(c.name);
-        else if ((c.name == "glDrawElements" || c.name == "glDrawElementsInstanced") &&
-                 (steps.empty() || steps.back() != "draw"))
+        else if (!drawCalls({c}).empty() && (steps.empty() || steps.back() != "draw"))
             steps.push_back("draw");
     }
     const std::vector<std::string> oneFrame = {"fb=g", "glUseProgram", "glClear", "draw",              // geometry
                                                "fb=0", "glUseProgram", "glClear", "draw",              // lighting
                                                "draw=0", "read=g", "glBlitFramebuffer",                // depth copy
-                                               "fb=0", "glUseProgram", "draw"};                        // bulbs
+                                               "fb=0", "glUseProgram", "draw",                         // bulbs
+                                               "glUseProgram", "draw"};                                // range spheres
     std::vector<std::string> twoFrames = oneFrame;
     twoFrames.insert(twoFrames.end(), oneFrame.begin(), oneFrame.end());
     EXPECT_EQ(steps, twoFrames);

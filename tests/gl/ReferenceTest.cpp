@@ -15,6 +15,7 @@
 #include "Golden.h"
 #include "OffscreenTarget.h"
 #include "TestPaths.h"
+#include "TileLists.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -186,7 +187,7 @@ Pictures renderBoth(Renderer& renderer) {
     out.depth = target.depths();
 
     bulbs.use();
-    Light::render(bulbs, material.ubo());
+    renderBulbPass(bulbs, material.ubo(), W, H);
     out.forwardBulbs = rounded(target.colours());
     return out;
 }

@@ -83,10 +83,17 @@ const std::vector<Interface> interfaces = {
      {{"fragColor", GL_FLOAT_VEC4, 0}}},
     {"bulb",
      makeBulbProgram,
-     {{"position", GL_FLOAT_VEC3, 0}, {"gl_InstanceID", GL_INT, -1}},
-     {{"model", GL_FLOAT_MAT4, -1}, {"rangeSphere", GL_BOOL, -1}, {"lightColour", GL_BOOL, -1}},
+     {{"position", GL_FLOAT_VEC3, 0}, {"gl_InstanceID", GL_INT, -1}, {"gl_BaseInstance", GL_INT, -1}},
+     {{"model", GL_FLOAT_MAT4, -1}, {"lightColour", GL_BOOL, -1}},
      {},
      {cameraBlock, materialBlock, lightBlock},
+     {{"fragColor", GL_FLOAT_VEC4, 0}}},
+    {"range sphere",
+     makeRangeSphereProgram,
+     {{"position", GL_FLOAT_VEC3, 0}, {"gl_InstanceID", GL_INT, -1}, {"gl_BaseInstance", GL_INT, -1}},
+     {},
+     {},
+     {cameraBlock, lightBlock},
      {{"fragColor", GL_FLOAT_VEC4, 0}}},
 };
 
@@ -221,18 +228,20 @@ public:
     BO vbo;
 };
 
-// Three points in a row seen through identity matrices, drawn as the last
-// instance of three: the two lights before it stand far off screen, so what
-// shows comes from the third record of the light block. With radius 1 the
-// light stands half a unit below the middle point, so the outer points are
-// 53 degrees off +y.
-TEST_F(ForwardProgramTest, BulbProgramPlacesColoursAndClipsEachInstanceByItsLight) {
+// Three points in a row seen through identity matrices, drawn as instance 1
+// of the instance buffer, which names light 2: the two lights before it
+// stand far off screen, so what shows comes from the third record of the
+// light block, found through the instance's index.
+TEST_F(ForwardProgramTest, BulbProgramPlacesAndColoursEachInstanceByItsLight) {
     BuiltProgram built = buildCapturingLogs(makeBulbProgram);
     ASSERT_EQ(built.printed, "");
     ShaderProgram& program = built.program;
     const CameraAndMaterial blocks({glm::mat4(1.0f), glm::mat4(1.0f), glm::vec3(0.0f)},
                                    {0.25f, 0.5f, 1.0f, 0, 9, 9, 9, 0, 9, 9, 9, 9});
     UBO lightUbo(Light::getUBOsize(), 2);
+    const glm::uvec4 instances[3] = {glm::uvec4(0u), glm::uvec4(2u, 0u, 0u, 0u), glm::uvec4(1u, 0u, 0u, 0u)};
+    BO instanceBuffer(STORAGE, instances, sizeof instances);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, instanceBuffer.handler);
     const glm::mat4 model(1.0f);
 
     // `clear` is the target's background: no point drew there.
@@ -240,28 +249,18 @@ TEST_F(ForwardProgramTest, BulbProgramPlacesColoursAndClipsEachInstanceByItsLigh
     const glm::vec3 below(0, -0.5f, 0);
     struct Case {
         const char* label;
-        bool rangeSphere;
         bool lightColour;
         glm::vec3 position;
         float radius;
-        glm::vec3 direction;
         float angle;
         std::array<glm::vec4, 3> shown;
     };
     const Case cases[] = {
-        {"a bulb shows its material's colour", false, false, below, 1, {0, 1, 0}, 180, {ka, ka, ka}},
-        {"a bulb showing the light's colour", false, true, below, 1, {0, 1, 0}, 180, {lit, lit, lit}},
-        {"a bulb ignores the cone", false, false, below, 1, {0, 1, 0}, 35, {ka, ka, ka}},
-        {"a bulb ignores the radius", false, false, below, 0.25f, {0, 1, 0}, 180, {ka, ka, ka}},
-        {"a bulb follows its light", false, false, below + glm::vec3(2.0f / 3.0f, 0, 0), 1, {0, 1, 0}, 180,
-         {clear, ka, ka}},
-        {"half-angle 180 draws the whole sphere", true, true, below, 1, {0, 1, 0}, 180, {lit, lit, lit}},
-        {"a sphere is scaled by the radius", true, true, below, 0.25f, {0, 1, 0}, 180, {clear, lit, clear}},
-        {"half-angle 35 keeps the middle", true, true, below, 1, {0, 1, 0}, 35, {clear, lit, clear}},
-        {"unnormalised axis", true, true, below, 1, {0, 4, 0}, 35, {clear, lit, clear}},
-        {"half-angle 60 keeps all three", true, true, below, 1, {0, 1, 0}, 60, {lit, lit, lit}},
-        {"cone facing away", true, true, below, 1, {0, -1, 0}, 35, {clear, clear, clear}},
-        {"cone towards the right", true, true, below, 1, {1, 0.5f / 0.6667f, 0}, 10, {clear, clear, lit}},
+        {"a bulb shows its material's colour", false, below, 1, 180, {ka, ka, ka}},
+        {"a bulb showing the light's colour", true, below, 1, 180, {lit, lit, lit}},
+        {"a bulb ignores the cone", false, below, 1, 35, {ka, ka, ka}},
+        {"a bulb ignores the radius", false, below, 0.25f, 180, {ka, ka, ka}},
+        {"a bulb follows its light", false, below + glm::vec3(2.0f / 3.0f, 0, 0), 1, 180, {clear, ka, ka}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -275,16 +274,15 @@ TEST_F(ForwardProgramTest, BulbProgramPlacesColoursAndClipsEachInstanceByItsLigh
         records[2].position = c.position;
         records[2].color = glm::vec3(lit);
         records[2].attenuation = glm::vec3(c.radius, 0, 0);
-        records[2].direction = glm::vec4(c.direction, c.angle);
+        records[2].direction = glm::vec4(0, 1, 0, c.angle);
         lightUbo.loadSub(records, sizeof records, 0);
 
         OffscreenTarget target(3, 1, GL_RGBA32F, TargetDepth::none, clear);
         Points points({{-2.0f / 3.0f, 0.5f, 0}, {0, 0.5f, 0}, {2.0f / 3.0f, 0.5f, 0}});
         program.use();
         glUniformMatrix4fv(static_cast<GLint>(program.getUniformLoc("model")), 1, GL_FALSE, &model[0][0]);
-        glUniform1i(static_cast<GLint>(program.getUniformLoc("rangeSphere")), c.rangeSphere);
         glUniform1i(static_cast<GLint>(program.getUniformLoc("lightColour")), c.lightColour);
-        glDrawArraysInstanced(GL_POINTS, 0, 3, 3);
+        glDrawArraysInstancedBaseInstance(GL_POINTS, 0, 3, 1, 1);
         const auto pixels = target.colours();
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(i);

@@ -63,7 +63,8 @@ template <auto* Slot, typename R, typename... A> struct Hook<Slot, R (*)(A...)> 
     X(glCompileShader) X(glCreateProgram) X(glCreateShader) X(glDeleteBuffers)                     \
     X(glDeleteFramebuffers) X(glDeleteProgram) X(glDeleteRenderbuffers) X(glDeleteShader)          \
     X(glDeleteTextures) X(glDeleteVertexArrays) X(glDisableVertexAttribArray) X(glDrawArrays)      \
-    X(glDrawArraysInstanced) X(glDrawElements) X(glDrawElementsInstanced)                          \
+    X(glDrawArraysInstanced) X(glDrawArraysInstancedBaseInstance) X(glDrawElements)                \
+    X(glDrawElementsInstanced) X(glDrawElementsInstancedBaseInstance)                              \
     X(glEnableVertexAttribArray) X(glFramebufferRenderbuffer) X(glFramebufferTexture2D)            \
     X(glGenBuffers) X(glGenFramebuffers) X(glGenRenderbuffers) X(glGenTextures)                    \
     X(glGenVertexArrays) X(glGenerateMipmap) X(glGetUniformLocation) X(glGetUniformBlockIndex)     \
@@ -142,7 +143,8 @@ std::vector<GLCall> drawCalls(const std::vector<GLCall>& calls) {
     std::vector<GLCall> out;
     std::copy_if(calls.begin(), calls.end(), std::back_inserter(out), [](const GLCall& c) {
         return c.name == "glDrawArrays" || c.name == "glDrawElements" || c.name == "glDrawArraysInstanced" ||
-               c.name == "glDrawElementsInstanced";
+               c.name == "glDrawElementsInstanced" || c.name == "glDrawArraysInstancedBaseInstance" ||
+               c.name == "glDrawElementsInstancedBaseInstance";
     });
     return out;
 }
@@ -151,10 +153,20 @@ namespace {
 
 // The argument of an instanced draw that holds its instance count.
 std::size_t instanceArgument(const GLCall& call) {
-    if (call.name == "glDrawElementsInstanced")
+    if (call.name == "glDrawElementsInstanced" || call.name == "glDrawElementsInstancedBaseInstance")
         return 4;
-    if (call.name == "glDrawArraysInstanced")
+    if (call.name == "glDrawArraysInstanced" || call.name == "glDrawArraysInstancedBaseInstance")
         return 3;
+    return call.args.size();
+}
+
+// The argument of a draw that holds its first instance; past the end for a
+// draw that has none.
+std::size_t baseInstanceArgument(const GLCall& call) {
+    if (call.name == "glDrawElementsInstancedBaseInstance")
+        return 5;
+    if (call.name == "glDrawArraysInstancedBaseInstance")
+        return 4;
     return call.args.size();
 }
 
@@ -163,6 +175,11 @@ std::size_t instanceArgument(const GLCall& call) {
 long long instanceCount(const GLCall& call) {
     const std::size_t at = instanceArgument(call);
     return at < call.args.size() ? call.i(at) : 1;
+}
+
+long long firstInstance(const GLCall& call) {
+    const std::size_t at = baseInstanceArgument(call);
+    return at < call.args.size() ? call.i(at) : 0;
 }
 
 std::string differenceBesidesInstanceCounts(const std::vector<GLCall>& a, const std::vector<GLCall>& b) {
@@ -175,10 +192,21 @@ std::string differenceBesidesInstanceCounts(const std::vector<GLCall>& a, const 
         if (a[k].args.size() != b[k].args.size())
             return where + ": other arguments";
         for (std::size_t n = 0; n < a[k].args.size(); ++n)
-            if (n != instanceArgument(a[k]) && a[k].args[n] != b[k].args[n])
+            if (n != instanceArgument(a[k]) && n != baseInstanceArgument(a[k]) && a[k].args[n] != b[k].args[n])
                 return where + ": argument " + std::to_string(n);
     }
     if (a.size() != b.size())
         return std::to_string(a.size()) + " calls against " + std::to_string(b.size());
     return "";
+}
+
+std::vector<GLCall> takeUploadsTo(std::vector<GLCall>& calls, unsigned int target) {
+    std::vector<GLCall> taken;
+    for (GLCall& c : calls)
+        if (c.name == "glBufferData" && c.i(0) == target) {
+            taken.push_back(c);
+            c.args[1] = c.args[2] = 0;
+            c.data.clear();
+        }
+    return taken;
 }

@@ -27,15 +27,24 @@ struct GLCall {
 };
 
 // The draw calls among `calls` (glDrawArrays, glDrawElements and their
-// instanced forms), in order.
+// instanced forms, with and without a base instance), in order.
 std::vector<GLCall> drawCalls(const std::vector<GLCall>& calls);
 
 // How many copies an instanced draw asked for; 1 for any other call.
 long long instanceCount(const GLCall& call);
+// The first copy (gl_BaseInstance) of a draw with a base instance; 0 for
+// any other call.
+long long firstInstance(const GLCall& call);
 
 // Where two recordings differ in anything but the number of copies their
-// instanced draws make, as text; empty when they do not.
+// instanced draws make and the first of them, as text; empty when they do
+// not.
 std::string differenceBesidesInstanceCounts(const std::vector<GLCall>& a, const std::vector<GLCall>& b);
+
+// Takes the glBufferData calls to `target` out of `calls`: they are
+// returned as they were and blanked where they stood (size, source address
+// and contents), so that the rest can be compared call by call.
+std::vector<GLCall> takeUploadsTo(std::vector<GLCall>& calls, unsigned int target);
 
 // Records while alive; one recorder at a time.
 class GLRecorder {

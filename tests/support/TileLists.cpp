@@ -1,8 +1,11 @@
-// The tile light lists read back from GL for checks, and a buffer texture
-// that lists every light for tests that draw the lighting program alone.
+// The tile light lists read back from GL for checks, a buffer texture that
+// lists every light for tests that draw the lighting program alone, and the
+// bulb pass over lists of its own.
 
 #include "TileLists.h"
 
+#include "Camera.h"
+#include "Lights.h"
 #include "TileLightLists.h"
 
 #include <algorithm>
@@ -55,4 +58,11 @@ EveryLightListed::~EveryLightListed() {
     glBindTextureUnit(TileLightLists::unit, 0);
     glDeleteTextures(1, &texture);
     glDeleteBuffers(1, &buffer);
+}
+
+void renderBulbPass(ShaderProgram& program, UBO& material, int width, int height) {
+    glViewport(0, 0, width, height);
+    TileLightLists lists;
+    lists.build(Camera::current()->getVP(), Light::data, Light::count, width, height);
+    Light::render(program, material, lists);
 }

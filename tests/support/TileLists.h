@@ -5,6 +5,9 @@
 
 #include <epoxy/gl.h>
 
+class ShaderProgram;
+class UBO;
+
 #include <cstdint>
 #include <vector>
 
@@ -39,3 +42,9 @@ public:
 private:
     GLuint buffer = 0, texture = 0;
 };
+
+// The bulb pass as the renderer runs it, without a renderer: the pool's
+// records projected by lists of its own for the current camera and a width x
+// height viewport (which it sets), then Light::render with `program` and the
+// material block `material`.
+void renderBulbPass(ShaderProgram& program, UBO& material, int width, int height);

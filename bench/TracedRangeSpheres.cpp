@@ -1,0 +1,37 @@
+// The range spheres traced on the screen, the design measured against the
+// program's segments: one rectangle per sphere, its footprint from the tile
+// lists, whose fragments find where their ray meets the sphere and keep the
+// hits that lie on a ring or meridian (traced-spheres/range_sphere.frag).
+// What they cost follows the pixels they cover, not a count of segments. The
+// benchmark links it in place of src/RangeSpheres.cpp and runs it with the
+// shaders of bench/traced-spheres/.
+
+#include "RangeSpheres.h"
+
+#include "Buffers.h"
+#include "Camera.h"
+#include "PipelinePrograms.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/type_ptr.hpp>
+
+// Lines are found per pixel, so one group serves every size.
+int rangeSphereLevel(const TileLightLists::LightOnScreen&, float, float) { return 0; }
+
+void drawRangeSpheres(const unsigned int* first, const unsigned int* count, const glm::ivec4& viewport) {
+    // GL objects, built on the first call inside the frame loop: see
+    // Light::render for why they go before the context does.
+    static ShaderProgram program = makeRangeSphereProgram();
+    // The rectangles' corners come from the instances, not from attributes;
+    // a core context still needs a vertex array bound to draw.
+    static VAO corners;
+
+    program.use();
+    glUniform4f(static_cast<GLint>(program.getUniformLoc("viewport")), static_cast<float>(viewport[0]),
+                static_cast<float>(viewport[1]), static_cast<float>(viewport[2]), static_cast<float>(viewport[3]));
+    const glm::mat4 inverseViewProjection = glm::inverse(Camera::current()->getVP());
+    glUniformMatrix4fv(static_cast<GLint>(program.getUniformLoc("inverseViewProjection")), 1, GL_FALSE,
+                       glm::value_ptr(inverseViewProjection));
+    corners.use();
+    glDrawArraysInstancedBaseInstance(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(count[0]), first[0]);
+}

@@ -1,0 +1,42 @@
+#version 460 core
+// Range spheres as line segments: instance gl_BaseInstance + gl_InstanceID
+// of the instance buffer is one light's sphere, a unit sphere's rings and
+// meridians scaled by its radius and moved to it.
+
+layout(location = 0) in vec3 position;
+
+struct LightData {
+    vec3 position;
+    vec3 color;
+    vec3 attenuation; // x = radius
+    vec4 direction;   // xyz = axis, w = half-angle in degrees
+};
+
+const int MAX_LIGHTS = 300;
+
+layout(std140, binding = 2) uniform Lights {
+    LightData lights[MAX_LIGHTS];
+    int count; // byte 19200
+} light_block;
+
+layout(std140, binding = 0) uniform CameraData {
+    mat4 projection;
+    mat4 view;
+    vec3 position;
+} camera;
+
+layout(std430, binding = 1) readonly buffer MarkerInstances {
+    uvec4 instances[];
+};
+
+out vec3 outward;
+flat out vec3 colour;
+flat out vec4 cone; // the light's direction: axis, half-angle in degrees
+
+void main() {
+    LightData light = light_block.lights[instances[gl_BaseInstance + gl_InstanceID].x];
+    outward = position;
+    colour = light.color;
+    cone = light.direction;
+    gl_Position = camera.projection * camera.view * vec4(light.attenuation.x * position + light.position, 1.0);
+}
