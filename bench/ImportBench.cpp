@@ -433,7 +433,7 @@ int main(int argc, char** argv) {
             for (const auto& [variant, binary] : runs) {
                 if (binary.empty())
                     continue;
-                const std::string name = std::string("FirstFrame/") + variant + "/" + in.label + "/" + cpus;
+                const std::string name = std::string("FirstFrame/") + variant + "_" + cpus + "_cpus/" + in.label;
                 benchmark::RegisterBenchmark(name.c_str(), benchFirstFrame, binary, cpus, in)
                     ->Unit(benchmark::kMillisecond)
                     ->UseManualTime()

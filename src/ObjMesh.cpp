@@ -407,6 +407,10 @@ bool readWhole(const char* path, std::string& text) {
     return bool(file.read(text.data(), size));
 }
 
+// Chunks a few times as many as threads: on a busy machine a thread that
+// gets its CPU late leaves less for the others to wait for.
+std::size_t chunksFor(unsigned threads) { return std::size_t(threads) * 4; }
+
 // The folder the parser's file reader looks for MTL files in, as the
 // parser's own file loader makes it: with a trailing separator.
 std::string materialSearchPath(const char* materialDir) {
@@ -441,7 +445,7 @@ ObjMesh parseOBJ(const char* objPath, const char* materialDir, unsigned threads)
         if (readWhole(objPath, text)) {
             tinyobj::MaterialFileReader materials(materialSearchPath(materialDir));
             ObjParse parsed;
-            if (parseObjInChunks(text, &materials, threads, threads, parsed))
+            if (parseObjInChunks(text, &materials, chunksFor(threads), threads, parsed))
                 return build(parsed.attrib, parsed.shapes, parsed.materials, objPath, reread);
         }
         // A file that cannot be read, or that the parser refuses, is parsed
@@ -463,7 +467,7 @@ ObjMesh parseOBJ(std::istream& obj, tinyobj::MaterialReader* materialReader, con
         whole << obj.rdbuf();
         const std::string text = std::move(whole).str();
         ObjParse parsed;
-        if (parseObjInChunks(text, materialReader, threads, threads, parsed))
+        if (parseObjInChunks(text, materialReader, chunksFor(threads), threads, parsed))
             return build(parsed.attrib, parsed.shapes, parsed.materials, name, [&text] {
                 std::istringstream again(text);
                 return readFaceSizes(again);

@@ -47,9 +47,9 @@ struct ObjMesh {
 // the file), and with a message naming `objPath` and the fault when it is a
 // directory or the parser's result refers outside its own arrays. Parser
 // warnings, such as a missing MTL file, are dropped.
-// The file is parsed in `threads` chunks on as many threads (ObjChunks.h);
-// 0 takes one per CPU of the machine for files of parallelBytes or more and
-// one below. The result is the same for every count.
+// The file is parsed in chunks on `threads` threads (ObjChunks.h); 0 takes
+// one per CPU of the machine for files of parallelBytes or more and one
+// below. The result is the same for every count.
 ObjMesh parseOBJ(const char* objPath, const char* materialDir, unsigned threads = 0);
 
 // Below this size a file parses faster on one thread than the workers start.
