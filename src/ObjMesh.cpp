@@ -419,6 +419,15 @@ std::string materialSearchPath(const char* materialDir) {
     return dir;
 }
 
+// The file's text is let go before the mesh is built, which holds the
+// largest arrays of the import.
+bool parseFileInChunks(const char* objPath, const char* materialDir, unsigned threads, ObjParse& parsed) {
+    std::string text;
+    if (!readWhole(objPath, text)) return false;
+    tinyobj::MaterialFileReader materials(materialSearchPath(materialDir));
+    return parseObjInChunks(text, &materials, chunksFor(threads), threads, parsed);
+}
+
 // The parser's own error text, unchanged; it is empty only if the parser
 // failed without saying why.
 [[noreturn]] void parserFailed(const std::string& err, const std::string& name) {
@@ -441,13 +450,9 @@ ObjMesh parseOBJ(const char* objPath, const char* materialDir, unsigned threads)
         threads = !ec && size >= parallelBytes ? machineThreads() : 1;
     }
     if (threads > 1) {
-        std::string text;
-        if (readWhole(objPath, text)) {
-            tinyobj::MaterialFileReader materials(materialSearchPath(materialDir));
-            ObjParse parsed;
-            if (parseObjInChunks(text, &materials, chunksFor(threads), threads, parsed))
-                return build(parsed.attrib, parsed.shapes, parsed.materials, objPath, reread);
-        }
+        ObjParse parsed;
+        if (parseFileInChunks(objPath, materialDir, threads, parsed))
+            return build(parsed.attrib, parsed.shapes, parsed.materials, objPath, reread);
         // A file that cannot be read, or that the parser refuses, is parsed
         // once more below for the parser's own message.
     }
