@@ -55,8 +55,10 @@ WholeParse parseWhole(const std::string& text, tinyobj::MaterialReader* material
     return p;
 }
 
-bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+// Byte for byte, so that -0 and +0 or two NaNs are told apart as a file
+// would tell them apart.
+template <typename T> bool sameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
 bool sameCorners(const std::vector<tinyobj::index_t>& a, const std::vector<tinyobj::index_t>& b) {
@@ -77,9 +79,9 @@ std::vector<tinyobj::shape_t> throughLastFaces(const std::vector<tinyobj::shape_
 }
 
 void expectSameParse(const ObjParse& whole, const ObjParse& chunked) {
-    EXPECT_TRUE(sameBits(whole.attrib.vertices, chunked.attrib.vertices)) << "positions";
-    EXPECT_TRUE(sameBits(whole.attrib.normals, chunked.attrib.normals)) << "normals";
-    EXPECT_TRUE(sameBits(whole.attrib.texcoords, chunked.attrib.texcoords)) << "texture coordinates";
+    EXPECT_TRUE(sameBytes(whole.attrib.vertices, chunked.attrib.vertices)) << "positions";
+    EXPECT_TRUE(sameBytes(whole.attrib.normals, chunked.attrib.normals)) << "normals";
+    EXPECT_TRUE(sameBytes(whole.attrib.texcoords, chunked.attrib.texcoords)) << "texture coordinates";
     const std::vector<tinyobj::shape_t> a = throughLastFaces(whole.shapes), b = throughLastFaces(chunked.shapes);
     ASSERT_EQ(a.size(), b.size()) << "shapes";
     for (std::size_t s = 0; s < a.size(); ++s) {
@@ -99,16 +101,9 @@ void expectSameParse(const ObjParse& whole, const ObjParse& chunked) {
 }
 
 void expectSameMesh(const ObjMesh& a, const ObjMesh& b) {
-    const auto bytes = [](const auto& v) { return v.size() * sizeof(v[0]); };
-    EXPECT_TRUE(a.positions.size() == b.positions.size() &&
-                std::memcmp(a.positions.data(), b.positions.data(), bytes(a.positions)) == 0)
-        << "positions";
-    EXPECT_TRUE(a.normals.size() == b.normals.size() &&
-                std::memcmp(a.normals.data(), b.normals.data(), bytes(a.normals)) == 0)
-        << "normals";
-    EXPECT_TRUE(a.texCoords.size() == b.texCoords.size() &&
-                std::memcmp(a.texCoords.data(), b.texCoords.data(), bytes(a.texCoords)) == 0)
-        << "texture coordinates";
+    EXPECT_TRUE(sameBytes(a.positions, b.positions)) << "positions";
+    EXPECT_TRUE(sameBytes(a.normals, b.normals)) << "normals";
+    EXPECT_TRUE(sameBytes(a.texCoords, b.texCoords)) << "texture coordinates";
     EXPECT_EQ(a.indices, b.indices);
     EXPECT_EQ(a.ranges, b.ranges);
     ASSERT_EQ(a.materials.size(), b.materials.size());
