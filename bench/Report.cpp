@@ -560,9 +560,8 @@ private:
                "which opens its context, builds the renderer on the scene (import, textures, programs) and draws "
                "one frame, ended by glFinish: `now` is this program, `one thread` the same program built with one "
                "parse thread (`bench_import_one_thread`). With 2 CPUs the process confines itself to two CPUs, so "
-               "that the parse sizes its threads to them, and sets LP_NUM_THREADS=2. Each figure is the median "
-               "over the benchmark's repetitions; its parts and the peak resident set are those of the last "
-               "process.\n\n"
+               "that the parse sizes its threads to them, and sets LP_NUM_THREADS=2. Each figure, its parts and the peak "
+               "resident set are medians over the benchmark's repetitions.\n\n"
             << "| scene | parse, 1 thread | 2 threads | all | all / 1 thread | Assimp ReadFile |\n"
             << "|---|---|---|---|---|---|\n";
         for (const std::string& scene : scenes()) {
