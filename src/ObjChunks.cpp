@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <istream>
 #include <streambuf>
@@ -59,6 +58,19 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 enum class LineKind { Other, Primitive, Statement };
 
+// Whether an index of this primitive's line may read as negative: it has a
+// minus sign, or a number long enough that the parser's atoi, which wraps
+// what does not fit an int, may turn it negative.
+bool mayCountBack(const char* begin, const char* end) {
+    std::size_t digits = 0;
+    for (const char* p = begin; p != end; ++p) {
+        if (*p == '-') return true;
+        digits = *p >= '0' && *p <= '9' ? digits + 1 : 0;
+        if (digits >= 10) return true;
+    }
+    return false;
+}
+
 // Tells lines apart as the parser does, from their first word after
 // leading blanks; the parser reads a line as a C string, so it ends at a NUL.
 LineKind lineKind(const Line& line, bool& mayBeRelative) {
@@ -67,7 +79,7 @@ LineKind lineKind(const Line& line, bool& mayBeRelative) {
     const auto at = [&](std::size_t i) { return std::size_t(line.end - t) > i ? t[i] : '\0'; };
     const char first = at(0);
     if ((first == 'f' || first == 'l' || first == 'p') && isBlank(at(1))) {
-        mayBeRelative = mayBeRelative || std::memchr(t, '-', std::size_t(line.end - t)) != nullptr;
+        mayBeRelative = mayBeRelative || mayCountBack(t, line.end);
         return LineKind::Primitive;
     }
     const auto startsWith = [&](const char* word) {

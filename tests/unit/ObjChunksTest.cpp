@@ -161,6 +161,9 @@ std::vector<TextCase> textCases() {
          sq + "f -4/-4/-1 -3/-3/-1 -2/-2/-1\nv 2 0 0\nv 2 1 0\nvt 0.5 0.5\nf -1 -2 -3\nf -5/-1 1/1 -1/2\nvn 1 0 0\nf "
               "-6//-1 -5//-2 -4//1\nv 3 3 3\nf 1 -1 -2 -3 -4\n"},
         {"RelativeIndexBeforeTheFirst", sq + "f 1 2 3\nf -1 -2 -9\nf -4 -3 -2\n"},
+        // The parser's atoi wraps what does not fit an int: 21474836479 reads
+        // as -1, counting back, 4294967297 as 1.
+        {"IndexPastIntRangeWraps", sq + "f 1 2 3\nv 5 5 5\nf 1 2 21474836479\nf 4294967297 2 3\n"},
         {"GroupsAndObjectsWithEmptyRuns",
          sq + "g \nf 1 2 3\ng a  b\tc\ng\ng empty\no\to  spaced name  \nf 1 3 4\no \nl 1 2\no lines only\nl 1 2 3\ng "
               "after lines\np 1\nf 2 3 4\no points\np 1 2\n"},
