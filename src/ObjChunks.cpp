@@ -13,10 +13,10 @@
 // - the attribute arrays are joined in chunk order, so positive indices,
 //   which count from the file's start, are right as they are. A relative
 //   (negative) index counts back from the elements read so far, which in a
-//   chunk starts at zero: a chunk with a '-' in a face is parsed a second
-//   time with one more element of each kind in front, the corners that move
-//   are the relative ones, and they are shifted by the elements of the
-//   chunks before.
+//   chunk starts at zero: a chunk with an index that may count back is
+//   parsed a second time with one more element of each kind in front, the
+//   corners that move are the relative ones, and they are shifted by the
+//   elements of the chunks before.
 
 #include "ObjChunks.h"
 
@@ -50,7 +50,10 @@ Line lineAt(const char* p, const char* end) {
     const char* e = p;
     while (e != end && *e != '\n' && *e != '\r') ++e;
     const char* next = e;
-    if (next != end && *next++ == '\r' && next != end && *next == '\n') ++next;
+    if (next != end) {
+        const bool carriageReturn = *next++ == '\r';
+        if (carriageReturn && next != end && *next == '\n') ++next;
+    }
     return Line{p, e, next};
 }
 
