@@ -396,8 +396,8 @@ struct ParserOutput {
     std::string warn, err;
 };
 
-// The whole file in one read: a stream read char by char takes a third of
-// the time the parse of the file on all threads does.
+// The whole file in one read: a character at a time through a stream, the
+// reading alone takes about as long as the parse on all threads.
 bool readWhole(const char* path, std::string& text) {
     std::ifstream file(path, std::ios::binary);
     if (!file.seekg(0, std::ios::end)) return false;
@@ -470,7 +470,7 @@ ObjMesh parseOBJ(std::istream& obj, tinyobj::MaterialReader* materialReader, con
     if (threads > 1) {
         std::ostringstream whole;
         whole << obj.rdbuf();
-        const std::string text = std::move(whole).str();
+        const std::string text = whole.str();
         ObjParse parsed;
         if (parseObjInChunks(text, materialReader, chunksFor(threads), threads, parsed))
             return build(parsed.attrib, parsed.shapes, parsed.materials, name, [&text] {

@@ -52,7 +52,8 @@ struct ObjMesh {
 // below. The result is the same for every count.
 ObjMesh parseOBJ(const char* objPath, const char* materialDir, unsigned threads = 0);
 
-// Below this size a file parses faster on one thread than the workers start.
+// Below this size starting workers and joining their chunks is not worth it:
+// such a file parses in a few milliseconds on one thread.
 constexpr std::size_t parallelBytes = std::size_t(1) << 20;
 
 // The same from a stream; `materials` resolves "mtllib" (may be null: no
