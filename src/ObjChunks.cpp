@@ -111,7 +111,7 @@ struct RelativeCorner {
 };
 
 struct Chunk {
-    const char* begin;
+    const char* begin; // into the text, which is let go once the chunks are parsed
     const char* end;
     std::vector<std::string> statements; // statement k follows run k
     std::vector<Run> runs;               // one more than statements
@@ -274,10 +274,11 @@ std::string statementsWithStandIns(std::vector<Chunk>& chunks, std::vector<Run*>
 
 } // namespace
 
-bool parseObjInChunks(const std::string& text, tinyobj::MaterialReader* materials, std::size_t chunkCount,
-                      unsigned threads, ObjParse& out) {
+bool parseObjInChunks(std::string text, tinyobj::MaterialReader* materials, std::size_t chunkCount, unsigned threads,
+                      ObjParse& out) {
     std::vector<Chunk> chunks = cutIntoChunks(text, std::max<std::size_t>(1, chunkCount));
     parseAll(chunks, threads);
+    std::string().swap(text); // the chunks keep what they need of it
     if (!std::all_of(chunks.begin(), chunks.end(), [](const Chunk& c) { return c.parsed; })) return false;
     joinAttributes(chunks, out.attrib);
 

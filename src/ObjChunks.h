@@ -25,6 +25,8 @@ struct ObjParse {
 // relative indices count back from) is joined afterwards in file order, so
 // `out` holds what one parse of the whole text gives. Returns false, with
 // `out` unspecified, where the parser refuses a piece: the caller parses the
-// whole text again for the parser's own message, which names the line.
-bool parseObjInChunks(const std::string& text, tinyobj::MaterialReader* materials, std::size_t chunks,
-                      unsigned threads, ObjParse& out);
+// whole text again for the parser's own message, which names the line. The
+// text is let go once the pieces are parsed, before their results are
+// joined into copies of their own.
+bool parseObjInChunks(std::string text, tinyobj::MaterialReader* materials, std::size_t chunks, unsigned threads,
+                      ObjParse& out);

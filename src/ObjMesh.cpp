@@ -425,7 +425,7 @@ bool parseFileInChunks(const char* objPath, const char* materialDir, unsigned th
     std::string text;
     if (!readWhole(objPath, text)) return false;
     tinyobj::MaterialFileReader materials(materialSearchPath(materialDir));
-    return parseObjInChunks(text, &materials, chunksFor(threads), threads, parsed);
+    return parseObjInChunks(std::move(text), &materials, chunksFor(threads), threads, parsed);
 }
 
 // The parser's own error text, unchanged; it is empty only if the parser
