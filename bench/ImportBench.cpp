@@ -14,7 +14,9 @@
 #include "BenchSupport.h"
 #include "Dedup.h"
 
+#include "Heap.h"
 #include "ObjMesh.h"
+#include "Renderer.h"
 #include "Scene.h"
 
 #include <assimp/Importer.hpp>
@@ -23,9 +25,6 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <tiny_obj_loader.h>
-
-#include "Heap.h"
-#include "Renderer.h"
 
 #include <sched.h>
 #include <spawn.h>
@@ -120,7 +119,15 @@ std::vector<fs::path> largestObjFiles(const fs::path& dir, std::size_t count) {
     return out;
 }
 
-enum class Importer { BareParse, ParseOBJ, ParseOBJ2Threads, ParseOBJ1Thread, ParserTriangulation, LoadOBJtoScene, Assimp };
+enum class Importer {
+    BareParse,
+    ParseOBJ,
+    ParseOBJ2Threads,
+    ParseOBJ1Thread,
+    ParserTriangulation,
+    LoadOBJtoScene,
+    Assimp
+};
 const Importer importers[] = {Importer::BareParse,       Importer::ParseOBJ,           Importer::ParseOBJ2Threads,
                               Importer::ParseOBJ1Thread, Importer::ParserTriangulation, Importer::LoadOBJtoScene,
                               Importer::Assimp};
