@@ -1,19 +1,26 @@
 // Import side by side: the bare tinyobjloader parse, the importer's CPU half
-// (parseOBJ), the same over the parser's own triangulation (the baseline of
-// the importer's polygon cutting), the whole import with its upload
-// (loadOBJtoScene) and Assimp, on generated meshes of about a million
-// triangles, written as triangles and as quads, and on the largest real OBJ
-// files kept beside the checkout; then the de-duplication maps on the
-// same parser output, and the peak memory of each importer in a child
-// process of its own; and the polygon cutter alone on one long face, beside
-// the former clipper that rescanned every corner for each cut.
+// (parseOBJ) on all the machine's threads, on two and on one (the parse as
+// it was before it went onto worker threads), the same over the parser's own
+// triangulation (the baseline of the importer's polygon cutting), the whole
+// import with its upload (loadOBJtoScene) and Assimp, on generated meshes of
+// about a million triangles, written as triangles and as quads, on the
+// largest real OBJ files and on the large OBJ scenes kept beside the
+// checkout; then the de-duplication maps on the same parser output, the peak
+// memory of each importer in a child process of its own, and for the large
+// scenes the time from a process's start to its first frame, with every CPU
+// and confined to two, for this program and for its baseline built with one
+// parse thread (bench_import_one_thread); and the polygon cutter alone on
+// one long face, beside the former clipper that rescanned every corner for
+// each cut.
 
 #include "BenchSupport.h"
 #include "Dedup.h"
 
+#include "Heap.h"
 #include "ObjMesh.h"
 #include "Polygon.h"
 #include "QuadraticPolygon.h"
+#include "Renderer.h"
 #include "Scene.h"
 
 #include <assimp/Importer.hpp>
@@ -23,8 +30,10 @@
 #include <epoxy/gl.h>
 #include <tiny_obj_loader.h>
 
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,9 +124,18 @@ std::vector<fs::path> largestObjFiles(const fs::path& dir, std::size_t count) {
     return out;
 }
 
-enum class Importer { BareParse, ParseOBJ, ParserTriangulation, LoadOBJtoScene, Assimp };
-const Importer importers[] = {Importer::BareParse, Importer::ParseOBJ, Importer::ParserTriangulation,
-                              Importer::LoadOBJtoScene, Importer::Assimp};
+enum class Importer {
+    BareParse,
+    ParseOBJ,
+    ParseOBJ2Threads,
+    ParseOBJ1Thread,
+    ParserTriangulation,
+    LoadOBJtoScene,
+    Assimp
+};
+const Importer importers[] = {Importer::BareParse,       Importer::ParseOBJ,           Importer::ParseOBJ2Threads,
+                              Importer::ParseOBJ1Thread, Importer::ParserTriangulation, Importer::LoadOBJtoScene,
+                              Importer::Assimp};
 
 const char* importerName(Importer i) {
     switch (i) {
@@ -125,6 +143,10 @@ const char* importerName(Importer i) {
         return "tinyobj_LoadObj";
     case Importer::ParseOBJ:
         return "parseOBJ";
+    case Importer::ParseOBJ2Threads:
+        return "parseOBJ_2threads";
+    case Importer::ParseOBJ1Thread:
+        return "parseOBJ_1thread";
     case Importer::ParserTriangulation:
         return "parseOBJ_parserTriangulation";
     case Importer::LoadOBJtoScene:
@@ -165,6 +187,10 @@ std::size_t importOnce(Importer importer, const Input& in) {
     }
     case Importer::ParseOBJ:
         return parseOBJ(in.path.c_str(), in.materialDir.c_str()).indices.size() / 3;
+    case Importer::ParseOBJ2Threads:
+        return parseOBJ(in.path.c_str(), in.materialDir.c_str(), 2).indices.size() / 3;
+    case Importer::ParseOBJ1Thread:
+        return parseOBJ(in.path.c_str(), in.materialDir.c_str(), 1).indices.size() / 3;
     case Importer::LoadOBJtoScene: {
         Scene scene = loadOBJtoScene(in.path.c_str(), in.materialDir.c_str(), noTextures);
         // The upload is finished only when the driver says so.
@@ -287,8 +313,9 @@ int peakChild(const std::string& importerName, const Input& in) {
     return 0;
 }
 
-// "<before KiB> <peak KiB>" from a child running one import, or "" on failure.
-std::string measurePeak(Importer importer, const Input& in) {
+// The standard output of `binary` run with `args` in a child process, without
+// its trailing newlines, or "" if it failed.
+std::string runChild(const std::string& binary, std::vector<std::string> args) {
     int fds[2];
     if (pipe(fds) != 0)
         return "";
@@ -296,14 +323,13 @@ std::string measurePeak(Importer importer, const Input& in) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> args = {self, "--peak", importerName(importer), in.path, in.materialDir};
+    args.insert(args.begin(), binary);
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid;
-    const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     std::string out;
@@ -319,11 +345,96 @@ std::string measurePeak(Importer importer, const Input& in) {
     return out;
 }
 
+std::string selfPath() { return fs::read_symlink("/proc/self/exe").string(); }
+
+// "<before KiB> <peak KiB>" from a child running one import, or "" on failure.
+std::string measurePeak(Importer importer, const Input& in) {
+    return runChild(selfPath(), {"--peak", importerName(importer), in.path, in.materialDir});
+}
+
+// CLOCK_MONOTONIC, which one process can read against another's.
+long long monotonicNs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+// Keeps this process, before it starts a thread, on the first `count` CPUs
+// it may run on, with llvmpipe's rasteriser threads as many.
+void confineToCpus(int count) {
+    cpu_set_t allowed, kept;
+    CPU_ZERO(&kept);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return;
+    for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < count; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &kept);
+            ++n;
+        }
+    sched_setaffinity(0, sizeof kept, &kept);
+    setenv("LP_NUM_THREADS", std::to_string(count).c_str(), 1);
+}
+
+// Child process: starts as the program does, builds the renderer on `path`
+// and draws one frame; prints the clock with its context open, with the
+// renderer built and with the frame finished by the driver, then its peak
+// resident set in KiB.
+int firstFrameChild(const std::string& cpus, const std::string& path) {
+    if (cpus != "all")
+        confineToCpus(std::stoi(cpus));
+    keepFreedHeapMemory();
+    openBenchContext();
+    const long long opened = monotonicNs();
+    Renderer renderer(800, 600, path);
+    const long long built = monotonicNs();
+    renderer.frame();
+    glFinish();
+    const long long drawn = monotonicNs();
+    std::printf("%lld %lld %lld %ld\n", opened, built, drawn, peakRssKiB());
+    return 0;
+}
+
+// The program's first frame (or its baseline's, `binary`) from the spawn of
+// a fresh process: the iteration time. Also its parts (the start of the
+// process up to an open context, the renderer's construction with the
+// import, the frame) and the peak resident set of the process.
+void benchFirstFrame(benchmark::State& state, std::string binary, std::string cpus, Input in) {
+    double startUp = 0, renderer = 0, frame = 0, peak = 0;
+    for (auto _ : state) {
+        const long long spawned = monotonicNs();
+        const std::string out = runChild(binary, {"--first-frame", cpus, in.path});
+        long long opened = 0, built = 0, drawn = 0;
+        long kib = 0;
+        if (std::sscanf(out.c_str(), "%lld %lld %lld %ld", &opened, &built, &drawn, &kib) != 4) {
+            state.SkipWithError(("no first frame from " + binary).c_str());
+            return;
+        }
+        state.SetIterationTime(double(drawn - spawned) * 1e-9);
+        startUp = double(opened - spawned) * 1e-6;
+        renderer = double(built - opened) * 1e-6;
+        frame = double(drawn - built) * 1e-6;
+        peak = double(kib) / 1024.0;
+    }
+    state.counters["start_up_ms"] = startUp;
+    state.counters["renderer_ms"] = renderer;
+    state.counters["frame_ms"] = frame;
+    state.counters["peak_MiB"] = peak;
+}
+
+// The baseline beside this binary: the same benchmark built with one parse
+// thread; "" where it was not built.
+std::string oneThreadBaseline() {
+    const fs::path p = fs::path(selfPath()).parent_path() / "bench_import_one_thread";
+    return fs::exists(p) ? p.string() : "";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--peak") == 0)
         return peakChild(argv[2], Input{"", argv[3], argv[4]});
+    if (argc == 4 && std::strcmp(argv[1], "--first-frame") == 0)
+        return firstFrameChild(argv[2], argv[3]);
 
     openBenchContext();
     addMachineContext();
@@ -342,6 +453,16 @@ int main(int argc, char** argv) {
         benchmark::AddCustomContext("note_testdata", "absent: no OBJ files under " + testdata.string() + ", skipped");
     for (const fs::path& p : real)
         inputs.push_back({p.stem().string(), p.string(), p.parent_path().string() + "/"});
+    // The large scenes, started as the program starts them.
+    std::vector<Input> scenes;
+    for (const fs::path& p : largestObjFiles(fs::path(DEFERRED_SHARED_TESTDATA) / "scenes", 4)) {
+        scenes.push_back({p.stem().string(), p.string(), p.parent_path().string() + "/"});
+        inputs.push_back(scenes.back());
+        benchmark::AddCustomContext("scene/" + scenes.back().label, p.string());
+    }
+    const std::string baseline = oneThreadBaseline();
+    if (!scenes.empty() && baseline.empty())
+        benchmark::AddCustomContext("note_first_frame_baseline", "bench_import_one_thread not built, skipped");
 
     for (const Input& in : inputs) {
         benchmark::AddCustomContext("input/" + in.label, in.path);
@@ -371,6 +492,19 @@ int main(int argc, char** argv) {
     }
 
     registerPolygonBenchmarks();
+    for (const Input& in : scenes)
+        for (const char* cpus : {"all", "2"}) {
+            const std::vector<std::pair<const char*, std::string>> runs = {{"now", selfPath()}, {"one_thread", baseline}};
+            for (const auto& [variant, binary] : runs) {
+                if (binary.empty())
+                    continue;
+                const std::string name = std::string("FirstFrame/") + variant + "_" + cpus + "_cpus/" + in.label;
+                benchmark::RegisterBenchmark(name.c_str(), benchFirstFrame, binary, cpus, in)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseManualTime()
+                    ->Iterations(1);
+            }
+        }
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -344,6 +344,7 @@ public:
         header();
         targets();
         importTable();
+        sceneTable();
         peakTable();
         dedupTable();
         polygonTable();
@@ -464,6 +465,16 @@ private:
                     withThousands(tileListBuilding("now", 300)) + " of the 300-light frame's " +
                     withThousands(many) + ")",
                 many <= 2 * few);
+        for (const std::string& scene : scenes()) {
+            const double all = firstFrameMs("now", "all", scene) / firstFrameMs("one_thread", "all", scene);
+            if (!std::isnan(all))
+                row("first frame of the large OBJ scene " + scene + " at most 0.35x of the one-thread parse's, all CPUs",
+                    ratio(all), all <= 0.35);
+            const double two = firstFrameMs("now", "2", scene) / firstFrameMs("one_thread", "2", scene);
+            if (!std::isnan(two))
+                row("first frame of the large OBJ scene " + scene + " no slower than the one-thread parse's, 2 CPUs",
+                    ratio(two), two <= 1.0);
+        }
         pictureRows();
         const std::string fastest = fastestExactMap("generated-1M");
         if (!fastest.empty())
@@ -546,17 +557,75 @@ private:
         out << ". The generated mesh is written into the build directory by the benchmark and not committed.\n\n";
     }
 
+    std::vector<std::string> scenes() const {
+        std::vector<std::string> labels;
+        for (const auto& [key, value] : importDoc.at("context").items())
+            if (key.rfind("scene/", 0) == 0)
+                labels.push_back(key.substr(6));
+        return labels;
+    }
+
+    const json* firstFrame(const std::string& variant, const std::string& cpus, const std::string& scene) const {
+        const auto b = imports.find("FirstFrame/" + variant + "_" + cpus + "_cpus/" + scene);
+        return b == imports.end() ? nullptr : &b->second;
+    }
+    double firstFrameMs(const std::string& variant, const std::string& cpus, const std::string& scene) const {
+        const json* b = firstFrame(variant, cpus, scene);
+        return b != nullptr ? toMs(*b) : std::nan("");
+    }
+
+    void sceneTable() {
+        if (scenes().empty())
+            return;
+        out << "## Large scenes: parse and first frame\n\n"
+            << "`parseOBJ` on one thread (the parse as it was before it went onto worker threads), on two and on all "
+               "the machine's; milliseconds per parse. The first frame is timed from the spawn of a fresh process, "
+               "which opens its context, builds the renderer on the scene (import, textures, programs) and draws "
+               "one frame, ended by glFinish: `now` is this program, `one thread` the same program built with one "
+               "parse thread (`bench_import_one_thread`). With 2 CPUs the process confines itself to two CPUs, so "
+               "that the parse sizes its threads to them, and sets LP_NUM_THREADS=2. Each figure, its parts and the peak "
+               "resident set are medians over the benchmark's repetitions.\n\n"
+            << "| scene | parse, 1 thread | 2 threads | all | all / 1 thread | Assimp ReadFile |\n"
+            << "|---|---|---|---|---|---|\n";
+        for (const std::string& scene : scenes()) {
+            if (!has(imports, "Import/parseOBJ_1thread/" + scene))
+                continue;
+            const double one = importMs("parseOBJ_1thread", scene), all = importMs("parseOBJ", scene);
+            out << "| " << scene << " | " << fmt(one, 1) << " | " << fmt(importMs("parseOBJ_2threads", scene), 1)
+                << " | " << fmt(all, 1) << " | " << ratio(all / one) << " | "
+                << fmt(importMs("assimp_ReadFile", scene), 1) << " |\n";
+        }
+        out << "\n| scene | CPUs | variant | first frame ms | vs one thread | start-up to context | renderer | frame | "
+               "peak MiB |\n|---|---|---|---|---|---|---|---|---|\n";
+        for (const std::string& scene : scenes())
+            for (const char* cpus : {"all", "2"})
+                for (const char* variant : {"one_thread", "now"}) {
+                    const json* b = firstFrame(variant, cpus, scene);
+                    if (b == nullptr)
+                        continue;
+                    out << "| " << scene << " | " << cpus << " | " << variant << " | " << fmt(toMs(*b), 0) << " | "
+                        << ratio(toMs(*b) / firstFrameMs("one_thread", cpus, scene)) << " | "
+                        << fmt(b->value("start_up_ms", 0.0), 0) << " | " << fmt(b->value("renderer_ms", 0.0), 0)
+                        << " | " << fmt(b->value("frame_ms", 0.0), 0) << " | " << fmt(b->value("peak_MiB", 0.0), 0)
+                        << " |\n";
+                }
+        const json& c = importDoc.at("context");
+        if (c.contains("note_first_frame_baseline"))
+            out << "\nBaseline: " << c.at("note_first_frame_baseline").get<std::string>() << ".\n";
+        out << "\n";
+    }
+
     void peakTable() {
         out << "## Peak memory of one import\n\n"
             << "Each importer runs once in a child process of its own; the figure is the growth of its peak resident "
                "set (VmHWM) over the import, in MiB. For `loadOBJtoScene` the child first opens its GL context and "
                "imports a cube, so that the driver's start-up is not counted; llvmpipe keeps buffer storage in "
                "ordinary memory, so the upload's copy is counted.\n\n"
-            << "| file | LoadObj | parseOBJ | loadOBJtoScene | Assimp |\n|---|---|---|---|---|\n";
+            << "| file | LoadObj | parseOBJ | parseOBJ, 1 thread | loadOBJtoScene | Assimp |\n|---|---|---|---|---|---|\n";
         const json& c = importDoc.at("context");
         for (const std::string& in : inputs()) {
             out << "| " << in;
-            for (const char* i : {"tinyobj_LoadObj", "parseOBJ", "loadOBJtoScene", "assimp_ReadFile"}) {
+            for (const char* i : {"tinyobj_LoadObj", "parseOBJ", "parseOBJ_1thread", "loadOBJtoScene", "assimp_ReadFile"}) {
                 const std::string key = std::string("peak/") + i + "/" + in;
                 const std::vector<std::string> v =
                     c.contains(key) ? split(c.at(key).get<std::string>(), ' ') : std::vector<std::string>{};

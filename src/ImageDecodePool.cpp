@@ -2,6 +2,8 @@
 
 #include "ImageDecodePool.h"
 
+#include "WorkerThreads.h"
+
 #include <algorithm>
 
 ImageDecodePool::ImageDecodePool(std::vector<Job> jobsToRun, unsigned workers) : jobs(std::move(jobsToRun)) {
@@ -17,8 +19,6 @@ ImageDecodePool::~ImageDecodePool() {
     }
     for (std::thread& thread : threads) thread.join();
 }
-
-unsigned ImageDecodePool::machineThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 void ImageDecodePool::work() {
     for (;;) {

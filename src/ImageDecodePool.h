@@ -17,7 +17,7 @@ public:
     using Job = std::function<DecodedImage()>;
 
     // Starts decoding at once, on min(jobs, workers) threads; workers 0
-    // means one per hardware thread.
+    // means machineThreads().
     explicit ImageDecodePool(std::vector<Job> jobs, unsigned workers = 0);
     // Waits for the jobs under way; the ones not yet started are dropped.
     ~ImageDecodePool();
@@ -29,7 +29,6 @@ public:
     bool next(std::size_t& job, DecodedImage& image);
 
     std::size_t jobCount() const { return jobs.size(); }
-    static unsigned machineThreads();
 
 private:
     void work();

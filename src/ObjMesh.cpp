@@ -3,7 +3,9 @@
 
 #include "ObjMesh.h"
 
+#include "ObjChunks.h"
 #include "Polygon.h"
+#include "WorkerThreads.h"
 
 #include <algorithm>
 #include <array>
@@ -14,6 +16,7 @@
 #include <functional>
 #include <istream>
 #include <limits>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -393,6 +396,38 @@ struct ParserOutput {
     std::string warn, err;
 };
 
+// The whole file in one read: a character at a time through a stream, the
+// reading alone takes about as long as the parse on all threads.
+bool readWhole(const char* path, std::string& text) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file.seekg(0, std::ios::end)) return false;
+    const std::streamoff size = file.tellg();
+    if (size < 0 || !file.seekg(0)) return false;
+    text.resize(std::size_t(size));
+    return bool(file.read(text.data(), size));
+}
+
+// Chunks a few times as many as threads: on a busy machine a thread that
+// gets its CPU late leaves less for the others to wait for.
+std::size_t chunksFor(unsigned threads) { return std::size_t(threads) * 4; }
+
+// The folder the parser's file reader looks for MTL files in, as the
+// parser's own file loader makes it: with a trailing separator.
+std::string materialSearchPath(const char* materialDir) {
+    std::string dir = materialDir != nullptr ? materialDir : "";
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir;
+}
+
+// The file's text is let go before the mesh is built, which holds the
+// largest arrays of the import.
+bool parseFileInChunks(const char* objPath, const char* materialDir, unsigned threads, ObjParse& parsed) {
+    std::string text;
+    if (!readWhole(objPath, text)) return false;
+    tinyobj::MaterialFileReader materials(materialSearchPath(materialDir));
+    return parseObjInChunks(std::move(text), &materials, chunksFor(threads), threads, parsed);
+}
+
 // The parser's own error text, unchanged; it is empty only if the parser
 // failed without saying why.
 [[noreturn]] void parserFailed(const std::string& err, const std::string& name) {
@@ -401,24 +436,50 @@ struct ParserOutput {
 
 } // namespace
 
-ObjMesh parseOBJ(const char* objPath, const char* materialDir) {
+ObjMesh parseOBJ(const char* objPath, const char* materialDir, unsigned threads) {
     // The parser opens a directory without complaint and reads no line from
     // it, which would pass for a file without faces.
     std::error_code ec;
     if (std::filesystem::is_directory(objPath, ec)) fail(objPath, "is a directory, not an OBJ file");
+    const FaceSizeReader reread = [objPath] {
+        std::ifstream again(objPath);
+        return readFaceSizes(again);
+    };
+    if (threads == 0) {
+        const std::uintmax_t size = std::filesystem::file_size(objPath, ec);
+        threads = !ec && size >= parallelBytes ? machineThreads() : 1;
+    }
+    if (threads > 1) {
+        ObjParse parsed;
+        if (parseFileInChunks(objPath, materialDir, threads, parsed))
+            return build(parsed.attrib, parsed.shapes, parsed.materials, objPath, reread);
+        // A file that cannot be read, or that the parser refuses, is parsed
+        // once more below for the parser's own message.
+    }
     ParserOutput parsed;
     // Faces arrive whole and are triangulated here: the parser's own
     // triangulation drops parts of concave and long polygons.
     if (!tinyobj::LoadObj(&parsed.attrib, &parsed.shapes, &parsed.materials, &parsed.warn, &parsed.err, objPath,
                           materialDir, false))
         parserFailed(parsed.err, objPath);
-    return build(parsed.attrib, parsed.shapes, parsed.materials, objPath, [objPath] {
-        std::ifstream again(objPath);
-        return readFaceSizes(again);
-    });
+    return build(parsed.attrib, parsed.shapes, parsed.materials, objPath, reread);
 }
 
-ObjMesh parseOBJ(std::istream& obj, tinyobj::MaterialReader* materialReader, const std::string& name) {
+ObjMesh parseOBJ(std::istream& obj, tinyobj::MaterialReader* materialReader, const std::string& name,
+                 unsigned threads) {
+    if (threads > 1) {
+        std::ostringstream whole;
+        whole << obj.rdbuf();
+        const std::string text = whole.str();
+        ObjParse parsed;
+        if (parseObjInChunks(text, materialReader, chunksFor(threads), threads, parsed))
+            return build(parsed.attrib, parsed.shapes, parsed.materials, name, [&text] {
+                std::istringstream again(text);
+                return readFaceSizes(again);
+            });
+        std::istringstream again(text);
+        return parseOBJ(again, materialReader, name, 1);
+    }
     const std::istream::pos_type start = obj.tellg();
     ParserOutput parsed;
     if (!tinyobj::LoadObj(&parsed.attrib, &parsed.shapes, &parsed.materials, &parsed.warn, &parsed.err, &obj,

@@ -47,13 +47,21 @@ struct ObjMesh {
 // the file), and with a message naming `objPath` and the fault when it is a
 // directory or the parser's result refers outside its own arrays. Parser
 // warnings, such as a missing MTL file, are dropped.
-ObjMesh parseOBJ(const char* objPath, const char* materialDir);
+// The file is parsed in chunks on `threads` threads (ObjChunks.h); 0 takes
+// one per CPU of the machine for files of parallelBytes or more and one
+// below. The result is the same for every count.
+ObjMesh parseOBJ(const char* objPath, const char* materialDir, unsigned threads = 0);
+
+// Below this size starting workers and joining their chunks is not worth it:
+// such a file parses in a few milliseconds on one thread.
+constexpr std::size_t parallelBytes = std::size_t(1) << 20;
 
 // The same from a stream; `materials` resolves "mtllib" (may be null: no
-// materials). `name` stands for the file in error messages. A file with a
-// face of 256 corners or more is read twice, so the stream must be able to
-// seek back to where it was; one that cannot makes such a file throw.
-ObjMesh parseOBJ(std::istream& obj, tinyobj::MaterialReader* materials, const std::string& name);
+// materials). `name` stands for the file in error messages. On one thread,
+// a file with a face of 256 corners or more is read twice, so the stream
+// must be able to seek back to where it was; one that cannot makes such a
+// file throw. On more, the rest of the stream is read into memory first.
+ObjMesh parseOBJ(std::istream& obj, tinyobj::MaterialReader* materials, const std::string& name, unsigned threads = 1);
 
 // The mesh of what the parser has already read, triangulated or not, as
 // parseOBJ makes it after parsing. A face of 256 corners or more cannot be
