@@ -22,6 +22,7 @@
 #include "Lights.h"
 #include "ObjMesh.h"
 #include "Renderer.h"
+#include "Sphere.h"
 #include "TileLightLists.h"
 
 #include <benchmark/benchmark.h>

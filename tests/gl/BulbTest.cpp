@@ -9,6 +9,7 @@
 #include "PipelinePrograms.h"
 #include "Scene.h"
 #include "Shader.h"
+#include "Sphere.h"
 
 #include "FreshProcess.h"
 #include "GLRecorder.h"
