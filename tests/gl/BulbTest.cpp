@@ -15,6 +15,7 @@
 #include "GLRecorder.h"
 #include "GLTest.h"
 #include "LightPool.h"
+#include "ProcessState.h"
 #include "Projection.h"
 #include "TestPaths.h"
 
