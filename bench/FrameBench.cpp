@@ -18,17 +18,18 @@
 // that main makes, to show what it saves.
 
 #include "BenchSupport.h"
+#include "LightPool.h"
 
 #include "Camera.h"
 #include "Heap.h"
 #include "Lights.h"
 #include "Renderer.h"
+#include "Sphere.h"
 #include "TileLightLists.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
-#include <glm/gtc/quaternion.hpp>
 #include <valgrind/callgrind.h>
 
 #include <algorithm>
@@ -37,7 +38,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -51,26 +51,6 @@ constexpr int callgrindH = 150;
 void freeAllLights() {
     while (Light::count > 0)
         Light::findByIndex(Light::count - 1).destroy();
-}
-
-// Small lights scattered through the volume around the blob (which spans
-// about x, y in [-0.48, 0.48], z in [0.75, 1.25]), one spot in four; the
-// same layout every run. The renderer's own two lights come first.
-void addLights(unsigned total) {
-    std::mt19937 rng(20261222u);
-    std::uniform_real_distribution<float> x(-0.6f, 0.6f), y(-0.5f, 0.5f), z(0.4f, 1.5f), radius(0.05f, 0.3f),
-        channel(0.2f, 1.0f), unit(-1.0f, 1.0f);
-    while (Light::count < total) {
-        Light& light = Light::getNew();
-        light.e_position() = glm::vec3(x(rng), y(rng), z(rng));
-        light.e_radius() = radius(rng);
-        light.e_color() = glm::vec3(channel(rng), channel(rng), channel(rng));
-        if (Light::count % 4 == 0) {
-            light.e_angle() = 70.0f;
-            const glm::vec3 axis(unit(rng), unit(rng), unit(rng) + 0.01f);
-            light.e_rotation() = glm::angleAxis(glm::radians(90.0f * unit(rng)), glm::normalize(axis));
-        }
-    }
 }
 
 using Clock = std::chrono::steady_clock;
@@ -228,7 +208,7 @@ struct EmptyPool {
 struct Stage {
     Stage(unsigned lights, int width, int height) : renderer(width, height) {
         glViewport(0, 0, width, height);
-        addLights(lights);
+        addScatteredLights(lights);
         for (int i = 0; i < 3; ++i)
             renderer.frame();
         glFinish();

@@ -1,6 +1,6 @@
 // The tile light lists built by a compute shader over the G-buffer instead
 // of on the CPU, for the frame benchmark's side-by-side run: the program's
-// units with this file in place of src/TileLightLists.cpp, started in a
+// units with this file in place of src/render/TileLightLists.cpp, started in a
 // directory whose shaders/ holds tile_lists.comp (bench/gpu-tile-lists/).
 // The lists are tighter, because each tile knows the box of its fragments;
 // the lighting shader reads them as it reads the program's.

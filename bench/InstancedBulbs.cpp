@@ -1,7 +1,7 @@
 // The instanced bulb pass that came before the levels of detail, kept for
 // the frame benchmark's side-by-side run: every live light's full bulb and
 // its 16 x 16 UV sphere's 1,440 triangle edges, in three instanced draws,
-// wherever the light is. The benchmark links it in place of src/Bulbs.cpp and
+// wherever the light is. The benchmark links it in place of src/render/Bulbs.cpp and
 // runs it with the shaders of bench/instanced-bulbs/.
 
 #include "Lights.h"

@@ -1,13 +1,14 @@
 // The former bulb pass, kept for the frame benchmark's side-by-side run: one
 // bulb and one polygon-mode wireframe sphere drawn per light, each moved,
 // scaled and recoloured on the CPU. The benchmark links it in place of
-// src/Bulbs.cpp and runs it with the shaders of bench/per-light-bulbs/.
+// src/render/Bulbs.cpp and runs it with the shaders of bench/per-light-bulbs/.
 // It ignores Light::showRangeSpheres, which came after it.
 
 #include "Lights.h"
 
 #include "Scene.h"
 #include "Shader.h"
+#include "Sphere.h"
 
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>

@@ -479,7 +479,7 @@ private:
         const std::string fastest = fastestExactMap("generated-1M");
         if (!fastest.empty())
             out << "| fastest de-duplication map that never merged distinct vertices (1M mesh) | " << fastest
-                << " | " << (fastest == "FlatTagged" ? "kept in src/ObjMesh.cpp" : "**not** the one in src/ObjMesh.cpp")
+                << " | " << (fastest == "FlatTagged" ? "kept in src/import/ObjMesh.cpp" : "**not** the one in src/import/ObjMesh.cpp")
                 << " |\n";
         out << "\n";
     }
@@ -642,7 +642,7 @@ private:
             << "The same parser output (parsed once, outside the timing) turned into one vertex set and index array "
                "by each map; milliseconds per run. `merged` counts vertices that a map joined although their values "
                "differ. OrderedHash32 is the ordered map keyed by the 32-bit cut of hash_combine, kept only as a "
-               "reference point because it can merge distinct vertices; FlatTagged is the table in src/ObjMesh.cpp.\n\n"
+               "reference point because it can merge distinct vertices; FlatTagged is the table in src/import/ObjMesh.cpp.\n\n"
             << "| file | map | ms | vs fastest | vertices | merged |\n|---|---|---|---|---|---|\n";
         for (const std::string& in : inputs()) {
             double best = 0;
@@ -722,7 +722,7 @@ private:
             return;
         out << "### The bulb pass against the former per-light drawing\n\n"
             << "The same benchmark built with the former bulb pass (`bench/PerLightBulbs.cpp` in place of "
-               "`src/Bulbs.cpp`: one bulb and one polygon-mode wireframe sphere drawn per light, with per-light "
+               "`src/render/Bulbs.cpp`: one bulb and one polygon-mode wireframe sphere drawn per light, with per-light "
                "uniforms, node moves and material blocks) and run with its shaders (`bench/per-light-bulbs/`). "
                "Milliseconds; \"now\" is the program's pass.\n\n"
             << "| rasteriser threads | lights | frame, now | frame, per light | speed-up | bulbs, now | bulbs, per "
@@ -909,7 +909,7 @@ private:
             return;
         out << "### Tile lists on the CPU against a compute shader, and what the terms cost\n\n"
             << "Two ways to build the same lists, side by side: the program projects each light's sphere to a "
-               "rectangle of tiles on the CPU (`src/TileLightLists.cpp`); the compute variant "
+               "rectangle of tiles on the CPU (`src/render/TileLightLists.cpp`); the compute variant "
                "(`bench/GpuTileLightLists.cpp` in its place, with `bench/gpu-tile-lists/tile_lists.comp`) runs one "
                "work group per tile over the G-buffer, gathers the box of the tile's fragments and tests every "
                "light's sphere against it, which gives tighter lists. Both include building the lists: the CPU "

@@ -3,7 +3,7 @@
 // lists, whose fragments find where their ray meets the sphere and keep the
 // hits that lie on a ring or meridian (traced-spheres/range_sphere.frag).
 // What they cost follows the pixels they cover, not a count of segments. The
-// benchmark links it in place of src/RangeSpheres.cpp and runs it with the
+// benchmark links it in place of src/render/RangeSpheres.cpp and runs it with the
 // shaders of bench/traced-spheres/.
 
 #include "RangeSpheres.h"

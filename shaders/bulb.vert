@@ -30,7 +30,7 @@ layout(std140, binding = 0) uniform CameraData {
     vec3 position;
 } camera;
 
-// Per instance: x the light's index (src/RangeSpheres.h).
+// Per instance: x the light's index (src/render/RangeSpheres.h).
 layout(std430, binding = 1) readonly buffer MarkerInstances {
     uvec4 instances[];
 };

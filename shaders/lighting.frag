@@ -151,13 +151,10 @@ vec3 addLights(vec3 colour, Surface s, int base, uint reaching) {
 vec3 shade(vec3 P, vec3 N, vec3 diffuse, float p, vec3 ambient, float specular, vec3 eye) {
     Surface s = surfaceAt(P, N, diffuse, p, specular, eye);
     vec3 colour = ambientAndSun(s, ambient);
-    // A SIMD rasteriser shades a group of fragments at once (llvmpipe: eight
-    // or more), and an `if` around a light saves next to nothing there: its
-    // body runs whenever any fragment of the group takes it. A loop runs only
-    // while some fragment still wants another turn. So the lights that may
-    // reach this fragment are first noted in a bit set, 32 at a time, and
-    // then shaded in the same ascending order, each group as many times as
-    // its busiest fragment needs.
+    // A SIMD rasteriser runs an `if`'s body whenever any fragment of its group
+    // takes it, but a loop only while one still wants another turn: so the
+    // lights that may reach are noted in a bit set, 32 at a time, and then
+    // shaded in the same ascending order.
     int n = clamp(light_block.count, 0, MAX_LIGHTS);
     for (int base = 0; base < n; base += 32) {
         uint reaching = 0u;

@@ -3,7 +3,7 @@
 // comparison with the lists the program builds on the CPU: one work group
 // per 16 x 16 tile gathers the world-space box of the tile's lit fragments
 // from the G-buffer and lists every light whose range sphere reaches the
-// box. The words are laid out as src/TileLightLists.h describes.
+// box. The words are laid out as src/render/TileLightLists.h describes.
 
 layout(local_size_x = 16, local_size_y = 16) in;
 
@@ -31,7 +31,7 @@ uniform int wordsPerTile;
 
 const int HEADER = 3;
 const int MAX_WORDS = 10;
-// As src/TileLightLists.cpp: wider than any rounding of the lighting
+// As src/render/TileLightLists.cpp: wider than any rounding of the lighting
 // shader's distance test.
 const float RELATIVE_RADIUS_SLACK = 1e-4;
 const float POSITION_SLACK = 1e-6;

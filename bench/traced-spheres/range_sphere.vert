@@ -19,7 +19,7 @@ layout(std140, binding = 2) uniform Lights {
 } light_block;
 
 // Per instance: x the light's index, y and z the footprint's corners as
-// x0 | y0 << 16 and x1 | y1 << 16 (src/RangeSpheres.h).
+// x0 | y0 << 16 and x1 | y1 << 16 (src/render/RangeSpheres.h).
 layout(std430, binding = 1) readonly buffer MarkerInstances {
     uvec4 instances[];
 };

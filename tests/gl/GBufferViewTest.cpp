@@ -7,6 +7,7 @@
 #include "Lights.h"
 #include "Renderer.h"
 
+#include "GBufferTexels.h"
 #include "GLTest.h"
 #include "ProcessState.h"
 #include "SurfaceDistance.h"
@@ -29,16 +30,6 @@ namespace {
 constexpr int W = 800;
 constexpr int H = 600;
 
-std::vector<glm::vec4> texels(const Texture& target) {
-    std::vector<glm::vec4> out(static_cast<std::size_t>(W) * H);
-    glGetTextureImage(target.handler, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(out.size() * sizeof(glm::vec4)), out.data());
-    return out;
-}
-
-struct GBufferTexels {
-    std::vector<glm::vec4> position, normal, diffuseP, ambientSpecular;
-};
-
 // Without lights, so that no bulb covers what a view shows.
 class GBufferViewTest : public GLTest {
 protected:
@@ -47,8 +38,7 @@ protected:
         renderer = std::make_unique<Renderer>(W, H);
         freeAllLights();
         renderer->frame();
-        const GBuffer& g = renderer->gBufferTargets();
-        stored = {texels(g.position), texels(g.normal), texels(g.diffuseP), texels(g.ambientSpecular)};
+        stored = readGBuffer(renderer->gBufferTargets());
     }
     void TearDown() override {
         renderer.reset();

@@ -3,6 +3,7 @@
 // material, copies that outlive their source, and the generated sphere.
 
 #include "Model.h"
+#include "Sphere.h"
 
 #include "GLRecorder.h"
 #include "GLTest.h"

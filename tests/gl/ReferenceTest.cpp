@@ -10,6 +10,7 @@
 #include "Lights.h"
 #include "PipelinePrograms.h"
 #include "Renderer.h"
+#include "Sphere.h"
 
 #include "FrameTest.h"
 #include "Golden.h"

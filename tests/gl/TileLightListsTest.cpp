@@ -8,6 +8,8 @@
 #include "TileLightLists.h"
 
 #include "FrameTest.h"
+#include "GBufferTexels.h"
+#include "LightPool.h"
 #include "OffscreenTarget.h"
 #include "ProcessState.h"
 #include "TileLists.h"
@@ -17,7 +19,6 @@
 
 #include <cmath>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -26,26 +27,6 @@ namespace {
 constexpr int W = 800;
 constexpr int H = 600;
 constexpr int tile = TileLightLists::tileSize;
-
-struct GBufferTexels {
-    int width = 0, height = 0;
-    std::vector<glm::vec4> position, normal;
-
-    bool hasGeometry(std::size_t i) const { return glm::dot(glm::vec3(normal[i]), glm::vec3(normal[i])) >= 0.25f; }
-};
-
-GBufferTexels readGBuffer(const GBuffer& g) {
-    GBufferTexels t;
-    t.width = g.width;
-    t.height = g.height;
-    const std::size_t texels = static_cast<std::size_t>(g.width) * g.height;
-    t.position.resize(texels);
-    t.normal.resize(texels);
-    const GLsizei bytes = static_cast<GLsizei>(texels * sizeof(glm::vec4));
-    glGetTextureImage(g.position.handler, 0, GL_RGBA, GL_FLOAT, bytes, t.position.data());
-    glGetTextureImage(g.normal.handler, 0, GL_RGBA, GL_FLOAT, bytes, t.normal.data());
-    return t;
-}
 
 // Whether the shader lets light i through at this fragment: its test, in
 // single precision.
@@ -121,19 +102,6 @@ int addLight(glm::vec3 position, float radius, float angle = 360.0f, glm::quat r
     return light.index;
 }
 
-// Small lights through the volume around the blob (about x, y in
-// [-0.48, 0.48], z in [0.75, 1.25]), one in four a spot; a fixed layout.
-void scatterLights(unsigned total) {
-    std::mt19937 rng(14u);
-    std::uniform_real_distribution<float> x(-0.7f, 0.7f), y(-0.6f, 0.6f), z(0.3f, 1.6f), radius(0.05f, 0.3f),
-        unit(-1.0f, 1.0f);
-    while (Light::count < total) {
-        const bool spot = Light::count % 4 == 0;
-        addLight({x(rng), y(rng), z(rng)}, radius(rng), spot ? 70.0f : 360.0f,
-                 turn(180.0f * unit(rng), {unit(rng), unit(rng), 1.0f}));
-    }
-}
-
 // A scene of lights for the default camera at the origin looking along +z;
 // returns the indices of lights that must be listed nowhere.
 struct LightCase {
@@ -186,7 +154,7 @@ const std::vector<LightCase> lightCases = {
     {"no live light", [] { return std::vector<int>{}; }},
     {"300 lights",
      [] {
-         scatterLights(Light::capacity);
+         addScatteredLights(Light::capacity);
          return std::vector<int>{};
      }},
 };
@@ -215,7 +183,7 @@ TEST_F(TileLightListsTest, EveryLightThatReachesAFragmentIsListedForItsTile) {
 
 TEST_F(TileLightListsTest, ListsFollowLightsMovedOrDestroyedBetweenFrames) {
     Renderer renderer(W, H);
-    scatterLights(Light::capacity);
+    addScatteredLights(Light::capacity);
     renderer.frame();
     expectListsCoverTheGBuffer(renderer);
 
@@ -238,7 +206,7 @@ TEST_F(TileLightListsTest, ListsFollowLightsMovedOrDestroyedBetweenFrames) {
 
 TEST_F(TileLightListsTest, TheGridFollowsTheFramebufferWhateverItsSize) {
     Renderer renderer(W, H);
-    scatterLights(Light::capacity);
+    addScatteredLights(Light::capacity);
     const struct {
         int width, height;
     } sizes[] = {{801, 601}, {250, 170}, {W, H}};
@@ -254,7 +222,7 @@ TEST_F(TileLightListsTest, TheGridFollowsTheFramebufferWhateverItsSize) {
 TEST_F(TileLightListsTest, AnOrthographicCameraGetsListsToo) {
     Renderer renderer(W, H);
     Camera::current()->setOrtho(W, H);
-    scatterLights(Light::capacity);
+    addScatteredLights(Light::capacity);
     renderer.frame();
     expectListsCoverTheGBuffer(renderer);
 }
@@ -298,7 +266,7 @@ void makeEveryRecordTheSameLight(int count) {
 
 TEST_F(TileLightListsTest, TheLightingPassReadsOnlyTheLightsItsTileLists) {
     Renderer renderer(W, H);
-    scatterLights(Light::capacity);
+    addScatteredLights(Light::capacity);
     renderer.frame();
     const TileLists lists = readBoundTileLists();
     ASSERT_EQ(lists.wordsPerTile, 10);
@@ -373,7 +341,7 @@ TEST(TileLightListsFitTest, TilesDoubleUntilTheListsFitTheLimit) {
 // as with the renderer's own lists.
 TEST_F(TileLightListsTest, AtALowLimitLargerTilesStillListEveryLightThatReachesThem) {
     Renderer renderer(W, H);
-    scatterLights(Light::capacity);
+    addScatteredLights(Light::capacity);
     renderer.frame();
     LightingPassAgain pass;
     const std::vector<glm::vec4> usual = pass.draw(renderer.gBufferTargets());

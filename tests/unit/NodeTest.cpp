@@ -1,7 +1,7 @@
 // Node without GL: local and world matrices, the change flags and whom they
 // reach, parent links under copy, assignment, relinking and destruction.
 
-#include "Model.h"
+#include "Node.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The generated UV sphere's layout, facing and normals, and the wireframe
 // segments made from a list of triangles.
 
-#include "Model.h"
+#include "Sphere.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 // exists and outlive it.
 
 #include "Buffers.h"
-#include "Model.h"
+#include "Node.h"
 
 #include <glm/glm.hpp>
 

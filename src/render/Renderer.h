@@ -8,6 +8,7 @@
 #include "Buffers.h"
 #include "DepthFormat.h"
 #include "Framing.h"
+#include "GBufferView.h"
 #include "Model.h"
 #include "PassTimer.h"
 #include "Scene.h"
@@ -18,11 +19,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// What the lighting pass puts on screen: the lit picture, or one target of
-// the G-buffer mapped into the visible range (shaders/gbuffer_view.frag).
-enum class GBufferView { Lit, Position, Normal, Diffuse, AmbientSpecular };
-constexpr int gBufferViewCount = 5;
 
 // The off-screen targets of the geometry pass. They follow the window's
 // framebuffer size, so the whole bundle is rebuilt when that changes.

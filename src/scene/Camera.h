@@ -1,7 +1,7 @@
 #pragma once
 // The node the scene is seen from, and the uniform block it fills.
 
-#include "Model.h"
+#include "Node.h"
 
 #include <glm/glm.hpp>
 

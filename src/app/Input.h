@@ -3,7 +3,9 @@
 // loop. GLFW calls them only from inside glfwPollEvents, on the thread that
 // owns the context.
 
-#include "Renderer.h"
+#include "GBufferView.h"
+
+#include <glm/glm.hpp>
 
 struct GLFWwindow;
 

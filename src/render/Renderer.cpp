@@ -204,10 +204,8 @@ void Renderer::uploadBlocksAndTileLists() {
     cameraBuffer.loadSub(Camera::current()->getData(), static_cast<int>(sizeof(CameraData)), 0);
     Light::upload(lightBuffer);
     Sun::upload(sunBuffer);
-    // With the other uploads, before any pass draws. Built in the middle of
-    // setting up the lighting pass, they made llvmpipe fault in about 15 MB
-    // afresh in one frame a few frames in (with two rasteriser threads,
-    // always the fourth), which a kept heap is there to avoid.
+    // With the other uploads, before any pass draws: built while the lighting
+    // pass is set up, they made the driver fault in fresh memory mid-frame.
     lightTiles.build(Camera::current()->getVP(), Light::data, Light::count, gBuffer->width, gBuffer->height);
 }
 

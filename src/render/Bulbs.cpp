@@ -8,6 +8,7 @@
 #include "RangeSpheres.h"
 #include "Scene.h"
 #include "Shader.h"
+#include "Sphere.h"
 
 #include <epoxy/gl.h>
 

@@ -1,0 +1,140 @@
+// The models' buffers and draws.
+
+#include "Model.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <cstdint>
+
+Model::Model(Node* parent) : Node(parent) {}
+
+Model::~Model() = default;
+
+void Model::load_verteces(const glm::vec3* verteces, unsigned int count) {
+    vao.use();
+    vertex_vbo.use();
+    vertex_vbo.load(verteces, static_cast<int>(count * sizeof(glm::vec3)), GL_STATIC_DRAW);
+    vertex_attrib_config();
+    verteces_count = count;
+}
+
+void Model::load_indices(const unsigned int* indices, unsigned int count) {
+    vao.use();
+    // Bound while `vao` is, so the vertex array records it.
+    index_vbo.use();
+    index_vbo.load(indices, static_cast<int>(count * sizeof(unsigned int)), GL_STATIC_DRAW);
+    indices_count = count;
+}
+
+void Model::load_texCoords(const glm::vec2* texCoords, unsigned int count) {
+    vao.use();
+    texCoords_vbo.use();
+    texCoords_vbo.load(texCoords, static_cast<int>(count * sizeof(glm::vec2)), GL_STATIC_DRAW);
+    texCoords_attrib_config();
+}
+
+void Model::load_normals(const glm::vec3* normals, unsigned int count) {
+    vao.use();
+    normals_vbo.use();
+    normals_vbo.load(normals, static_cast<int>(count * sizeof(glm::vec3)), GL_STATIC_DRAW);
+    normals_attrib_config();
+}
+
+void Model::set_index_range(std::uint64_t first_byteOffset, std::uint64_t count) {
+    first_index_byteOffset = first_byteOffset;
+    indices_count = count;
+}
+
+void Model::set_texture(Texture& texture) {
+    switch (texture.getType()) {
+    case 0:
+        texture_diffuse = texture;
+        break;
+    case 1:
+        texture_ambient = texture;
+        break;
+    case 2:
+        texture_specular = texture;
+        break;
+    default:
+        break;
+    }
+}
+
+void Model::render() {
+    vao.use();
+    if (indices_count != 0) {
+        index_vbo.use();
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_count), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first_index_byteOffset)));
+    } else if (verteces_count != 0) {
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verteces_count));
+    }
+}
+
+void Model::prepareDraw(ShaderProgram& program, UBO& ubo) {
+    const glm::mat4& world = getTransformMatrix();
+    glUniformMatrix4fv(static_cast<GLint>(program.getUniformLoc("model")), 1, GL_FALSE, glm::value_ptr(world));
+    texture_diffuse.use();
+    texture_ambient.use();
+    texture_specular.use();
+    ubo.load(&material, sizeof(Material), GL_STATIC_DRAW);
+}
+
+void Model::render(ShaderProgram& program, UBO& ubo) {
+    prepareDraw(program, ubo);
+    render();
+}
+
+void Model::renderInstances(unsigned int instances) {
+    if (instances == 0)
+        return;
+    vao.use();
+    const auto n = static_cast<GLsizei>(instances);
+    if (indices_count != 0) {
+        index_vbo.use();
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(indices_count), GL_UNSIGNED_INT,
+                                reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first_index_byteOffset)), n);
+    } else if (verteces_count != 0) {
+        glDrawArraysInstanced(GL_TRIANGLES, 0, static_cast<GLsizei>(verteces_count), n);
+    }
+}
+
+void Model::renderInstances(ShaderProgram& program, UBO& ubo, unsigned int instances) {
+    if (instances == 0)
+        return;
+    prepareDraw(program, ubo);
+    renderInstances(instances);
+}
+
+void Model::renderInstanceRange(ShaderProgram& program, UBO& ubo, unsigned int firstInstance,
+                                unsigned int instances) {
+    prepareDraw(program, ubo);
+    vao.use();
+    const auto n = static_cast<GLsizei>(instances);
+    if (indices_count != 0) {
+        index_vbo.use();
+        glDrawElementsInstancedBaseInstance(
+            GL_TRIANGLES, static_cast<GLsizei>(indices_count), GL_UNSIGNED_INT,
+            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first_index_byteOffset)), n, firstInstance);
+    } else if (verteces_count != 0) {
+        glDrawArraysInstancedBaseInstance(GL_TRIANGLES, 0, static_cast<GLsizei>(verteces_count), n, firstInstance);
+    }
+}
+
+void vertex_attrib_config() {
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+}
+
+void texCoords_attrib_config() {
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+}
+
+void normals_attrib_config() {
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+}
+

@@ -1,0 +1,2 @@
+#pragma once
+// A planted gl header with no project includes.

@@ -1,0 +1,3 @@
+#pragma once
+// A render-layer header that the planted scene unit must not reach.
+#include "Mesh.h"
