@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,8 @@ std::vector<unsigned char> pixelBytes(const DecodedImage& image) {
 }
 
 // The images the tests compare: the corpus's seeds, the program's own
-// textures, and the shared real files beside the checkout when present.
+// textures, and every image of the shared real files beside the checkout
+// when present.
 std::vector<fs::path> imagesToCompare() {
     std::vector<fs::path> images;
     for (const auto& entry : fs::directory_iterator(sourcePath("fuzz/image-corpus")))
@@ -63,11 +65,11 @@ std::vector<fs::path> imagesToCompare() {
     for (const auto& entry : fs::directory_iterator(sourcePath("resources/textures")))
         images.push_back(entry.path());
     if (sharedTestdataAvailable()) {
-        for (const auto& entry : fs::recursive_directory_iterator(sharedTestdataPath("obj"))) {
-            const std::string ext = entry.path().extension().string();
-            if (ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".tga" || ext == ".bmp")
+        const std::set<std::string> formats = {".jpg", ".jpeg", ".png", ".tga", ".bmp", ".gif", ".psd", ".hdr",
+                                               ".pic", ".pgm", ".ppm"};
+        for (const auto& entry : fs::recursive_directory_iterator(sharedTestdataPath("")))
+            if (formats.count(entry.path().extension().string()) > 0)
                 images.push_back(entry.path());
-        }
     }
     return images;
 }
