@@ -23,22 +23,24 @@ target="$1"
 minutes="$2"
 workers="${3:-3}"
 
-# Budgets per input byte. Memory: the image decoder's bound
-# (decodeAllocationBound in src/ImageCost.h, 64 KiB a byte over 1 MiB);
-# the OBJ import keeps a few dozen bytes per byte of text, so 4 KiB a byte
-# leaves it a hundred times that. Time: 100 microseconds a byte under the
-# sanitizers, some 700 times the rate of the largest OBJ seeds (0.15
-# microseconds a byte); at the longest input both round up to one second.
+# Budgets per input byte, under the sanitizers. Memory: the image decoder's
+# bound (decodeAllocationBound in src/ImageCost.h, 64 KiB a byte over
+# 1 MiB); the OBJ import keeps a few dozen bytes per byte of text, so 4 KiB a
+# byte leaves it a hundred times that. Time: for an OBJ input 100
+# microseconds a byte, some 700 times the rate of the largest OBJ seeds
+# (0.15 microseconds a byte); for an image 1 millisecond a byte, as a byte
+# may declare up to 512 texels of JPEG, which the instrumented decoder takes
+# about 0.6 microseconds each.
 case "$target" in
 obj)
-    max_len=8192 memory_per_byte=4096 fixed_memory=1048576 corpus=corpus dict=obj.dict ;;
+    max_len=8192 memory_per_byte=4096 microseconds_per_byte=100 corpus=corpus dict=obj.dict ;;
 image)
-    max_len=4096 memory_per_byte=65536 fixed_memory=1048576 corpus=image-work dict=image.dict ;;
+    max_len=4096 memory_per_byte=65536 microseconds_per_byte=1000 corpus=image-work dict=image.dict ;;
 *)
     echo "usage: $0 obj|image MINUTES [WORKERS]" >&2
     exit 2 ;;
 esac
-microseconds_per_byte=100
+fixed_memory=1048576
 sanitizer_rss_mb=512
 
 mib=1048576

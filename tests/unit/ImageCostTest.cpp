@@ -154,6 +154,15 @@ TEST(ImageCost, DecodingAFileAtItsBoundAllocatesWithinTheBound) {
     }
 }
 
+// The count reaches into the decoder's library: the least GIF of 1024 x
+// 1024 has its canvas allocated three times over (the image, the
+// background, and a byte a texel of history) before its data is read.
+TEST(ImageCost, TheCountSeesTheDecodersOwnAllocations) {
+    std::string file = gif(1024, 1024);
+    file.resize(384, '\0');
+    EXPECT_GE(decode(file).allocated, std::size_t(9) << 20);
+}
+
 TEST(ImageCost, TheTexelBudgetHoldsWhateverTheFileLength) {
     const std::string header = tga(1, 1);
     const auto head = reinterpret_cast<const unsigned char*>(header.data());
