@@ -63,8 +63,8 @@ int atEndOfFile(void* user) {
 
 const stbi_io_callbacks fileReader = {readFile, skipFile, atEndOfFile};
 
-// Judged on the stream's first bytes and its length from where it stands,
-// where the image starts; the stream is left there.
+// The image's cost judged on the stream's first bytes and its length from
+// where it stands, where the image starts; the stream is left there.
 bool costBoundedByStream(std::FILE* file, std::int64_t width, std::int64_t height, int maxSide) {
     const long start = std::ftell(file);
     unsigned char head[costHeaderBytes];
