@@ -112,6 +112,7 @@ const TextureCase textureCases[] = {
     {"HdrZeroRunLength", fuzzFinding("stb-hdr-zero-run-spins"), false},
     {"PnmNumberPastIntMax", fuzzFinding("stb-pnm-number-overflows-int"), false},
     {"PicBrokenPackets", fuzzFinding("stb-pic-null-after-broken-packets"), false},
+    {"JpegFillBytesPastTheReadAhead", fuzzFinding("stb-jpeg-fill-bytes-past-read-ahead"), false},
     {"ValidPng", [](const fs::path& p, const std::string& good) { writeBytes(p, good); }, true},
     {"ValidBmp", [](const fs::path& p, const std::string&) { writeBytes(p, goodImage(p.parent_path(), writeBmp)); },
      true},

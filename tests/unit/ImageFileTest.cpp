@@ -201,6 +201,7 @@ const Finding findings[] = {
     {"stb-hdr-zero-run-spins", true},
     {"stb-pnm-number-overflows-int", true},
     {"stb-pic-null-after-broken-packets", false}, // decoded at four channels, where the decoder fails safely
+    {"stb-jpeg-fill-bytes-past-read-ahead", true},
 };
 
 TEST(ImageFile, TheFuzzersFindingsAreRefused) {
@@ -212,6 +213,24 @@ TEST(ImageFile, TheFuzzersFindingsAreRefused) {
         EXPECT_EQ(std::ftell(file.get()), 0) << "the checks leave the file where it was";
         EXPECT_FALSE(decodeImage(file.get(), 1 << 14));
     }
+}
+
+// The decoder goes back to a file's start only within the 128 bytes it
+// reads first: a JPEG whose start marker follows fill bytes decodes as
+// stbi_load decodes it while the marker lies within them, and is refused
+// once the format test has to read past them.
+TEST(ImageFile, FillBytesBeforeAJpegsStartAreRefusedOncePastTheReadAhead) {
+    const std::string seed = fileBytes(corpusPath("seed-jpeg-baseline-420"));
+    const DecodedImage plain = decodePrefix(seed, seed.size());
+    ASSERT_TRUE(plain);
+    const std::string within = std::string(126, '\xff') + seed; // the start marker's last byte at 127
+    EXPECT_TRUE(safeToDecode(openBytes(within, within.size()).get()));
+    const DecodedImage filled = decodePrefix(within, within.size());
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(pixelBytes(filled), pixelBytes(plain));
+    const std::string past = std::string(127, '\xff') + seed; // at 128, in the second read
+    EXPECT_FALSE(safeToDecode(openBytes(past, past.size()).get()));
+    EXPECT_FALSE(decodePrefix(past, past.size()));
 }
 
 // Every seed passes the checks made before decoding: they refuse nothing
