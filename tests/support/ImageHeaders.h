@@ -17,10 +17,8 @@ inline std::string be32(std::uint32_t v) { return be16(v >> 16) + be16(v); }
 inline std::string zeros(std::size_t n) { return std::string(n, '\0'); }
 inline std::string byte(int v) { return std::string(1, char(v)); }
 
-// Checksums are left zero: the decoder skips them.
-
-// The header and one data chunk of no rows: a zlib stream of one empty
-// stored block.
+// The header and one data chunk of no rows, a zlib stream of one empty
+// stored block. The chunks' checksums are zero: the decoder skips them.
 inline std::string png(std::uint32_t width, std::uint32_t height, int depth = 8, int colourType = 6) {
     return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(width) + be32(height) + byte(depth) +
            byte(colourType) + zeros(3) + zeros(4) + be32(11) + "IDAT" + "\x78\x01\x01" + be16(0) + be16(0xffff) +
