@@ -3,8 +3,11 @@
 // against a fixed limit on the sides. Besides crashes and sanitizer reports,
 // an accepted image that breaks what the upload relies on (sides from 1 to
 // the limit, 1 to 4 channels, width x height x channels bytes of pixels)
-// aborts the run.
+// aborts the run, and so does any input whose decoding allocates more than
+// its length allows.
 
+#include "AllocationCount.h"
+#include "ImageCost.h"
 #include "ImageFile.h"
 
 #include <cstddef>
@@ -37,7 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fmemopen(const_cast<std::uint8_t*>(data), size, "rb"));
     if (file == nullptr)
         return 0; // an empty input, which no stream can hold
+    const AllocationCount allocated;
     const DecodedImage image = decodeImage(file.get(), maxSide);
+    if (allocated.bytes() > std::size_t(decodeAllocationBound(std::int64_t(size))))
+        broken("allocated out of proportion to the input");
     if (!image)
         return 0;
     if (image.width < 1 || image.height < 1 || image.width > maxSide || image.height > maxSide)

@@ -4,11 +4,13 @@
 
 #include "ImageFile.h"
 
+#include "ImageCost.h"
 #include "ImageGuards.h"
 
 #include <stb/stb_image.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -61,6 +63,18 @@ int atEndOfFile(void* user) {
 
 const stbi_io_callbacks fileReader = {readFile, skipFile, atEndOfFile};
 
+// The image's cost judged on the stream's first bytes and its length from
+// where it stands, where the image starts; the stream is left there.
+bool costBoundedByStream(std::FILE* file, std::int64_t width, std::int64_t height, int maxSide) {
+    const long start = std::ftell(file);
+    unsigned char head[costHeaderBytes];
+    const std::size_t headBytes = std::fread(head, 1, sizeof head, file);
+    std::fseek(file, 0, SEEK_END);
+    const long end = std::ftell(file);
+    std::fseek(file, start, SEEK_SET);
+    return costBoundedByFile(head, headBytes, end - start, width, height, maxSide);
+}
+
 bool sidesWithin(int width, int height, int maxSide) {
     return width > 0 && height > 0 && width <= maxSide && height <= maxSide;
 }
@@ -85,15 +99,18 @@ DecodedImage decodeImage(std::FILE* file, int maxSide) {
     if (!safeToDecode(file))
         return {};
     // A header of a few bytes can declare an image of gigabytes, which the
-    // decoder would allocate and fill, so the sides are judged first. The
-    // header test gives a top-down BMP's height as it is stored, negative.
+    // decoder would allocate and fill, so the image it declares is judged
+    // against the file first. The header test gives a top-down BMP's height
+    // as it is stored, negative, down to INT_MIN: widened before its sign
+    // is dropped.
     const long start = std::ftell(file);
     EndWatch header{file};
     int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_callbacks(&fileReader, &header, &width, &height, &channels) ||
-        !sidesWithin(width, std::abs(height), maxSide))
+    if (!stbi_info_from_callbacks(&fileReader, &header, &width, &height, &channels))
         return {};
     std::fseek(file, start, SEEK_SET);
+    if (!costBoundedByStream(file, width, std::abs(std::int64_t{height}), maxSide))
+        return {};
 
     EndWatch body{file};
     DecodedImage image;

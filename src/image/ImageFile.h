@@ -19,10 +19,12 @@ struct DecodedImage {
     explicit operator bool() const { return pixels != nullptr; }
 };
 
-// Decodes the image that starts at `file`'s position. Refused: anything
-// stb_image does not decode; a header declaring a side longer than
-// `maxSide` (refused before decoding); and a file whose data ends before the
-// image does, which the decoder would otherwise return zero-filled or
+// Decodes the image that starts at `file`'s position; any stream will do, a
+// memory stream included. Refused: anything stb_image does not decode; a
+// header declaring a side longer than `maxSide`, more texels than the
+// budget or more than the rest of the stream could hold in its format
+// (ImageCost.h; refused before decoding); and a file whose data ends before
+// the image does, which the decoder would otherwise return zero-filled or
 // uninitialised in part.
 DecodedImage decodeImage(std::FILE* file, int maxSide);
 // The same for the file at `path`; one that cannot be opened is refused.

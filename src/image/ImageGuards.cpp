@@ -184,6 +184,20 @@ private:
 
 bool jpegTablesFit(std::FILE* file) { return JpegWalk(file).safe(); }
 
+// The decoder tells the formats apart by reading a file's first bytes and
+// going back to its start, and a stream it reads through callbacks goes
+// back only within the 128 bytes it buffered first. Any number of fill
+// bytes may come before a JPEG's start marker, and its test reads through
+// them all: past 128 it comes back elsewhere, and the decoder decodes bytes
+// that none of these walks saw (one such JPEG overflowed its Huffman
+// table). No encoder writes fill bytes before the start marker.
+bool formatTestInsideReadAhead(std::FILE* file) {
+    for (int i = 0; i < 128; ++i)
+        if (std::fgetc(file) != 0xff)
+            return true;
+    return false;
+}
+
 bool startsWith(std::FILE* file, const std::string& text) {
     for (char expected : text)
         if (std::fgetc(file) != static_cast<unsigned char>(expected))
@@ -332,8 +346,8 @@ bool startsAsPic(std::FILE* file) {
 } // namespace
 
 bool safeToDecode(std::FILE* file) {
-    return passes(file, jpegTablesFit) && passes(file, pngChunksInsideFile) && passes(file, hdrScanlinesEnd) &&
-           passes(file, pnmNumbersFit);
+    return passes(file, formatTestInsideReadAhead) && passes(file, jpegTablesFit) &&
+           passes(file, pngChunksInsideFile) && passes(file, hdrScanlinesEnd) && passes(file, pnmNumbersFit);
 }
 
 bool isSoftimagePic(std::FILE* file) { return passes(file, startsAsPic); }

@@ -6,7 +6,8 @@
 
 // False for a file that would make the decoder write outside its memory,
 // read through a null pointer, allocate far more than the file could fill,
-// spin for ever or overflow an int; the reasons are given at each test.
+// spin for ever, overflow an int or decode other bytes than the file's; the
+// reasons are given at each test.
 bool safeToDecode(std::FILE* file);
 
 // A Softimage PIC. When the pixel data of one without alpha is broken, the

@@ -6,6 +6,7 @@
 #include "Texture.h"
 
 #include "GLTest.h"
+#include "ImageHeaders.h"
 #include "TestPaths.h"
 
 #include <stb/stb_image_write.h>
@@ -40,25 +41,6 @@ std::string goodPng(const fs::path& dir) {
     std::string bytes = readBytes(path);
     fs::remove(path);
     return bytes;
-}
-
-std::string be32(std::uint32_t v) {
-    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
-
-// A PNG signature and header chunk declaring the given size, then nothing
-// but an end chunk. The decoder skips chunk checksums, so they are zero.
-std::string pngHeader(std::uint32_t width, std::uint32_t height) {
-    const std::string ihdr = be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + ihdr + be32(0) + be32(0) + "IEND" + be32(0);
-}
-
-// Start of image, a baseline frame header for a one-channel image of the
-// given size, end of image: 17 bytes, no scan data at all.
-std::string jpegHeader(std::uint16_t width, std::uint16_t height) {
-    const std::string sof = std::string("\xff\xc0\x00\x0b\x08", 5) + char(height >> 8) + char(height) +
-                            char(width >> 8) + char(width) + std::string("\x01\x01\x11\x00", 4);
-    return std::string("\xff\xd8", 2) + sof + std::string("\xff\xd9", 2);
 }
 
 // A valid 8 x 8 RGB image from one of stb's writers, as bytes.
@@ -111,12 +93,16 @@ const TextureCase textureCases[] = {
      },
      false},
     {"Directory", [](const fs::path& p, const std::string&) { fs::create_directories(p); }, false},
-    {"PngDeclaring100000Squared", [](const fs::path& p, const std::string&) { writeBytes(p, pngHeader(100000, 100000)); },
+    {"PngDeclaring100000Squared", [](const fs::path& p, const std::string&) { writeBytes(p, image_headers::png(100000, 100000)); },
      false},
-    {"JpegDeclaring40000Squared", [](const fs::path& p, const std::string&) { writeBytes(p, jpegHeader(40000, 40000)); },
+    {"JpegDeclaring40000Squared", [](const fs::path& p, const std::string&) { writeBytes(p, image_headers::jpeg(40000, 40000)); },
      false},
     {"PgmDeclaring40000Squared", [](const fs::path& p, const std::string&) { writeBytes(p, "P5 40000 40000 255\n"); },
      false},
+    {"GifDeclaring16384SquaredIn28Bytes",
+     [](const fs::path& p, const std::string&) { writeBytes(p, image_headers::gif(16384, 16384)); }, false},
+    {"BmpHeightIntMin",
+     [](const fs::path& p, const std::string&) { writeBytes(p, image_headers::bmp(1, 0x80000000)); }, false},
     {"PgmHeaderOnly", [](const fs::path& p, const std::string&) { writeBytes(p, "P5 4 4 255\n"); }, false},
     {"TruncatedBmp", twoThirdsOf(writeBmp), false},
     {"TruncatedTga", twoThirdsOf(writeTga), false},
@@ -126,6 +112,7 @@ const TextureCase textureCases[] = {
     {"HdrZeroRunLength", fuzzFinding("stb-hdr-zero-run-spins"), false},
     {"PnmNumberPastIntMax", fuzzFinding("stb-pnm-number-overflows-int"), false},
     {"PicBrokenPackets", fuzzFinding("stb-pic-null-after-broken-packets"), false},
+    {"JpegFillBytesPastTheReadAhead", fuzzFinding("stb-jpeg-fill-bytes-past-read-ahead"), false},
     {"ValidPng", [](const fs::path& p, const std::string& good) { writeBytes(p, good); }, true},
     {"ValidBmp", [](const fs::path& p, const std::string&) { writeBytes(p, goodImage(p.parent_path(), writeBmp)); },
      true},
@@ -183,7 +170,8 @@ TEST_F(BadTextureTest, UnusableImagesBecomeTheFallbackWithoutBeingDecoded) {
             EXPECT_EQ(height, 1);
         }
     }
-    // The 40000 x 40000 headers alone would be decoded into 1.6 GB each.
+    // The 40000 x 40000 headers alone would be decoded into 1.6 GB each,
+    // the GIF into 1 GiB.
     EXPECT_LT(grownKiB, 256 * 1024) << "the import grew the process by " << grownKiB << " KiB";
 }
 

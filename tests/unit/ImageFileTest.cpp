@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,8 @@ std::vector<unsigned char> pixelBytes(const DecodedImage& image) {
 }
 
 // The images the tests compare: the corpus's seeds, the program's own
-// textures, and the shared real files beside the checkout when present.
+// textures, and every image of the shared real files beside the checkout
+// when present.
 std::vector<fs::path> imagesToCompare() {
     std::vector<fs::path> images;
     for (const auto& entry : fs::directory_iterator(sourcePath("fuzz/image-corpus")))
@@ -64,11 +66,11 @@ std::vector<fs::path> imagesToCompare() {
     for (const auto& entry : fs::directory_iterator(sourcePath("resources/textures")))
         images.push_back(entry.path());
     if (sharedTestdataAvailable()) {
-        for (const auto& entry : fs::recursive_directory_iterator(sharedTestdataPath("obj"))) {
-            const std::string ext = entry.path().extension().string();
-            if (ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".tga" || ext == ".bmp")
+        const std::set<std::string> formats = {".jpg", ".jpeg", ".png", ".tga", ".bmp", ".gif", ".psd", ".hdr",
+                                               ".pic", ".pgm", ".ppm"};
+        for (const auto& entry : fs::recursive_directory_iterator(sharedTestdataPath("")))
+            if (formats.count(entry.path().extension().string()) > 0)
                 images.push_back(entry.path());
-        }
     }
     return images;
 }
@@ -200,6 +202,7 @@ const Finding findings[] = {
     {"stb-hdr-zero-run-spins", true},
     {"stb-pnm-number-overflows-int", true},
     {"stb-pic-null-after-broken-packets", false}, // decoded at four channels, where the decoder fails safely
+    {"stb-jpeg-fill-bytes-past-read-ahead", true},
 };
 
 TEST(ImageFile, TheFuzzersFindingsAreRefused) {
@@ -262,6 +265,24 @@ TEST(ImageGuardBounds, APngChunkWhoseChecksumIsCutOffIsRefusedBeforeDecoding) {
         EXPECT_EQ(std::ftell(file.get()), 0) << "the checks leave the file where it was";
         EXPECT_FALSE(decodeImage(file.get(), 1 << 14)) << "no end chunk";
     }
+}
+
+// The decoder goes back to a file's start only within the 128 bytes it
+// reads first: a JPEG whose start marker follows fill bytes decodes as
+// stbi_load decodes it while the marker lies within them, and is refused
+// once the format test has to read past them.
+TEST(ImageFile, FillBytesBeforeAJpegsStartAreRefusedOncePastTheReadAhead) {
+    const std::string seed = fileBytes(corpusPath("seed-jpeg-baseline-420"));
+    const DecodedImage plain = decodePrefix(seed, seed.size());
+    ASSERT_TRUE(plain);
+    const std::string within = std::string(126, '\xff') + seed; // the start marker's last byte at 127
+    EXPECT_TRUE(safeToDecode(openBytes(within, within.size()).get()));
+    const DecodedImage filled = decodePrefix(within, within.size());
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(pixelBytes(filled), pixelBytes(plain));
+    const std::string past = std::string(127, '\xff') + seed; // at 128, in the second read
+    EXPECT_FALSE(safeToDecode(openBytes(past, past.size()).get()));
+    EXPECT_FALSE(decodePrefix(past, past.size()));
 }
 
 // Every seed passes the checks made before decoding: they refuse nothing
