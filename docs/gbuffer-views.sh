@@ -5,25 +5,19 @@
 # window after it.
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/deps.sh"
-"$root/scripts/build.sh"
-cd "$root/build"
-export MESA_GL_VERSION_OVERRIDE=4.6 MESA_GLSL_VERSION_OVERRIDE=460
+. "$root/scripts/headless.sh"
 
 shots="$(mktemp -d)"
+export shots
 trap 'rm -rf "$shots"' EXIT
-xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
-  ./deferred & pid=$!
-  win=$(./tools/xctl wait deferred 30) || { echo "no window appeared"; kill $pid; exit 1; }
+drive '
   sleep 3
   for view in 1 2 3 4 5; do
     ./tools/xctl key "$win" "$view"
     sleep 2
-    ./tools/xctl shot "$win" "$1/view-$view.png"
+    ./tools/xctl shot "$win" "$shots/view-$view.png"
   done
-  ./tools/xctl key "$win" Escape
-  wait $pid
-' sh "$shots"
+'
 ./tools/side_by_side "$root/docs/gbuffer-views.png" 3 "$shots"/view-1.png "$shots"/view-2.png \
   "$shots"/view-3.png "$shots"/view-4.png "$shots"/view-5.png
 echo "Wrote $root/docs/gbuffer-views.png"

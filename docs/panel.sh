@@ -5,19 +5,7 @@
 # window.
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/deps.sh"
-"$root/scripts/build.sh"
-cd "$root/build"
-export MESA_GL_VERSION_OVERRIDE=4.6 MESA_GLSL_VERSION_OVERRIDE=460
+. "$root/scripts/headless.sh"
 
-xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
-  ./deferred & pid=$!
-  win=$(./tools/xctl wait deferred 30) || { echo "no window appeared"; kill $pid; exit 1; }
-  sleep 2
-  ./tools/xctl key "$win" F1
-  sleep 6
-  ./tools/xctl shot "$win" "$1"
-  ./tools/xctl key "$win" Escape
-  wait $pid
-' sh "$root/docs/panel.png"
+shoot_after_key "$root/docs/panel.png" 2 F1 6
 echo "Wrote $root/docs/panel.png"

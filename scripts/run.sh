@@ -5,17 +5,12 @@
 # prints where the picture is.
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/deps.sh"
-"$root/scripts/build.sh"
-cd "$root/build"
-
-# llvmpipe offers GL 4.5 unless told otherwise; a real 4.6 driver ignores these.
-export MESA_GL_VERSION_OVERRIDE=4.6 MESA_GLSL_VERSION_OVERRIDE=460
+. "$root/scripts/headless.sh"
 
 if ./tools/xctl display; then
   exec ./deferred
 fi
 
 shot="$root/build/screenshot.png"
-xvfb-run -a -s "-screen 0 1024x768x24" ./deferred --screenshot "$shot"
+in_xvfb ./deferred --screenshot "$shot"
 echo "Screenshot of the window: $shot"
