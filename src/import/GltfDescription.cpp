@@ -91,26 +91,22 @@ template <typename T> T load(const unsigned char* p) {
     return value;
 }
 
+// An 8- or 16-bit integer component as a float, which holds every such value
+// and the type's greatest exactly. Normalised, it is divided by the greatest;
+// the clamp only ever moves a signed type's most negative value.
+template <typename T> float smallIntegerValue(const unsigned char* p, bool normalised) {
+    const float v = load<T>(p);
+    return normalised ? std::max(v / static_cast<float>(std::numeric_limits<T>::max()), -1.0f) : v;
+}
+
 // A component as a float; normalised integers map onto 0..1 (unsigned) or
 // -1..1 (signed, the most negative value clamped), as glTF defines them.
 float componentValue(const unsigned char* p, int type, bool normalised) {
     switch (type) {
-    case TINYGLTF_COMPONENT_TYPE_BYTE: {
-        const float v = load<std::int8_t>(p);
-        return normalised ? std::max(v / 127.0f, -1.0f) : v;
-    }
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: {
-        const float v = load<std::uint8_t>(p);
-        return normalised ? v / 255.0f : v;
-    }
-    case TINYGLTF_COMPONENT_TYPE_SHORT: {
-        const float v = load<std::int16_t>(p);
-        return normalised ? std::max(v / 32767.0f, -1.0f) : v;
-    }
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-        const float v = load<std::uint16_t>(p);
-        return normalised ? v / 65535.0f : v;
-    }
+    case TINYGLTF_COMPONENT_TYPE_BYTE: return smallIntegerValue<std::int8_t>(p, normalised);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return smallIntegerValue<std::uint8_t>(p, normalised);
+    case TINYGLTF_COMPONENT_TYPE_SHORT: return smallIntegerValue<std::int16_t>(p, normalised);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return smallIntegerValue<std::uint16_t>(p, normalised);
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
         const double v = load<std::uint32_t>(p);
         return static_cast<float>(normalised ? v / 4294967295.0 : v);

@@ -32,11 +32,7 @@ int bulbLevel(const TileLightLists::LightOnScreen& light, float pixelsPerUnit) {
     // At or behind the eye plane a bulb on screen is as close as it gets.
     if (!(light.range.depth > 0.0f))
         return 0;
-    const float pixels = bulbHeight * pixelsPerUnit / light.range.depth;
-    int level = 0;
-    while (level < bulbLevels - 1 && pixels < levelFromPixels[level])
-        ++level;
-    return level;
+    return levelForPixels(bulbHeight * pixelsPerUnit / light.range.depth, levelFromPixels);
 }
 
 std::uint32_t packCorner(int x, int y) { return static_cast<std::uint32_t>(x) | static_cast<std::uint32_t>(y) << 16; }

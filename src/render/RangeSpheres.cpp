@@ -87,11 +87,7 @@ int rangeSphereLevel(const TileLightLists::LightOnScreen& light, float radius, f
     // The eye inside or at the sphere: as close as it gets.
     if (!(light.range.depth > radius))
         return 0;
-    const float pixels = radius * pixelsPerUnit / light.range.depth;
-    int level = 0;
-    while (level < maxRangeSphereLevels - 1 && pixels < levelFromPixels[level])
-        ++level;
-    return level;
+    return levelForPixels(radius * pixelsPerUnit / light.range.depth, levelFromPixels);
 }
 
 void drawRangeSpheres(const unsigned int* first, const unsigned int* count, const glm::ivec4&) {

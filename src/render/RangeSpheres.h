@@ -7,6 +7,8 @@
 
 #include <glm/glm.hpp>
 
+#include <cstddef>
+
 // One instance of the bulb pass, as the shaders read it from the shader
 // storage buffer at binding `markerInstanceBinding`: x the light's index in
 // the light block; for a range sphere, y and z its footprint's corners
@@ -16,6 +18,16 @@ constexpr unsigned int markerInstanceBinding = 1;
 
 // At most this many groups of spheres, each drawn in one call.
 constexpr int maxRangeSphereLevels = 5;
+
+// The level of detail of a marker `pixels` tall on screen, given the least
+// height, in pixels, at which each level but the last is drawn (falling).
+// Shared by the bulbs and the spheres, each with its own heights.
+template <std::size_t Heights> int levelForPixels(float pixels, const float (&levelFromPixels)[Heights]) {
+    int level = 0;
+    while (level < static_cast<int>(Heights) && pixels < levelFromPixels[level])
+        ++level;
+    return level;
+}
 
 // The group of one light's sphere, from how the tile lists saw it. `pixelsPerUnit` is how many pixels
 // tall one unit appears at depth 1.

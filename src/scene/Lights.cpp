@@ -34,18 +34,6 @@ bool Sun::uploadReq = true;
 
 Light::Light() : Node(nullptr), color(1.0f, 1.0f, 1.0f), radius(10.0f), angle(360.0f), index(-1), uploadReq(false) {}
 
-Light& Light::operator=(const Light& other) {
-    if (this == &other)
-        return *this;
-    index = other.index;
-    uploadReq = other.uploadReq;
-    color = other.color;
-    radius = other.radius;
-    angle = other.angle;
-    Node::operator=(other);
-    return *this;
-}
-
 Light::~Light() = default;
 
 int Light::getUBOsize() { return countOffset + static_cast<int>(sizeof(unsigned int)); }

@@ -49,7 +49,7 @@ public:
 
     Light();
     Light(const Light&) = delete;
-    Light& operator=(const Light& other);
+    Light& operator=(const Light& other) = default;
     ~Light() override;
 
     // Size of the light block: the records, then the 32-bit count at 19200.
