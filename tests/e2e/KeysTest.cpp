@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 namespace {
@@ -36,22 +35,13 @@ ViewShares compareWithLit(const Image& lit, const Image& view) {
     return {static_cast<double>(geometryChanged) / geometry, static_cast<double>(backgroundChanged) / background};
 }
 
-class Keys : public ::testing::Test {
+class Keys : public DemoWindowTest {
 protected:
+    Keys() : DemoWindowTest("keys-lit") {}
     void SetUp() override {
-        app = startApp();
-        ASSERT_TRUE(app);
-        lit = app->steadyFrame("keys-lit");
+        ASSERT_NO_FATAL_FAILURE(DemoWindowTest::SetUp());
         ASSERT_GT(sceneExtent(lit).pixels, 800 * 600 / 5) << "the demo scene is not on screen";
     }
-    // Escape or the close request ends it; either way a clean end.
-    void TearDown() override {
-        if (app && app->process.running())
-            expectCleanEnd(app->close(60));
-    }
-
-    std::unique_ptr<RunningApp> app;
-    Image lit;
 };
 
 // Each view replaces the lit surfaces and leaves the background, the bulbs

@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -59,25 +58,13 @@ int lightColoured(const Image& picture) {
     return count;
 }
 
-class PanelWindow : public ::testing::Test {
+class PanelWindow : public DemoWindowTest {
 protected:
-    void SetUp() override {
-        app = startApp();
-        ASSERT_TRUE(app);
-        lit = app->steadyFrame("panel-lit");
-        ASSERT_FALSE(blank(lit));
-    }
-    void TearDown() override {
-        if (app && app->process.running())
-            expectCleanEnd(app->close(60));
-    }
+    PanelWindow() : DemoWindowTest("panel-lit") {}
     Image showPanel(const std::string& name) {
         app->tap({"F1"});
         return app->waitFor(name, [&](const Image& p) { return changedPixels(lit, p).inside > 20000; });
     }
-
-    std::unique_ptr<RunningApp> app;
-    Image lit;
 };
 
 TEST_F(PanelWindow, F1ShowsItInItsRegionOnlyAndF1AgainGivesBackThePictureByteForByte) {

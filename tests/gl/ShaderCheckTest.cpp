@@ -37,6 +37,14 @@ bool mesaCompiles(const std::string& source) {
     return compiled == GL_TRUE;
 }
 
+// The check as the build runs it, on the one file at `path`.
+ProcessResult runShaderCheck(const std::string& path) {
+    Process check(DEFERRED_CMAKE,
+                  {"-DVALIDATOR=" DEFERRED_GLSLANG, "-DFILES=" + path, "-P", sourcePath("tests/glsl/CheckShaders.cmake")},
+                  {}, binaryPath(""));
+    return check.wait(60);
+}
+
 TEST_P(PlantedShader, IsRefusedByTheCheck) {
     const PlantedCase& c = GetParam();
     const std::string path = sourcePath("tests/glsl/planted/") + c.file;
@@ -44,10 +52,7 @@ TEST_P(PlantedShader, IsRefusedByTheCheck) {
     ASSERT_FALSE(source.empty()) << path;
     EXPECT_EQ(mesaCompiles(source), c.mesaCompiles);
 
-    Process check(DEFERRED_CMAKE,
-                  {"-DVALIDATOR=" DEFERRED_GLSLANG, "-DFILES=" + path, "-P", sourcePath("tests/glsl/CheckShaders.cmake")},
-                  {}, binaryPath(""));
-    const ProcessResult r = check.wait(60);
+    const ProcessResult r = runShaderCheck(path);
     ASSERT_FALSE(r.timedOut);
     EXPECT_NE(r.status, 0) << r.err;
     EXPECT_THAT(r.err, HasSubstr(path + ": "));
@@ -73,10 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ShaderCheck, AcceptsASourceTheReferenceCompilerTakes) {
     const std::string path = sourcePath("shaders/quad.vert");
-    Process check(DEFERRED_CMAKE,
-                  {"-DVALIDATOR=" DEFERRED_GLSLANG, "-DFILES=" + path, "-P", sourcePath("tests/glsl/CheckShaders.cmake")},
-                  {}, binaryPath(""));
-    const ProcessResult r = check.wait(60);
+    const ProcessResult r = runShaderCheck(path);
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.err, HasSubstr("1 shaders accepted as GLSL 4.60"));

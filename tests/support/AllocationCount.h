@@ -3,6 +3,8 @@
 // allocations included, so that a test or a fuzzer can hold a piece of code
 // to a memory budget.
 
+#include "Uncopyable.h"
+
 #include <cstddef>
 
 // Every byte asked of malloc, calloc and realloc from construction on, by
@@ -10,12 +12,10 @@
 // least the peak. In a sanitizer build the sanitizer's allocator reports
 // the requests; otherwise this binary's own malloc, calloc and realloc
 // note them and pass them on to the C library's. One count at a time.
-class AllocationCount {
+class AllocationCount : Uncopyable {
 public:
     AllocationCount();
     ~AllocationCount();
-    AllocationCount(const AllocationCount&) = delete;
-    AllocationCount& operator=(const AllocationCount&) = delete;
 
     std::size_t bytes() const;
     std::size_t largest() const; // the largest single request

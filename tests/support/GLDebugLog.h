@@ -4,6 +4,8 @@
 // is synchronous, so that is the test whose call caused it); performance
 // messages are kept, with their test, for the run's summary.
 
+#include "Uncopyable.h"
+
 #include <epoxy/gl.h>
 
 #include <ostream>
@@ -29,12 +31,10 @@ void printPerformanceMessages(std::ostream& out);
 // While alive, error and undefined-behaviour messages are kept here instead
 // of failing the test: for a test that provokes a GL error on purpose. One
 // at a time.
-class ExpectedGLErrors {
+class ExpectedGLErrors : Uncopyable {
 public:
     ExpectedGLErrors();
     ~ExpectedGLErrors();
-    ExpectedGLErrors(const ExpectedGLErrors&) = delete;
-    ExpectedGLErrors& operator=(const ExpectedGLErrors&) = delete;
 
     const std::vector<DebugMessage>& messages() const { return kept; }
     void keep(DebugMessage message) { kept.push_back(std::move(message)); }

@@ -2,6 +2,8 @@
 // Records chosen GL calls by swapping libepoxy's entry-point pointers for
 // forwarding wrappers. Only the calls listed in GLRecorder.cpp are seen.
 
+#include "Uncopyable.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,12 +49,10 @@ std::string differenceBesidesInstanceCounts(const std::vector<GLCall>& a, const 
 std::vector<GLCall> takeUploadsTo(std::vector<GLCall>& calls, unsigned int target);
 
 // Records while alive; one recorder at a time.
-class GLRecorder {
+class GLRecorder : Uncopyable {
 public:
     GLRecorder();
     ~GLRecorder();
-    GLRecorder(const GLRecorder&) = delete;
-    GLRecorder& operator=(const GLRecorder&) = delete;
 
     const std::vector<GLCall>& calls() const { return recorded; }
     std::vector<GLCall> named(const std::string& name) const;

@@ -136,3 +136,15 @@ std::unique_ptr<RunningApp> startApp(const std::vector<std::string>& args, const
     }
     return app;
 }
+
+void DemoWindowTest::SetUp() {
+    app = startApp();
+    ASSERT_TRUE(app);
+    lit = app->steadyFrame(litName);
+    ASSERT_FALSE(blank(lit));
+}
+
+void DemoWindowTest::TearDown() {
+    if (app && app->process.running())
+        expectCleanEnd(app->close(60));
+}

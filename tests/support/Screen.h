@@ -8,9 +8,12 @@
 #include "TestPaths.h"
 #include "XWindow.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Where the lit scene is in a picture of the demo: the pixels with some
@@ -73,3 +76,20 @@ public:
 // with a failure that says why, when there is no display or no window came.
 std::unique_ptr<RunningApp> startApp(const std::vector<std::string>& args = {},
                                      const std::string& workingDirectory = binaryPath(""));
+
+// A test of the demo as the program starts without arguments: SetUp waits
+// for its first steady picture, `lit`, saved as artefacts/LITNAME.png; the
+// test may end the program itself (Escape), and TearDown otherwise closes
+// it. Either way it must end cleanly.
+class DemoWindowTest : public ::testing::Test {
+protected:
+    explicit DemoWindowTest(std::string litName) : litName(std::move(litName)) {}
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<RunningApp> app;
+    Image lit;
+
+private:
+    std::string litName;
+};

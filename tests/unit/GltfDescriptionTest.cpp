@@ -370,9 +370,11 @@ TEST(GltfDescriptionTest, EmbeddedImagesFromBufferViewsAndDataUris) {
 
 // ---- broken and hostile files
 
+using FileBytes = std::function<std::vector<unsigned char>()>;
+
 struct BadCase {
     const char* name;
-    std::function<std::vector<unsigned char>()> file;
+    FileBytes file;
     std::string error; // a part of the message
 };
 
@@ -381,6 +383,30 @@ GltfFile triangleFile() {
     const int p = file.positions(triangleXyz);
     file.primitive({{"POSITION", p}});
     return file;
+}
+
+// The triangle's file with `edit` made to it, as text with its buffer inline.
+FileBytes editedTriangle(std::function<void(GltfFile&)> edit) {
+    return [edit] {
+        GltfFile f = triangleFile();
+        edit(f);
+        return bytesOf(f.dataUriText());
+    };
+}
+
+// The triangle's file with the value at the JSON pointer `at` set to `value`.
+FileBytes triangleWith(const char* at, json value) {
+    return editedTriangle([at, value](GltfFile& f) { f.doc[json::json_pointer(at)] = value; });
+}
+
+// The triangle's positions drawn by an index accessor of `componentType`.
+template <typename T> FileBytes triangleIndexedBy(std::vector<T> indices, int componentType) {
+    return [indices, componentType] {
+        GltfFile f;
+        const int p = f.positions(triangleXyz);
+        f.primitive({{"POSITION", p}}, f.accessor(indices, componentType, "SCALAR", 3));
+        return bytesOf(f.dataUriText());
+    };
 }
 
 TEST(GltfDescriptionTest, BrokenFilesAreRefusedInOneLine) {
@@ -396,82 +422,28 @@ TEST(GltfDescriptionTest, BrokenFilesAreRefusedInOneLine) {
         {"missing buffer file",
          [] { return bytesOf(triangleFile().withBuffer({{"byteLength", 36}, {"uri", "absent.bin"}}).dump()); },
          "absent.bin"},
-        {"index past the positions",
-         [] {
-             GltfFile f;
-             const int p = f.positions(triangleXyz);
-             f.primitive({{"POSITION", p}}, f.accessor(std::vector<std::uint16_t>{0, 1, 3}, 5123, "SCALAR", 3));
-             return bytesOf(f.dataUriText());
-         },
-         "uses vertex 3 of 3"},
-        {"accessor past its buffer view",
-         [] {
-             GltfFile f = triangleFile();
-             f.doc["accessors"][0]["count"] = 4;
-             return bytesOf(f.dataUriText());
-         },
-         "reach past the end of buffer view 0"},
-        {"positions of two components",
-         [] {
-             GltfFile f = triangleFile();
-             f.doc["accessors"][0]["type"] = "VEC2";
-             return bytesOf(f.dataUriText());
-         },
-         "positions is not of 3 components"},
-        {"indices of floats",
-         [] {
-             GltfFile f;
-             const int p = f.positions(triangleXyz);
-             f.primitive({{"POSITION", p}}, f.accessor(std::vector<float>{0, 1, 2}, 5126, "SCALAR", 3));
-             return bytesOf(f.dataUriText());
-         },
-         "indices are not unsigned integers"},
-        {"component type that does not exist",
-         [] {
-             GltfFile f = triangleFile();
-             f.doc["accessors"][0]["componentType"] = 5130;
-             return bytesOf(f.dataUriText());
-         },
-         "t.gltf: "},
-        {"buffer view past its buffer",
-         [] {
-             GltfFile f = triangleFile();
-             f.doc["bufferViews"][0]["byteLength"] = 4000;
-             return bytesOf(f.dataUriText());
-         },
-         "buffer view 0"},
+        {"index past the positions", triangleIndexedBy(std::vector<std::uint16_t>{0, 1, 3}, 5123), "uses vertex 3 of 3"},
+        {"accessor past its buffer view", triangleWith("/accessors/0/count", 4), "reach past the end of buffer view 0"},
+        {"positions of two components", triangleWith("/accessors/0/type", "VEC2"), "positions is not of 3 components"},
+        {"indices of floats", triangleIndexedBy(std::vector<float>{0, 1, 2}, 5126), "indices are not unsigned integers"},
+        {"component type that does not exist", triangleWith("/accessors/0/componentType", 5130), "t.gltf: "},
+        {"buffer view past its buffer", triangleWith("/bufferViews/0/byteLength", 4000), "buffer view 0"},
         {"sparse index past the accessor",
-         [] {
-             GltfFile f = triangleFile();
+         editedTriangle([](GltfFile& f) {
              f.accessor(std::vector<std::uint8_t>{3}, 5121, "SCALAR", 1);
              f.accessor(std::vector<float>{1, 1, 1}, 5126, "VEC3", 1);
              f.doc["accessors"][0]["sparse"] = {{"count", 1},
                                                 {"indices", {{"bufferView", 1}, {"componentType", 5121}}},
                                                 {"values", {{"bufferView", 2}}}};
-             return bytesOf(f.dataUriText());
-         },
+         }),
          "sparse index 3 of 3"},
-        {"mesh that does not exist",
-         [] {
-             GltfFile f = triangleFile();
-             f.doc["nodes"][0]["mesh"] = 7;
-             return bytesOf(f.dataUriText());
-         },
-         "uses mesh 7 of 1"},
-        {"node that is its own child",
-         [] {
-             GltfFile f = triangleFile();
-             f.doc["nodes"][0]["children"] = {0};
-             return bytesOf(f.dataUriText());
-         },
-         "do not form a tree"},
+        {"mesh that does not exist", triangleWith("/nodes/0/mesh", 7), "uses mesh 7 of 1"},
+        {"node that is its own child", triangleWith("/nodes/0/children", json::array({0})), "do not form a tree"},
         {"required unknown extension",
-         [] {
-             GltfFile f = triangleFile();
+         editedTriangle([](GltfFile& f) {
              f.doc["extensionsUsed"] = {"KHR_draco_mesh_compression"};
              f.doc["extensionsRequired"] = {"KHR_draco_mesh_compression"};
-             return bytesOf(f.dataUriText());
-         },
+         }),
          "requires the glTF extension KHR_draco_mesh_compression"},
     };
     for (const BadCase& c : cases) {

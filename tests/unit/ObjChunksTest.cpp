@@ -5,6 +5,7 @@
 
 #include "ObjChunks.h"
 #include "ObjMesh.h"
+#include "ParserRead.h"
 
 #include "TestPaths.h"
 
@@ -42,18 +43,6 @@ private:
     std::map<std::string, std::string> files;
 };
 
-struct WholeParse {
-    bool ok;
-    ObjParse result;
-};
-
-WholeParse parseWhole(const std::string& text, tinyobj::MaterialReader* materials) {
-    std::istringstream in(text);
-    WholeParse p;
-    std::string warn, err;
-    p.ok = tinyobj::LoadObj(&p.result.attrib, &p.result.shapes, &p.result.materials, &warn, &err, &in, materials, false);
-    return p;
-}
 
 // Byte for byte, so that -0 and +0 or two NaNs are told apart as a file
 // would tell them apart.
@@ -202,14 +191,14 @@ class ObjChunksTextTest : public ::testing::TestWithParam<TextCase> {};
 TEST_P(ObjChunksTextTest, EveryCutGivesTheWholeParse) {
     const std::string& obj = GetParam().obj;
     Libraries wholeReader(libraries);
-    const WholeParse whole = parseWhole(obj, &wholeReader);
+    const ParserRead whole = parserReadOfText(obj, false, &wholeReader);
     for (std::size_t chunks = 1; chunks <= std::clamp<std::size_t>(obj.size(), 1, 160); ++chunks) {
         SCOPED_TRACE(std::to_string(chunks) + " chunks");
         Libraries reader(libraries);
         ObjParse chunked;
         const bool ok = parseObjInChunks(obj, &reader, chunks, 4, chunked);
         ASSERT_EQ(ok, whole.ok);
-        if (ok) expectSameParse(whole.result, chunked);
+        if (ok) expectSameParse(whole.parse, chunked);
     }
 }
 
@@ -296,11 +285,11 @@ TEST(ObjChunksFilesTest, SharedFilesParseInChunksAsWhole) {
             std::ifstream in(path, std::ios::binary);
             const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
             tinyobj::MaterialFileReader wholeReader(dir);
-            const WholeParse whole = parseWhole(text, &wholeReader);
+            const ParserRead whole = parserReadOfText(text, false, &wholeReader);
             tinyobj::MaterialFileReader reader(dir);
             ObjParse chunked;
             ASSERT_EQ(parseObjInChunks(text, &reader, large ? 11 : 9, 4, chunked), whole.ok);
-            if (whole.ok) expectSameParse(whole.result, chunked);
+            if (whole.ok) expectSameParse(whole.parse, chunked);
         }
     }
     if (files == 0) GTEST_SKIP() << "no OBJ files under " << sharedTestdataPath("");

@@ -2,6 +2,7 @@
 // program's own demo assets.
 
 #include "ObjMesh.h"
+#include "ParserRead.h"
 
 #include "TestPaths.h"
 
@@ -36,13 +37,11 @@ bool sameValue(float a, float b) { return bits(a) == bits(b); }
 // the importer's triangles are the parser's, corner by corner: files of
 // triangles and quads import exactly as they did when the parser cut them.
 void expectParsersTriangulation(const ObjMesh& m, const std::string& path, const std::string& dir) {
-    tinyobj::attrib_t a;
-    std::vector<tinyobj::shape_t> shapes;
-    std::vector<tinyobj::material_t> materials;
-    std::string warn, err;
-    ASSERT_TRUE(tinyobj::LoadObj(&a, &shapes, &materials, &warn, &err, path.c_str(), dir.c_str(), true));
+    const ParserRead read = parserReadOfFile(path, dir.c_str(), true);
+    ASSERT_TRUE(read.ok);
+    const tinyobj::attrib_t& a = read.parse.attrib;
     std::size_t corner = 0, wrong = 0;
-    for (const tinyobj::shape_t& s : shapes) {
+    for (const tinyobj::shape_t& s : read.parse.shapes) {
         for (const tinyobj::index_t& c : s.mesh.indices) {
             ASSERT_LT(corner, m.indices.size());
             const std::uint32_t v = m.indices[corner++];

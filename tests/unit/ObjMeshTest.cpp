@@ -2,6 +2,7 @@
 // their defaults, one range per material run, and the errors it reports.
 
 #include "ObjMesh.h"
+#include "ParserRead.h"
 
 #include "TestPaths.h"
 
@@ -356,14 +357,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ObjMeshTest, ParserFailureCarriesTheParsersTextUnchanged) {
     const std::string obj = std::string(triangle) + "f 0 1 2\n";
-    tinyobj::attrib_t attrib;
-    std::vector<tinyobj::shape_t> shapes;
-    std::vector<tinyobj::material_t> materials;
-    std::string warn, err;
-    std::istringstream in(obj);
-    ASSERT_FALSE(tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &in, nullptr, true));
-    ASSERT_FALSE(err.empty());
-    EXPECT_EQ(parseError(obj), err);
+    const ParserRead read = parserReadOfText(obj, true);
+    ASSERT_FALSE(read.ok);
+    ASSERT_FALSE(read.err.empty());
+    EXPECT_EQ(parseError(obj), read.err);
 }
 
 TEST(ObjMeshTest, MissingFileThrowsNamingIt) {

@@ -3,6 +3,7 @@
 // self-intersecting outlines.
 
 #include "ObjMesh.h"
+#include "ParserRead.h"
 #include "Polygon.h"
 
 #include "QuadraticPolygon.h"
@@ -80,11 +81,9 @@ TEST_P(PolygonFixtures, ImportWholeWithoutOverlapAndFacingTheirNormal) {
     const FixtureCase& c = GetParam();
     const std::string path = fixturePath(std::string("obj/") + c.file);
     const ObjMesh m = parseOBJ(path.c_str(), fixturePath("obj/").c_str());
-    tinyobj::attrib_t attrib;
-    std::vector<tinyobj::shape_t> shapes;
-    std::vector<tinyobj::material_t> materials;
-    std::string warn, err;
-    ASSERT_TRUE(tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str(), nullptr, false));
+    const ParserRead read = parserReadOfFile(path, nullptr, false);
+    ASSERT_TRUE(read.ok);
+    const tinyobj::attrib_t& attrib = read.parse.attrib;
     std::vector<glm::vec3> outline;
     for (std::size_t i = 0; i + 2 < attrib.vertices.size(); i += 3)
         outline.emplace_back(attrib.vertices[i], attrib.vertices[i + 1], attrib.vertices[i + 2]);
@@ -179,13 +178,10 @@ TEST(PolygonTest, TheParsersResultBuildsTheSameMeshWhetherItCutTheQuadsOrNot) {
     const ObjMesh parsed = parseOBJ(text, nullptr, "quads.obj");
     EXPECT_EQ(parsed.indices, (std::vector<std::uint32_t>{0, 1, 2, 1, 3, 2, 4, 5, 6, 4, 6, 7}));
     for (bool parserTriangulates : {true, false}) {
-        tinyobj::attrib_t attrib;
-        std::vector<tinyobj::shape_t> shapes;
-        std::vector<tinyobj::material_t> materials;
-        std::string warn, err;
-        std::istringstream again(quads);
-        ASSERT_TRUE(tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &again, nullptr, parserTriangulates));
-        const ObjMesh built = buildObjMesh(attrib, shapes, materials, "quads.obj");
+        const ParserRead again = parserReadOfText(quads, parserTriangulates);
+        ASSERT_TRUE(again.ok);
+        const ObjParse& p = again.parse;
+        const ObjMesh built = buildObjMesh(p.attrib, p.shapes, p.materials, "quads.obj");
         EXPECT_EQ(built.indices, parsed.indices) << parserTriangulates;
         EXPECT_EQ(built.positions, parsed.positions);
     }
