@@ -1,5 +1,5 @@
-// The benchmarks' context, and the driver's and machine's descriptions they
-// record beside their figures.
+// The benchmarks' context, the driver's and machine's descriptions they
+// record beside their figures, and their run.
 
 #include "BenchSupport.h"
 
@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 
 GLFWwindow* openBenchContext() {
@@ -63,4 +64,18 @@ void addMachineContext() {
     benchmark::AddCustomContext("cores", std::to_string(coreCount()));
     benchmark::AddCustomContext("gl_renderer", glRendererString());
     benchmark::AddCustomContext("gl_version", glVersionString());
+}
+
+void addRasteriserThreadsContext() {
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    benchmark::AddCustomContext("rasteriser_threads", threads != nullptr ? threads : "all");
+}
+
+int runBenchmarks(int& argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -73,6 +73,8 @@ private:
     std::unordered_map<Key, std::uint32_t, KeyHash> map;
 };
 
+constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+
 // Linear probing over a power-of-two table kept at most half full; the slot
 // of a hash is its top bits.
 template <typename Slot> class OpenTable {
@@ -84,12 +86,25 @@ protected:
     }
     std::size_t home(std::uint64_t h) const { return std::size_t(h >> shift); }
     std::size_t mask() const { return slots.size() - 1; }
+    // Doubles the table and places every filled slot again at the hash that
+    // `hashOf` gives it.
+    template <typename HashOf> void grow(HashOf hashOf) {
+        std::vector<Slot> old(slots.size() * 2);
+        old.swap(slots);
+        --shift;
+        for (const Slot& s : old) {
+            if (s.vertex == none)
+                continue;
+            std::size_t i = home(hashOf(s));
+            while (slots[i].vertex != none)
+                i = (i + 1) & mask();
+            slots[i] = s;
+        }
+    }
 
     unsigned shift = 60;
     std::vector<Slot> slots;
 };
-
-constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
 
 struct KeySlot {
     Key key{};
@@ -116,17 +131,7 @@ public:
 
 private:
     void grow() {
-        std::vector<KeySlot> old(slots.size() * 2);
-        old.swap(slots);
-        --shift;
-        for (const KeySlot& s : old) {
-            if (s.vertex == none)
-                continue;
-            std::size_t i = home(hashVertexKey(s.key));
-            while (slots[i].vertex != none)
-                i = (i + 1) & mask();
-            slots[i] = s;
-        }
+        OpenTable::grow([](const KeySlot& s) { return hashVertexKey(s.key); });
     }
 
     DedupResult& out;
@@ -164,17 +169,7 @@ private:
         return vertexKey(p, n, glm::vec2(out.texCoords[v].x, fileV[v]));
     }
     void grow() {
-        std::vector<TagSlot> old(slots.size() * 2);
-        old.swap(slots);
-        --shift;
-        for (const TagSlot& s : old) {
-            if (s.vertex == none)
-                continue;
-            std::size_t i = home(hashVertexKey(keyOf(s.vertex)));
-            while (slots[i].vertex != none)
-                i = (i + 1) & mask();
-            slots[i] = s;
-        }
+        OpenTable::grow([this](const TagSlot& s) { return hashVertexKey(keyOf(s.vertex)); });
     }
 
     DedupResult& out;

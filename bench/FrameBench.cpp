@@ -18,6 +18,8 @@
 // that main makes, to show what it saves.
 
 #include "BenchSupport.h"
+#include "EmptyLightPool.h"
+#include "HookedEntryPoint.h"
 #include "LightPool.h"
 
 #include "Camera.h"
@@ -29,7 +31,6 @@
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
-#include <GLFW/glfw3.h>
 #include <valgrind/callgrind.h>
 
 #include <algorithm>
@@ -47,11 +48,6 @@ constexpr int W = 800;
 constexpr int H = 600;
 constexpr int callgrindW = 200;
 constexpr int callgrindH = 150;
-
-void freeAllLights() {
-    while (Light::count > 0)
-        Light::findByIndex(Light::count - 1).destroy();
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -153,54 +149,24 @@ void GLAPIENTRY countDrawArraysInstancedBaseInstance(GLenum mode, GLint firstVer
     realDrawArraysInstancedBaseInstance(mode, firstVertex, count, instances, first);
 }
 
-// Swaps libepoxy's entry points for the splitting ones while alive. The
-// targets come from GLFW: an unresolved epoxy stub would overwrite its slot.
+// Swaps libepoxy's entry points for the splitting ones while alive.
 class SplitHooks {
 public:
-    explicit SplitHooks(PassSplit& split) {
-        realUseProgram = reinterpret_cast<PFNGLUSEPROGRAMPROC>(glfwGetProcAddress("glUseProgram"));
-        realBlitFramebuffer = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(glfwGetProcAddress("glBlitFramebuffer"));
-        realDrawElementsInstanced =
-            reinterpret_cast<PFNGLDRAWELEMENTSINSTANCEDPROC>(glfwGetProcAddress("glDrawElementsInstanced"));
-        realDrawElementsInstancedBaseInstance = reinterpret_cast<PFNGLDRAWELEMENTSINSTANCEDBASEINSTANCEPROC>(
-            glfwGetProcAddress("glDrawElementsInstancedBaseInstance"));
-        realDrawArraysInstancedBaseInstance = reinterpret_cast<PFNGLDRAWARRAYSINSTANCEDBASEINSTANCEPROC>(
-            glfwGetProcAddress("glDrawArraysInstancedBaseInstance"));
-        savedUse = epoxy_glUseProgram;
-        savedBlit = epoxy_glBlitFramebuffer;
-        savedElements = epoxy_glDrawElementsInstanced;
-        savedElementsBase = epoxy_glDrawElementsInstancedBaseInstance;
-        savedArraysBase = epoxy_glDrawArraysInstancedBaseInstance;
-        epoxy_glUseProgram = splitUseProgram;
-        epoxy_glBlitFramebuffer = splitBlitFramebuffer;
-        epoxy_glDrawElementsInstanced = countDrawElementsInstanced;
-        epoxy_glDrawElementsInstancedBaseInstance = countDrawElementsInstancedBaseInstance;
-        epoxy_glDrawArraysInstancedBaseInstance = countDrawArraysInstancedBaseInstance;
-        activeSplit = &split;
-    }
-    ~SplitHooks() {
-        activeSplit = nullptr;
-        epoxy_glUseProgram = savedUse;
-        epoxy_glBlitFramebuffer = savedBlit;
-        epoxy_glDrawElementsInstanced = savedElements;
-        epoxy_glDrawElementsInstancedBaseInstance = savedElementsBase;
-        epoxy_glDrawArraysInstancedBaseInstance = savedArraysBase;
-    }
-    SplitHooks(const SplitHooks&) = delete;
-    SplitHooks& operator=(const SplitHooks&) = delete;
+    explicit SplitHooks(PassSplit& split) { activeSplit = &split; }
+    ~SplitHooks() { activeSplit = nullptr; }
 
 private:
-    PFNGLUSEPROGRAMPROC savedUse;
-    PFNGLBLITFRAMEBUFFERPROC savedBlit;
-    PFNGLDRAWELEMENTSINSTANCEDPROC savedElements;
-    PFNGLDRAWELEMENTSINSTANCEDBASEINSTANCEPROC savedElementsBase;
-    PFNGLDRAWARRAYSINSTANCEDBASEINSTANCEPROC savedArraysBase;
-};
-
-// Starts from an empty pool and leaves one behind, around the renderer.
-struct EmptyPool {
-    EmptyPool() { freeAllLights(); }
-    ~EmptyPool() { freeAllLights(); }
+    HookedEntryPoint<PFNGLUSEPROGRAMPROC> use{glUseProgram, splitUseProgram, realUseProgram, "glUseProgram"};
+    HookedEntryPoint<PFNGLBLITFRAMEBUFFERPROC> blit{glBlitFramebuffer, splitBlitFramebuffer, realBlitFramebuffer,
+                                                    "glBlitFramebuffer"};
+    HookedEntryPoint<PFNGLDRAWELEMENTSINSTANCEDPROC> elements{glDrawElementsInstanced, countDrawElementsInstanced,
+                                                              realDrawElementsInstanced, "glDrawElementsInstanced"};
+    HookedEntryPoint<PFNGLDRAWELEMENTSINSTANCEDBASEINSTANCEPROC> elementsBase{
+        glDrawElementsInstancedBaseInstance, countDrawElementsInstancedBaseInstance,
+        realDrawElementsInstancedBaseInstance, "glDrawElementsInstancedBaseInstance"};
+    HookedEntryPoint<PFNGLDRAWARRAYSINSTANCEDBASEINSTANCEPROC> arraysBase{
+        glDrawArraysInstancedBaseInstance, countDrawArraysInstancedBaseInstance, realDrawArraysInstancedBaseInstance,
+        "glDrawArraysInstancedBaseInstance"};
 };
 
 // A renderer with `lights` lights in all, its shaders compiled and its first
@@ -374,18 +340,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     addMachineContext();
-    const char* threads = std::getenv("LP_NUM_THREADS");
     benchmark::AddCustomContext("variant", options.variant);
-    benchmark::AddCustomContext("rasteriser_threads", threads != nullptr ? threads : "all");
+    addRasteriserThreadsContext();
     for (auto* b : {benchmark::RegisterBenchmark("Frame", benchFrame),
                     benchmark::RegisterBenchmark("FramePasses", benchFramePasses),
                     benchmark::RegisterBenchmark("TileLists", benchTileLists)})
         b->Arg(static_cast<int>(options.lights))->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = runBenchmarks(argc, argv);
     stage.reset(); // while the context exists
-    return 0;
+    return status;
 }

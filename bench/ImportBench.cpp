@@ -133,34 +133,31 @@ enum class Importer {
     LoadOBJtoScene,
     Assimp
 };
-const Importer importers[] = {Importer::BareParse,       Importer::ParseOBJ,           Importer::ParseOBJ2Threads,
-                              Importer::ParseOBJ1Thread, Importer::ParserTriangulation, Importer::LoadOBJtoScene,
-                              Importer::Assimp};
+// Each importer, in the order the benchmarks run them, with the name that
+// its benchmarks and peak figures go by.
+struct NamedImporter {
+    Importer importer;
+    const char* name;
+};
+const NamedImporter importers[] = {{Importer::BareParse, "tinyobj_LoadObj"},
+                                   {Importer::ParseOBJ, "parseOBJ"},
+                                   {Importer::ParseOBJ2Threads, "parseOBJ_2threads"},
+                                   {Importer::ParseOBJ1Thread, "parseOBJ_1thread"},
+                                   {Importer::ParserTriangulation, "parseOBJ_parserTriangulation"},
+                                   {Importer::LoadOBJtoScene, "loadOBJtoScene"},
+                                   {Importer::Assimp, "assimp_ReadFile"}};
 
-const char* importerName(Importer i) {
-    switch (i) {
-    case Importer::BareParse:
-        return "tinyobj_LoadObj";
-    case Importer::ParseOBJ:
-        return "parseOBJ";
-    case Importer::ParseOBJ2Threads:
-        return "parseOBJ_2threads";
-    case Importer::ParseOBJ1Thread:
-        return "parseOBJ_1thread";
-    case Importer::ParserTriangulation:
-        return "parseOBJ_parserTriangulation";
-    case Importer::LoadOBJtoScene:
-        return "loadOBJtoScene";
-    case Importer::Assimp:
-        return "assimp_ReadFile";
-    }
+const char* importerName(Importer importer) {
+    for (const NamedImporter& i : importers)
+        if (i.importer == importer)
+            return i.name;
     return "?";
 }
 
 bool importerFromName(const std::string& name, Importer& out) {
-    for (Importer i : importers)
-        if (name == importerName(i)) {
-            out = i;
+    for (const NamedImporter& i : importers)
+        if (name == i.name) {
+            out = i.importer;
             return true;
         }
     return false;
@@ -466,17 +463,17 @@ int main(int argc, char** argv) {
 
     for (const Input& in : inputs) {
         benchmark::AddCustomContext("input/" + in.label, in.path);
-        for (Importer i : importers) {
+        for (const auto& [i, name] : importers) {
             const std::string peak = measurePeak(i, in);
-            benchmark::AddCustomContext(std::string("peak/") + importerName(i) + "/" + in.label,
+            benchmark::AddCustomContext(std::string("peak/") + name + "/" + in.label,
                                         peak.empty() ? "failed" : peak);
         }
     }
 
     for (const Input& in : inputs) {
         const bool large = in.label.rfind("generated-", 0) == 0;
-        for (Importer i : importers) {
-            auto* b = benchmark::RegisterBenchmark((std::string("Import/") + importerName(i) + "/" + in.label).c_str(),
+        for (const auto& [i, name] : importers) {
+            auto* b = benchmark::RegisterBenchmark((std::string("Import/") + name + "/" + in.label).c_str(),
                                                    benchImport, i, in);
             b->Unit(benchmark::kMillisecond)->UseRealTime();
             if (large)
@@ -506,10 +503,5 @@ int main(int argc, char** argv) {
             }
         }
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -8,6 +8,7 @@
 
 #include "Scene.h"
 #include "Shader.h"
+#include "Sphere.h"
 
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>

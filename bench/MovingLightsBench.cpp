@@ -8,6 +8,8 @@
 //   bench_moving_lights [benchmark flags]
 
 #include "BenchSupport.h"
+#include "EmptyLightPool.h"
+#include "HookedEntryPoint.h"
 
 #include "ExtraLights.h"
 #include "Heap.h"
@@ -16,9 +18,7 @@
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
-#include <GLFW/glfw3.h>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -30,11 +30,6 @@ constexpr unsigned int extraLights = Light::capacity - Renderer::demoLightCount;
 // The step of one frame at the swap interval's 60 Hz.
 constexpr double frameStep = 1.0 / 60.0;
 constexpr int countedFrames = 5;
-
-void freeAllLights() {
-    while (Light::count > 0)
-        Light::findByIndex(Light::count - 1).destroy();
-}
 
 // The bytes the frames send: every buffer write, and of them the light
 // block's, counted by swapping libepoxy's entry points while alive.
@@ -64,36 +59,19 @@ void GLAPIENTRY countBufferSubData(GLenum target, GLintptr offset, GLsizeiptr si
     realBufferSubData(target, offset, size, data);
 }
 
-// The targets come from GLFW: an unresolved epoxy stub would overwrite its slot.
+// Swaps libepoxy's buffer writes for the counting ones while alive.
 class CountHooks {
 public:
     explicit CountHooks(UploadCount& count) {
-        realBufferData = reinterpret_cast<PFNGLBUFFERDATAPROC>(glfwGetProcAddress("glBufferData"));
-        realBufferSubData = reinterpret_cast<PFNGLBUFFERSUBDATAPROC>(glfwGetProcAddress("glBufferSubData"));
-        realGetIntegerv = reinterpret_cast<PFNGLGETINTEGERVPROC>(glfwGetProcAddress("glGetIntegerv"));
-        savedData = epoxy_glBufferData;
-        savedSubData = epoxy_glBufferSubData;
-        epoxy_glBufferData = countBufferData;
-        epoxy_glBufferSubData = countBufferSubData;
+        realGetIntegerv = driverEntryPoint<PFNGLGETINTEGERVPROC>("glGetIntegerv");
         activeCount = &count;
     }
-    ~CountHooks() {
-        activeCount = nullptr;
-        epoxy_glBufferData = savedData;
-        epoxy_glBufferSubData = savedSubData;
-    }
-    CountHooks(const CountHooks&) = delete;
-    CountHooks& operator=(const CountHooks&) = delete;
+    ~CountHooks() { activeCount = nullptr; }
 
 private:
-    PFNGLBUFFERDATAPROC savedData;
-    PFNGLBUFFERSUBDATAPROC savedSubData;
-};
-
-// Starts from an empty pool and leaves one behind, around the renderer.
-struct EmptyPool {
-    EmptyPool() { freeAllLights(); }
-    ~EmptyPool() { freeAllLights(); }
+    HookedEntryPoint<PFNGLBUFFERDATAPROC> data{glBufferData, countBufferData, realBufferData, "glBufferData"};
+    HookedEntryPoint<PFNGLBUFFERSUBDATAPROC> subData{glBufferSubData, countBufferSubData, realBufferSubData,
+                                                     "glBufferSubData"};
 };
 
 // The renderer with the program's lights as `--lights 298` places them,
@@ -151,16 +129,11 @@ int main(int argc, char** argv) {
     openBenchContext();
     stage = std::make_unique<Stage>();
     addMachineContext();
-    const char* threads = std::getenv("LP_NUM_THREADS");
-    benchmark::AddCustomContext("rasteriser_threads", threads != nullptr ? threads : "all");
+    addRasteriserThreadsContext();
     for (auto* b : {benchmark::RegisterBenchmark("StillLights", benchLights, false),
                     benchmark::RegisterBenchmark("MovingLights", benchLights, true)})
         b->Arg(static_cast<int>(extraLights))->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = runBenchmarks(argc, argv);
     stage.reset(); // while the context exists
-    return 0;
+    return status;
 }
