@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -176,6 +177,56 @@ TEST_F(FramingTest, AModelOfOnesOwnIsCentredOneUnitAheadAtOneUnitAcross) {
         freeAllLights();
     }
     std::filesystem::remove(path);
+}
+
+// A glTF file's meshes stand where its nodes put them: a box drawn twice,
+// once under a moved and scaled parent with a turned child, once moved at
+// the root. The triangles the renderer hands out are placed by those nodes,
+// so every drawn position lies on them, as for an OBJ file.
+TEST_F(FramingTest, AGltfModelsTrianglesStandWhereItsNodesDrawIt) {
+    const std::string stem = artefactPath("framing-nodes-" + std::to_string(getpid()));
+    {
+        std::ofstream bin(stem + ".bin", std::ios::binary);
+        for (int corner = 0; corner < 8; ++corner) {
+            const float xyz[3] = {corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f, corner & 4 ? 1.0f : -1.0f};
+            bin.write(reinterpret_cast<const char*>(xyz), sizeof xyz);
+        }
+        const std::uint16_t faces[36] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                                         2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+        bin.write(reinterpret_cast<const char*>(faces), sizeof faces);
+        std::ofstream gltf(stem + ".gltf");
+        gltf << R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0,2]}],
+"nodes":[{"translation":[5,0,0],"scale":[2,2,2],"children":[1]},
+         {"rotation":[0,0.38268343,0,0.92387953],"mesh":0},
+         {"translation":[0,3,1],"mesh":0}],
+"meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],
+"accessors":[{"bufferView":0,"componentType":5126,"count":8,"type":"VEC3","min":[-1,-1,-1],"max":[1,1,1]},
+             {"bufferView":1,"componentType":5123,"count":36,"type":"SCALAR"}],
+"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":96},{"buffer":0,"byteOffset":96,"byteLength":72}],
+"buffers":[{"byteLength":168,"uri":")"
+             << std::filesystem::path(stem + ".bin").filename().string() << R"("}]})";
+    }
+    Renderer renderer(W, H, stem + ".gltf");
+    const std::vector<SurfaceTriangle>& triangles = renderer.sceneTriangles();
+    ASSERT_EQ(triangles.size(), 24u) << "the box's twelve triangles, twice";
+    EXPECT_NEAR(renderer.sceneBounds().largestExtent(), frameSize, 1e-5f);
+    expectNear(renderer.sceneBounds().centre(), frameCentre, 1e-5f, "centre");
+    freeAllLights();
+    renderer.frame();
+    const GBufferTexels drawn = readGBuffer(renderer.gBufferTargets());
+    int sampled = 0;
+    float farthest = 0.0f;
+    for (std::size_t i = 0; i < drawn.position.size(); i += 7) {
+        const glm::vec3 n(drawn.normal[i]);
+        if (glm::dot(n, n) < 0.25f)
+            continue;
+        ++sampled;
+        farthest = std::max(farthest, distanceToSurface(triangles, glm::vec3(drawn.position[i])));
+    }
+    EXPECT_GT(sampled, 1000);
+    EXPECT_LT(farthest, 1e-4f) << "a drawn position off the triangles";
+    for (const char* ext : {".bin", ".gltf"})
+        std::filesystem::remove(stem + ext);
 }
 
 } // namespace
