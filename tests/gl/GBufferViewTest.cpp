@@ -31,6 +31,23 @@ namespace {
 constexpr int W = 800;
 constexpr int H = 600;
 
+// Every `step`th drawn texel of the G-buffer lies on `triangles` (within a
+// rounding of the interpolated position), and enough of them were drawn.
+void expectDrawnOnTriangles(const GBufferTexels& drawn, const std::vector<SurfaceTriangle>& triangles,
+                            std::size_t step) {
+    int sampled = 0;
+    float farthest = 0.0f;
+    for (std::size_t i = 0; i < drawn.position.size(); i += step) {
+        const glm::vec3 n(drawn.normal[i]);
+        if (glm::dot(n, n) < 0.25f)
+            continue;
+        ++sampled;
+        farthest = std::max(farthest, distanceToSurface(triangles, glm::vec3(drawn.position[i])));
+    }
+    EXPECT_GT(sampled, 1000);
+    EXPECT_LT(farthest, 1e-4f) << "a drawn position off the triangles";
+}
+
 // Without lights, so that no bulb covers what a view shows.
 class GBufferViewTest : public GLTest {
 protected:
@@ -109,17 +126,7 @@ TEST_F(GBufferViewTest, TheScenesTrianglesAreWhereTheSceneWasDrawn) {
             corners.add(corner);
     EXPECT_EQ(corners.min, renderer->sceneBounds().min);
     EXPECT_EQ(corners.max, renderer->sceneBounds().max);
-    int sampled = 0;
-    float farthest = 0.0f;
-    for (std::size_t i = 0; i < stored.position.size(); i += 53) {
-        const glm::vec3 n(stored.normal[i]);
-        if (glm::dot(n, n) < 0.25f)
-            continue;
-        ++sampled;
-        farthest = std::max(farthest, distanceToSurface(triangles, glm::vec3(stored.position[i])));
-    }
-    EXPECT_GT(sampled, 1000);
-    EXPECT_LT(farthest, 1e-4f) << "a drawn position off the triangles";
+    expectDrawnOnTriangles(stored, triangles, 53);
 }
 
 TEST_F(GBufferViewTest, BackToLitIsTheLitPictureAgain) {
@@ -213,18 +220,7 @@ TEST_F(FramingTest, AGltfModelsTrianglesStandWhereItsNodesDrawIt) {
     expectNear(renderer.sceneBounds().centre(), frameCentre, 1e-5f, "centre");
     freeAllLights();
     renderer.frame();
-    const GBufferTexels drawn = readGBuffer(renderer.gBufferTargets());
-    int sampled = 0;
-    float farthest = 0.0f;
-    for (std::size_t i = 0; i < drawn.position.size(); i += 7) {
-        const glm::vec3 n(drawn.normal[i]);
-        if (glm::dot(n, n) < 0.25f)
-            continue;
-        ++sampled;
-        farthest = std::max(farthest, distanceToSurface(triangles, glm::vec3(drawn.position[i])));
-    }
-    EXPECT_GT(sampled, 1000);
-    EXPECT_LT(farthest, 1e-4f) << "a drawn position off the triangles";
+    expectDrawnOnTriangles(readGBuffer(renderer.gBufferTargets()), triangles, 7);
     for (const char* ext : {".bin", ".gltf"})
         std::filesystem::remove(stem + ext);
 }

@@ -1,6 +1,6 @@
 // The glTF import through buildScene: the shared real files (triangle and
 // node counts as their accessors give them, textures where their materials
-// have them, the spec-gloss material, every world matrix of the deep scene),
+// have them, the specular-glossiness material, every world matrix of the deep scene),
 // embedded images and sampler wrap modes, and the parallel texture decode
 // against the one-by-one decode of the OBJ path's former code.
 
