@@ -7,6 +7,7 @@
 #include "ObjMesh.h"
 #include "ParserRead.h"
 
+#include "RefusingThreads.h"
 #include "TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,22 @@ TEST_P(ObjChunksTextTest, EveryCutGivesTheWholeParse) {
         Libraries reader(libraries);
         ObjParse chunked;
         const bool ok = parseObjInChunks(obj, &reader, chunks, 4, chunked);
+        ASSERT_EQ(ok, whole.ok);
+        if (ok) expectSameParse(whole.parse, chunked);
+    }
+}
+
+// Six threads asked for eleven chunks, and the system gives a few or none
+// beside the calling thread.
+TEST_P(ObjChunksTextTest, FewerThreadsThanAskedGiveTheWholeParse) {
+    const std::string& obj = GetParam().obj;
+    Libraries wholeReader(libraries);
+    const ParserRead whole = parserReadOfText(obj, false, &wholeReader);
+    for (const std::size_t threadsMade : {2, 1, 0}) {
+        SCOPED_TRACE(std::to_string(threadsMade) + " threads made");
+        Libraries reader(libraries);
+        ObjParse chunked;
+        const bool ok = parseObjInChunks(obj, &reader, 11, 6, chunked, refusingAfter(threadsMade));
         ASSERT_EQ(ok, whole.ok);
         if (ok) expectSameParse(whole.parse, chunked);
     }
