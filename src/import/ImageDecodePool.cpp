@@ -7,9 +7,17 @@
 #include <algorithm>
 
 ImageDecodePool::ImageDecodePool(std::vector<Job> jobsToRun, unsigned workerCount, const ThreadMaker& make)
-    : jobs(std::move(jobsToRun)),
+    : jobs(std::move(jobsToRun)), finished(roomFor(jobs.size())),
       workers(std::min<std::size_t>(jobs.size(), workerCount == 0 ? machineThreads() : workerCount),
               [this](std::size_t) { work(); }, make) {}
+
+// Every job's result has its place from the start, so that handing one in
+// allocates nothing and cannot throw on a worker thread.
+std::vector<ImageDecodePool::Finished> ImageDecodePool::roomFor(std::size_t jobCount) {
+    std::vector<Finished> results;
+    results.reserve(jobCount);
+    return results;
+}
 
 ImageDecodePool::~ImageDecodePool() {
     const std::lock_guard<std::mutex> lock(mutex);

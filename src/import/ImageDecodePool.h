@@ -39,6 +39,7 @@ private:
         std::exception_ptr failure;
     };
 
+    static std::vector<Finished> roomFor(std::size_t jobCount);
     void work();
     // Takes the next job not yet started; false when there is none or the
     // pool is going.

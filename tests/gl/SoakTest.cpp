@@ -1,10 +1,15 @@
 // Lifetime of the renderer's GL objects: a renderer's whole life leaves the
 // handle registries as it found them, thousands of frames that take and free
-// lights grow neither GL objects nor memory, and the statics that hold GL
-// objects are gone by the time GLFW is terminated.
+// lights grow neither GL objects nor memory, nor do ten thousand frames of
+// the program's loop with 298 moving lights, the panel and resizes, and the
+// statics that hold GL objects are gone by the time GLFW is terminated.
 
 #include "Buffers.h"
+#include "ExtraLights.h"
+#include "Heap.h"
+#include "Input.h"
 #include "Lights.h"
+#include "Panel.h"
 #include "Renderer.h"
 #include "Shader.h"
 #include "Texture.h"
@@ -20,14 +25,19 @@
 // From the sanitizer runtime; GCC ships no header that declares it. Under
 // AddressSanitizer mallinfo2 reports nothing.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+extern "C" int __lsan_do_recoverable_leak_check();
 #endif
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -42,6 +52,11 @@ struct Registries {
                 Texture::filename_handler};
     }
     std::size_t size() const { return arrays.size() + buffers.size() + programs.size() + textures.size() + files.size(); }
+    // How many of each kind, whatever their names: a G-buffer built again
+    // after a resize may get other names.
+    std::array<std::size_t, 5> counts() const {
+        return {arrays.size(), buffers.size(), programs.size(), textures.size(), files.size()};
+    }
     bool operator==(const Registries& o) const {
         return arrays == o.arrays && buffers == o.buffers && programs == o.programs && textures == o.textures &&
                files == o.files;
@@ -158,6 +173,120 @@ TEST_F(RendererLifetimeTest, ThousandsOfFramesWithLightsComingAndGoingGrowNothin
     EXPECT_EQ(LiveNames::probe(16384), names) << "after warm-up: " << names;
     const long grown = static_cast<long>(heapInUse()) - static_cast<long>(heap);
     EXPECT_LT(grown, 4L << 20) << "the heap grew by " << grown << " bytes over 1950 frames";
+}
+
+// The pages the process holds in memory, whoever allocated them (the
+// driver's included).
+std::size_t residentBytes() {
+    std::size_t pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The program's frame loop over a fixed step, with every `period` frames the
+// panel shown or hidden and the window given the next of four sizes, so the
+// loop comes back to each state every four periods. The sizes are small, to
+// keep the run's cost down; under the sanitizers the run is shorter.
+class SoakLoop {
+public:
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr int frames = 1200, period = 60;
+#else
+    static constexpr int frames = 10000, period = 500;
+#endif
+    static constexpr int states = 4;
+
+    SoakLoop() : renderer(320, 240), extraLights(renderer.sceneTriangles(), Renderer::demoLightCount),
+                 panel(testWindow(), extraLights) {
+        extraLights.setCount(Light::capacity - Renderer::demoLightCount);
+        Light::showBulbs = Light::showRangeSpheres = false; // as main starts with extra lights
+        keepFreedHeapMemory();                              // as main does
+        glfwSetFramebufferSizeCallback(testWindow(), framebuffer_size_callback); // as main sets it
+    }
+    ~SoakLoop() {
+        glfwSetFramebufferSizeCallback(testWindow(), nullptr);
+        resize(800, 600); // the test window's own size
+        resetProcessState();
+    }
+
+    // Frame `frame` (from 1) with the state of its period.
+    void run(int frame) {
+        static const int sizes[states][2] = {{320, 240}, {256, 192}, {400, 224}, {321, 241}};
+        const int state = stateOf(frame);
+        if ((frame - 1) % period == 0) resize(sizes[state][0], sizes[state][1]);
+        extraLights.advance(1.0 / 60.0);
+        int width = 0, height = 0;
+        glfwGetFramebufferSize(testWindow(), &width, &height);
+        sizesSeen.emplace(width, height);
+        renderer.setFramebufferSize(width, height);
+        renderer.frame();
+        if (state % 2 == 1) panel.draw(renderer.passTimer().log(), flySpeed);
+        glfwSwapBuffers(testWindow());
+        glfwPollEvents();
+    }
+    static int stateOf(int frame) { return (frame - 1) / period % states; }
+    // The framebuffer sizes the frames were drawn at.
+    const std::set<std::pair<int, int>>& framebufferSizes() const { return sizesSeen; }
+    static bool endsAPeriod(int frame) { return frame % period == 0; }
+
+private:
+    static void resize(int width, int height) {
+        glfwSetWindowSize(testWindow(), width, height);
+        glfwPollEvents();
+    }
+
+    Renderer renderer;
+    ExtraLights extraLights;
+    Panel panel;
+    float flySpeed = 1.0f;
+    std::set<std::pair<int, int>> sizesSeen;
+};
+
+// What the soak holds at the end of a period: the registries of GL objects
+// and the resident size, each held against the first of the same state once
+// the loop has settled.
+struct SoakState {
+    Registries registries;
+    std::size_t resident;
+};
+
+// Its own test in CTest (tests/CMakeLists.txt), beside the other GL tests.
+using SoakTest = RendererLifetimeTest;
+
+TEST_F(SoakTest, TheProgramsLoopWithMovingLightsThePanelAndResizesGrowsNothing) {
+    constexpr int settled = SoakLoop::frames / 10;
+    std::map<int, SoakState> first; // by state
+    LiveNames names;
+    {
+        SoakLoop loop;
+        for (int frame = 1; frame <= SoakLoop::frames; ++frame) {
+            loop.run(frame);
+            if (frame < settled || !SoakLoop::endsAPeriod(frame)) continue;
+            glFinish();
+            const int state = SoakLoop::stateOf(frame);
+            const SoakState now{Registries::now(), residentBytes()};
+            if (first.count(state) == 0) {
+                first.emplace(state, now);
+                if (first.size() == 1) names = LiveNames::probe(16384);
+                continue;
+            }
+            SCOPED_TRACE("frame " + std::to_string(frame) + ", state " + std::to_string(state));
+            const SoakState& then = first.at(state);
+            EXPECT_EQ(now.registries.counts(), then.registries.counts())
+                << "now " << now.registries << "; then " << then.registries;
+            const long grown = static_cast<long>(now.resident) - static_cast<long>(then.resident);
+#if !defined(__SANITIZE_ADDRESS__) // whose quarantine holds freed memory a while
+            EXPECT_LE(grown, 1L << 20) << "resident size grew by " << grown << " bytes";
+#endif
+        }
+        glFinish();
+        EXPECT_EQ(LiveNames::probe(16384), names) << "once settled: " << names;
+        EXPECT_EQ(loop.framebufferSizes().size(), std::size_t(SoakLoop::states)) << "the window took every size";
+    }
+    EXPECT_EQ(first.size(), std::size_t(SoakLoop::states));
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "LeakSanitizer found memory no one holds";
+#endif
 }
 
 // As main does it: glfwTerminate is registered before the first frame builds
