@@ -16,7 +16,7 @@ import json
 import math
 import pathlib
 import statistics
-from collections import defaultdict
+from collections import defaultdict, namedtuple
 
 LIGHTS = (2, 32, 300)
 NAN = float("nan")
@@ -84,8 +84,8 @@ class Run:
 
 # Figures: functions of the run and the case (threads, input file or scene) that give one number.
 
-def frame(name, field="ms", variant="now"):
-    return lambda run, case: run.frame(variant, case, name, field)
+def frame(name, field="ms"):
+    return lambda run, threads: run.frame("now", threads, name, field)
 
 
 def lighting(lights, variant="now"):
@@ -117,31 +117,29 @@ def bulb_floor(run, threads):
 
 
 def imported(importer, field="ms"):
-    return lambda run, input: run.imported(f"Import/{importer}/{input}", field)
+    return lambda run, file: run.imported(f"Import/{importer}/{file}", field)
 
 
 def first_frame(variant, cpus):
     return lambda run, scene: run.imported(f"FirstFrame/{variant}_{cpus}_cpus/{scene}")
 
 
-def fastest_other_exact_map(run, input):
+def fastest_other_exact_map(run, file):
     others = ["OrderedHash32", "UnorderedValues", "FlatKeys"]
-    exact = [run.imported(f"Dedup/{m}/{input}") for m in others if run.imported(f"Dedup/{m}/{input}", "merged") == 0]
+    exact = [run.imported(f"Dedup/{m}/{file}") for m in others if run.imported(f"Dedup/{m}/{file}", "merged") == 0]
     return min(exact) if exact else NAN
 
 
-def outside_driver(lights, variant="now"):
-    return lambda run, case: run.callgrind.get((variant, lights), {}).get("outside", NAN)
+def outside_driver(lights):
+    return lambda run, _: run.callgrind.get(("now", lights), {}).get("outside", NAN)
 
 
-def constant(value):
-    return lambda run, case: value
+# A target: what it says ({} takes the case), over which cases, the figure, the figure it is held against, and
+# the bound on their ratio. Cases: "threads" (each rasteriser-thread setting of the frame runs), "inputs" (each
+# OBJ file of the import benchmark), "scenes" (each large scene), or None (once).
+Target = namedtuple("Target", "says over figure against relation bound")
 
-
-# The targets: (what it says, over which cases, figure, against, "<=" or ">=", bound).
-# Cases: "threads" (each rasteriser-thread setting of the frame runs), "inputs" (each OBJ file of the import
-# benchmark), "scenes" (each large scene), or None (once).
-TARGETS = [
+TARGETS = [Target(*t) for t in [
     ("parseOBJ within 1.3x of the bare parse (LoadObj), {}", "inputs", imported("parseOBJ"), imported("tinyobj_LoadObj"), "<=", 1.3),
     ("parseOBJ at least 2x faster than Assimp, {}", "inputs", imported("assimp_ReadFile"), imported("parseOBJ"), ">=", 2.0),
     ("FlatTagged de-duplication no slower than the fastest other map that never merges, on the 1M mesh", None,
@@ -169,7 +167,7 @@ TARGETS = [
      bulb_floor, lighting(300), "<=", 1.0),
     ("instructions per frame outside the driver, 300 lights within 2x of 2 lights", None,
      outside_driver(300), outside_driver(2), "<=", 2.0),
-]
+]]
 
 
 def cases_of(run, over):
@@ -206,16 +204,19 @@ def table(header, rows):
 
 def target_rows(run):
     rows = []
-    for says, over, figure, against, relation, bound in TARGETS:
-        for case, label in cases_of(run, over):
-            ratio = quotient(figure(run, case), against(run, case))
+    for target in TARGETS:
+        for case, label in cases_of(run, target.over):
+            ratio = quotient(target.figure(run, case), target.against(run, case))
             if math.isnan(ratio):
                 continue
-            met = ratio <= bound if relation == "<=" else ratio >= bound
-            rows.append([says.format(label), f"{ratio:.2f}x", f"{relation} {bound:g}x", "yes" if met else "**no**"])
+            met = ratio <= target.bound if target.relation == "<=" else ratio >= target.bound
+            rows.append([target.says.format(label), f"{ratio:.2f}x", f"{target.relation} {target.bound:g}x",
+                         "yes" if met else "**no**"])
     for variant, lights, now_path, baseline_path in run.pictures:
         differing = differing_pixels(now_path, baseline_path)
-        rows.append([f"frame at {lights} lights byte-identical to the {variant} baseline's",
+        baseline, before_bulbs, _ = variant.partition("@before-bulbs")
+        frame_part = "frame up to the bulb pass" if before_bulbs else "frame"
+        rows.append([f"{frame_part} at {lights} lights byte-identical to the {baseline} baseline's",
                      "unreadable" if differing < 0 else f"{differing} pixels differ", "0", "yes" if differing == 0 else "**no**"])
     return rows
 
