@@ -443,10 +443,16 @@ def results(args):
         callgrind[(variant, int(lights))] = read_callgrind(path, int(frames))
     run = Run(import_doc, frame_docs, pictures, callgrind)
     c = run.context
+    repetitions = max([1] + [b.get("repetitions", 1) for b in (import_doc or {}).get("benchmarks", [])])
+    processes = len(run.frames.get(("now", "all"), {}).get("Frame/2", []))
     text = "# Benchmark results\n\n" \
            f"Written by `scripts/bench.sh` (`bench/report.py`) from one run on {c.get('date', 'unknown')}. " \
-           "Every ratio is between figures of this same run; a frame figure is the median over the processes " \
-           "of its rounds, an import figure the median of its repetitions.\n\n"
+           f"Every ratio is between figures of this same run. Each import figure is the median of {repetitions} " \
+           "repetitions, run interleaved in random order. Each frame figure is the median of " \
+           f"{processes} processes, one per round: a process builds one renderer with one number of lights, as " \
+           "the program does, and times its frames; each round runs every variant, thread setting and light " \
+           "count once, in a new random order, so that a change in the machine's load falls on both sides of " \
+           "a ratio.\n\n"
     text += table(["machine", ""], [["CPU", c.get("cpu_model", "unknown")], ["cores", c.get("cores", "unknown")],
                                     ["GL_RENDERER", c.get("gl_renderer", "unknown")], ["GL_VERSION", c.get("gl_version", "unknown")]])
     text += "\n## Targets\n\nThe figure against the one it is held to, and the bound (`bench/report.py`, TARGETS).\n\n"
@@ -469,11 +475,12 @@ def results(args):
 
 
 def moving(args):
-    rows, context = [], {}
+    rows, context, repetitions = [], {}, 1
     for spec in args.runs:
         threads, path = spec.split(":", 1)
         doc = json.loads(pathlib.Path(path).read_text())
         context = doc["context"]
+        repetitions = max([repetitions] + [b.get("repetitions", 1) for b in doc["benchmarks"]])
         runs = by_name(doc, 1)
         label = "all rasteriser threads" if threads == "all" else f"LP_NUM_THREADS={threads}"
         still, drifting = runs["StillLights"], runs["MovingLights"]
@@ -486,11 +493,12 @@ def moving(args):
            f"Written by `scripts/bench.sh` from one run on {context.get('date', 'unknown')}, on " \
            f"{context.get('cpu_model', 'unknown')} ({context.get('cores', '?')} cores), " \
            f"{context.get('gl_renderer', 'unknown')}, {context.get('gl_version', 'unknown')}.\n\n" \
-           "`bench_moving_lights`: the demo scene with the program's 298 extra lights (`--lights 298`, markers " \
-           "hidden), one renderer per process. `MovingLights` advances their drift by a sixtieth of a second " \
-           "before each frame; `StillLights` draws them where they stand; the two interleaved in one process per " \
-           "thread setting, each time the median of a frame ended by `glFinish`. Bytes are what one frame sends " \
-           "to buffers: all of it, and the light block's share.\n\n"
+           "`bench_moving_lights`: the demo scene with the program's 298 extra lights (`--lights 298`, 300 in all, " \
+           "markers hidden as the program opens), one renderer per process. `MovingLights` advances their drift " \
+           "by a sixtieth of a second before each frame, as the frame loop does; `StillLights` draws them where " \
+           f"they stand. The two are interleaved over {repetitions} repetitions in one process per thread " \
+           "setting; each time is the median of a frame ended by `glFinish`. Bytes are what one frame sends to " \
+           "buffers (`glBufferData`, `glBufferSubData`): all of it, and the light block's share.\n\n"
     text += table(["rasteriser threads", "the lights", "frame, ms", "bytes uploaded per frame", "of them, light block"], rows)
     pathlib.Path(args.out).write_text(text)
 
