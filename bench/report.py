@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes bench/RESULTS.md or bench/MOVING-LIGHTS.md from Google Benchmark's JSON.
 
-  report.py results OUT.md --import IMPORT.json --frames DIR [--notes NOTES.md]
+  report.py results OUT.md --import IMPORT.json --frames DIR [--notes NOTES.md] [--gltf-import THREADS:FILE]...
             [--picture VARIANT:LIGHTS:NOW.ppm:VARIANT.ppm]... [--callgrind VARIANT:LIGHTS:FRAMES:FILE]...
   report.py moving OUT.md THREADS:FILE...
 
@@ -52,16 +52,19 @@ def field_of(entry, field):
 class Run:
     """Every figure of one run of scripts/bench.sh."""
 
-    def __init__(self, import_doc, frame_docs, pictures, callgrind):
+    def __init__(self, import_doc, frame_docs, gltf_docs, pictures, callgrind):
         self.import_doc = import_doc
         self.imports = by_name(import_doc, 3) if import_doc else {}
+        self.gltf_docs = gltf_docs  # threads -> document
+        self.gltf = {threads: by_name(doc, 3) for threads, doc in gltf_docs.items()}
         self.frames = defaultdict(lambda: defaultdict(list))  # (variant, threads) -> name -> entries
         for doc in frame_docs:
             context = doc["context"]
             key = (context.get("variant", "now"), context.get("rasteriser_threads", "all"))
             for name, entry in by_name(doc, 2).items():
                 self.frames[key][name].append(entry)
-        self.context = (frame_docs[0] if frame_docs else import_doc)["context"]
+        documents = frame_docs + [import_doc] + list(gltf_docs.values())
+        self.context = next((d["context"] for d in documents if d), {})
         self.pictures = pictures
         self.callgrind = callgrind
 
@@ -71,12 +74,19 @@ class Run:
         return statistics.median(field_of(e, field) for e in entries) if entries else NAN
 
     def threads(self):
-        settings = {t for (_, t) in self.frames}
-        return sorted(settings, key=lambda t: (t != "all", t))
+        return sorted({t for (_, t) in self.frames}, key=threads_order)
 
     def imported(self, name, field="ms"):
         entry = self.imports.get(name)
         return field_of(entry, field) if entry else NAN
+
+    def gltf_imported(self, threads, name):
+        entry = self.gltf.get(threads, {}).get(name)
+        return ms(entry) if entry else NAN
+
+    def gltf_files(self):
+        names = {n.split("/")[2] for runs in self.gltf.values() for n in runs}
+        return sorted(names)
 
     def context_list(self, prefix):
         return [k[len(prefix):] for k in (self.import_doc or {}).get("context", {}) if k.startswith(prefix)]
@@ -130,13 +140,18 @@ def fastest_other_exact_map(run, file):
     return min(exact) if exact else NAN
 
 
+def gltf_imported(importer):
+    return lambda run, case: run.gltf_imported(case[0], f"GltfImport/{importer}/{case[1]}")
+
+
 def outside_driver(lights):
     return lambda run, _: run.callgrind.get(("now", lights), {}).get("outside", NAN)
 
 
 # A target: what it says ({} takes the case), over which cases, the figure, the figure it is held against, and
 # the bound on their ratio. Cases: "threads" (each rasteriser-thread setting of the frame runs), "inputs" (each
-# OBJ file of the import benchmark), "scenes" (each large scene), or None (once).
+# OBJ file of the import benchmark), "scenes" (each large scene), "gltf files" (each glTF file of the glTF import
+# benchmark in each thread setting), or None (once).
 Target = namedtuple("Target", "says over figure against relation bound")
 
 TARGETS = [Target(*t) for t in [
@@ -145,6 +160,8 @@ TARGETS = [Target(*t) for t in [
     ("FlatTagged de-duplication no slower than the fastest other map that never merges, on the 1M mesh", None,
      lambda run, _: run.imported("Dedup/FlatTagged/generated-1M"),
      lambda run, _: fastest_other_exact_map(run, "generated-1M"), "<=", 1.0),
+    ("describeGltf at most half Assimp's time, {}", "gltf files",
+     gltf_imported("describeGltf"), gltf_imported("assimp_ReadFile"), "<=", 0.5),
     ("first frame of the large scene {} at most 0.35x of the one-thread import's, all CPUs", "scenes",
      first_frame("now", "all"), first_frame("one_thread", "all"), "<=", 0.35),
     ("first frame of the large scene {} no slower than the one-thread import's, 2 CPUs", "scenes",
@@ -170,14 +187,25 @@ TARGETS = [Target(*t) for t in [
 ]]
 
 
+def threads_order(threads):
+    return (threads != "all", threads)
+
+
+def threads_label(threads):
+    return "all rasteriser threads" if threads == "all" else f"LP_NUM_THREADS={threads}"
+
+
 def cases_of(run, over):
     if over == "threads":
-        return [(t, "all rasteriser threads" if t == "all" else f"LP_NUM_THREADS={t}") for t in run.threads()]
+        return [(t, threads_label(t)) for t in run.threads()]
     if over == "inputs":
         inputs = run.context_list("input/")
         return [(i, i) for i in sorted(inputs, key=lambda i: i != "generated-1M")]
     if over == "scenes":
         return [(s, s) for s in run.context_list("scene/")]
+    if over == "gltf files":
+        return [((t, f), f"{f}, {threads_label(t)}") for t in sorted(run.gltf, key=threads_order) for f in run.gltf_files()
+                if not math.isnan(run.gltf_imported(t, f"GltfImport/describeGltf/{f}"))]
     return [(None, "")]
 
 
@@ -358,6 +386,30 @@ def import_tables(run):
     return text
 
 
+GLTF_IMPORTERS = ["describeGltf", "buildScene_describeGltf", "buildScene_describeGltf_oneDecoder", "assimp_ReadFile",
+                  "assimp_ReadFile_noPostProcess"]
+
+
+def gltf_import_table(run):
+    rows = []
+    for (threads, file), _ in cases_of(run, "gltf files"):
+        figures = [run.gltf_imported(threads, f"GltfImport/{i}/{file}") for i in GLTF_IMPORTERS]
+        context = run.gltf_docs[threads]["context"]
+        peaks = [number(float(context[f"peak_KiB/{i}/{file}"]) / 1024, 1) if f"peak_KiB/{i}/{file}" in context else ""
+                 for i in GLTF_IMPORTERS]
+        describe, whole, one_decoder, assimp, plain = figures
+        rows.append([threads, file] + [number(f, 1) for f in figures] +
+                    [times(describe, assimp), times(describe, plain), times(whole, one_decoder)] + peaks)
+    text = "## glTF import\n\nMilliseconds per import of each shared glTF file, side by side: `describeGltf` is " \
+           "the CPU half (no image decoded), `buildScene` the whole import with its textures decoded and uploaded " \
+           "(beside it with one decoding thread), Assimp's `ReadFile` with the OBJ benchmark's post-processing and " \
+           "with none; then the peak resident memory one import adds, MiB.\n\n"
+    text += table(["rasteriser threads", "file"] + GLTF_IMPORTERS +
+                  ["describe / Assimp", "describe / Assimp without post-processing", "whole / one decoder"] +
+                  [f"peak, {i}" for i in GLTF_IMPORTERS], rows)
+    return text + "\n"
+
+
 def short_path(path):
     """A path as seen from the checkout: the shared test data beside it, or the build directory inside it."""
     for mark in ("/../shared/", "/build-"):
@@ -436,29 +488,39 @@ CALLGRIND_COLUMNS = ["total", "ours", "runtime called by ours", "loader", "drive
 def results(args):
     frame_docs = [json.loads(p.read_text()) for p in sorted(pathlib.Path(args.frames).glob("*.json"))] if args.frames else []
     import_doc = json.loads(pathlib.Path(args.import_json).read_text()) if args.import_json else None
+    gltf_docs = {}
+    for spec in args.gltf_import:
+        threads, path = spec.split(":", 1)
+        gltf_docs[threads] = json.loads(pathlib.Path(path).read_text())
     pictures = [tuple(p.split(":")) for p in args.picture]
     callgrind = {}
     for spec in args.callgrind:
         variant, lights, frames, path = spec.split(":")
         callgrind[(variant, int(lights))] = read_callgrind(path, int(frames))
-    run = Run(import_doc, frame_docs, pictures, callgrind)
+    run = Run(import_doc, frame_docs, gltf_docs, pictures, callgrind)
     c = run.context
-    repetitions = max([1] + [b.get("repetitions", 1) for b in (import_doc or {}).get("benchmarks", [])])
-    processes = len(run.frames.get(("now", "all"), {}).get("Frame/2", []))
     text = "# Benchmark results\n\n" \
            f"Written by `scripts/bench.sh` (`bench/report.py`) from one run on {c.get('date', 'unknown')}. " \
-           f"Every ratio is between figures of this same run. Each import figure is the median of {repetitions} " \
-           "repetitions, run interleaved in random order. Each frame figure is the median of " \
-           f"{processes} processes, one per round: a process builds one renderer with one number of lights, as " \
-           "the program does, and times its frames; each round runs every variant, thread setting and light " \
-           "count once, in a new random order, so that a change in the machine's load falls on both sides of " \
-           "a ratio.\n\n"
+           "Every ratio is between figures of this same run."
+    for name, doc in [("import", import_doc)] + [(f"glTF import ({threads})", doc) for threads, doc in gltf_docs.items()]:
+        if doc:
+            repetitions = max([1] + [b.get("repetitions", 1) for b in doc["benchmarks"]])
+            text += f" Each {name} figure is the median of {repetitions} repetitions, run interleaved in random order."
+    if frame_docs:
+        processes = len(run.frames.get(("now", "all"), {}).get("Frame/2", []))
+        text += f" Each frame figure is the median of {processes} processes, one per round: a process builds one " \
+                "renderer with one number of lights, as the program does, and times its frames; each round runs " \
+                "every variant, thread setting and light count once, in a new random order, so that a change in " \
+                "the machine's load falls on both sides of a ratio."
+    text += "\n\n"
     text += table(["machine", ""], [["CPU", c.get("cpu_model", "unknown")], ["cores", c.get("cores", "unknown")],
                                     ["GL_RENDERER", c.get("gl_renderer", "unknown")], ["GL_VERSION", c.get("gl_version", "unknown")]])
     text += "\n## Targets\n\nThe figure against the one it is held to, and the bound (`bench/report.py`, TARGETS).\n\n"
     text += table(["target", "measured", "bound", "met"], target_rows(run)) + "\n"
     if import_doc:
         text += import_tables(run)
+    if gltf_docs:
+        text += gltf_import_table(run)
     if frame_docs:
         text += frame_tables(run)
     if callgrind:
@@ -482,7 +544,7 @@ def moving(args):
         context = doc["context"]
         repetitions = max([repetitions] + [b.get("repetitions", 1) for b in doc["benchmarks"]])
         runs = by_name(doc, 1)
-        label = "all rasteriser threads" if threads == "all" else f"LP_NUM_THREADS={threads}"
+        label = threads_label(threads)
         still, drifting = runs["StillLights"], runs["MovingLights"]
         for what, b in (("still", still), ("moving", drifting)):
             rows.append([label, what, number(ms(b), 1), number(b.get("uploaded_bytes", NAN), 0),
@@ -511,6 +573,7 @@ def main():
     r.add_argument("--import", dest="import_json")
     r.add_argument("--frames")
     r.add_argument("--notes")
+    r.add_argument("--gltf-import", action="append", default=[])
     r.add_argument("--picture", action="append", default=[])
     r.add_argument("--callgrind", action="append", default=[])
     r.set_defaults(write=results)

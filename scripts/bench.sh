@@ -2,9 +2,9 @@
 # Runs the benchmarks and writes bench/RESULTS.md (bench/report.py turns
 # their JSON into its tables and verdicts): installs what is missing,
 # builds into build-bench/ (beside resources/, as the renderer's relative
-# paths expect), then runs the import benchmark, the frame benchmark and its
-# baselines, and the callgrind profiles of a frame under Xvfb on Mesa's
-# llvmpipe, all in this one run. Takes about a quarter of an hour; nothing
+# paths expect), then runs the OBJ and glTF import benchmarks, the frame
+# benchmark and its baselines, and the callgrind profiles of a frame under
+# Xvfb on Mesa's llvmpipe, all in this one run. Takes about a quarter of an hour; nothing
 # here is part of the test suite. The moving-lights benchmark writes
 # bench/MOVING-LIGHTS.md; `scripts/bench.sh moving-lights` runs it alone
 # (about two minutes).
@@ -15,7 +15,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 dir="$root/build-bench"
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEFERRED_BENCH=ON -DDEFERRED_TESTS=OFF >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target bench_import bench_frame bench_frame_gpu_tile_lists bench_moving_lights
+cmake --build "$dir" -j"$(nproc)" --target bench_import bench_gltf_import bench_frame bench_frame_gpu_tile_lists \
+  bench_moving_lights
 report="$root/bench/report.py"
 
 export MESA_GL_VERSION_OVERRIDE=4.6 MESA_GLSL_VERSION_OVERRIDE=460
@@ -73,6 +74,13 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
   echo "== import" >&2
   bench/bench_import --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=false --benchmark_out="$out/import.json" --benchmark_out_format=json
+  for t in $threads; do
+    echo "== glTF import, threads $t" >&2
+    threadsEnv=""
+    [ "$t" = all ] || threadsEnv="LP_NUM_THREADS=$t"
+    env $threadsEnv bench/bench_gltf_import --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
+      --benchmark_out="$out/gltf-import.$t.json" --benchmark_out_format=json </dev/null >/dev/null
+  done
   round=1
   while [ "$round" -le "$rounds" ]; do
     echo "$variants" | while read -r name binary start options filter; do
@@ -126,9 +134,11 @@ for baseline in $(echo "$sameBeforeBulbs" | tr "|" " "); do
     fi
   done
 done
+gltf=""
+for t in $threads; do gltf="$gltf --gltf-import=$t:$out/gltf-import.$t.json"; done
 callgrind=""
 for n in 2 300; do callgrind="$callgrind --callgrind=now:$n:2:$out/callgrind-now-$n.out"; done
 # shellcheck disable=SC2086 # the lists split into arguments on purpose
 python3 "$report" results "$root/bench/RESULTS.md" --import="$out/import.json" --frames="$out/frames" \
-  --notes="$root/bench/NOTES.md" $pictures $callgrind
+  --notes="$root/bench/NOTES.md" $gltf $pictures $callgrind
 echo "Wrote $root/bench/RESULTS.md"
