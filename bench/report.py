@@ -320,7 +320,7 @@ def import_tables(run):
                      times(ours, bare), number(whole, 1), times(whole, bare), number(assimp, 1), times(assimp, ours)])
     text += table(["file", "triangles", "MiB", "LoadObj", "parseOBJ", "parseOBJ / LoadObj", "loadOBJtoScene",
                    "loadOBJtoScene / LoadObj", "Assimp", "Assimp / parseOBJ"], rows)
-    files = "; ".join(f"{i} = `{short_path(run.import_doc['context'][f'input/{i}'])}`" for i in inputs)
+    files = "; ".join(f"{row[0]} = `{short_path(run.import_doc['context'][f'input/{row[0]}'])}`" for row in rows)
     text += f"\nFiles: {files}.\n\n"
 
     scenes = [s for s, _ in cases_of(run, "scenes")]
