@@ -33,6 +33,7 @@ extern "C" int __lsan_do_recoverable_leak_check();
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -190,9 +191,13 @@ std::size_t residentBytes() {
 class SoakLoop {
 public:
 #if defined(__SANITIZE_ADDRESS__)
+    // LeakSanitizer's check stands for the memory figures, which its
+    // quarantine of freed memory blurs.
     static constexpr int frames = 1200, period = 60;
+    static constexpr bool leakCheckAtEnd = true;
 #else
     static constexpr int frames = 10000, period = 500;
+    static constexpr bool leakCheckAtEnd = false;
 #endif
     static constexpr int states = 4;
 
@@ -242,48 +247,54 @@ private:
     std::set<std::pair<int, int>> sizesSeen;
 };
 
-// What the soak holds at the end of a period: the registries of GL objects
-// and the resident size, each held against the first of the same state once
-// the loop has settled.
-struct SoakState {
-    Registries registries;
-    std::size_t resident;
-};
-
 // Its own test in CTest (tests/CMakeLists.txt), beside the other GL tests.
 using SoakTest = RendererLifetimeTest;
 
+// From frame `settled` on, sampled at the end of each period: the count of
+// each kind of registered GL object and of live GL names never changes; the
+// heap in use stays within 1 MB of what it was at the first end of the same
+// state (each state holds a G-buffer of its own size and shows or hides the
+// panel); and the resident size within 4 MB of the largest it reached over
+// the first round of the four states. The heap is kept at its peak, as main
+// keeps it, and the churn of the driver's per-frame stores spreads it by a
+// megabyte or two over ten thousand frames while the bytes in use stay
+// within a few hundred kilobytes, hence the looser bound on what the
+// process holds.
 TEST_F(SoakTest, TheProgramsLoopWithMovingLightsThePanelAndResizesGrowsNothing) {
     constexpr int settled = SoakLoop::frames / 10;
-    std::map<int, SoakState> first; // by state
+    constexpr int firstRoundEnds = settled + SoakLoop::states * SoakLoop::period;
+    std::array<std::size_t, 5> counts{};
     LiveNames names;
+    std::map<int, std::size_t> firstHeap; // by state
+    std::size_t firstRoundResident = 0;
     {
         SoakLoop loop;
         for (int frame = 1; frame <= SoakLoop::frames; ++frame) {
             loop.run(frame);
             if (frame < settled || !SoakLoop::endsAPeriod(frame)) continue;
             glFinish();
-            const int state = SoakLoop::stateOf(frame);
-            const SoakState now{Registries::now(), residentBytes()};
-            if (first.count(state) == 0) {
-                first.emplace(state, now);
-                if (first.size() == 1) names = LiveNames::probe(16384);
-                continue;
+            const Registries registries = Registries::now();
+            const std::size_t heap = heapInUse(), resident = residentBytes();
+            if (frame == settled) {
+                counts = registries.counts();
+                names = LiveNames::probe(16384);
             }
-            SCOPED_TRACE("frame " + std::to_string(frame) + ", state " + std::to_string(state));
-            const SoakState& then = first.at(state);
-            EXPECT_EQ(now.registries.counts(), then.registries.counts())
-                << "now " << now.registries << "; then " << then.registries;
-            const long grown = static_cast<long>(now.resident) - static_cast<long>(then.resident);
-#if !defined(__SANITIZE_ADDRESS__) // whose quarantine holds freed memory a while
-            EXPECT_LE(grown, 1L << 20) << "resident size grew by " << grown << " bytes";
-#endif
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            EXPECT_EQ(registries.counts(), counts) << "now " << registries;
+            const std::size_t heapThen = firstHeap.emplace(SoakLoop::stateOf(frame), heap).first->second;
+            if (frame <= firstRoundEnds) firstRoundResident = std::max(firstRoundResident, resident);
+            if (!SoakLoop::leakCheckAtEnd) {
+                const long heapGrown = static_cast<long>(heap) - static_cast<long>(heapThen);
+                EXPECT_LE(heapGrown, 1L << 20) << "the heap in use grew by " << heapGrown << " bytes";
+                const long grown = static_cast<long>(resident) - static_cast<long>(firstRoundResident);
+                EXPECT_LE(grown, 4L << 20) << "the resident size grew by " << grown << " bytes";
+            }
         }
         glFinish();
         EXPECT_EQ(LiveNames::probe(16384), names) << "once settled: " << names;
         EXPECT_EQ(loop.framebufferSizes().size(), std::size_t(SoakLoop::states)) << "the window took every size";
+        EXPECT_EQ(firstHeap.size(), std::size_t(SoakLoop::states));
     }
-    EXPECT_EQ(first.size(), std::size_t(SoakLoop::states));
 #if defined(__SANITIZE_ADDRESS__)
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "LeakSanitizer found memory no one holds";
 #endif
