@@ -4,8 +4,9 @@
 // wherever the light is. The benchmark links it in place of src/render/Bulbs.cpp and
 // runs it with the shaders of bench/instanced-bulbs/.
 
-#include "Lights.h"
+#include "BulbPass.h"
 
+#include "Lights.h"
 #include "Scene.h"
 #include "Shader.h"
 #include "Sphere.h"
@@ -54,29 +55,30 @@ private:
 
 } // namespace
 
-// It draws every light wherever it is, so it takes no projection.
-void Light::render(ShaderProgram& program, UBO& ubo, const TileLightLists&) {
-    // These hold GL objects. They are built on the first call, inside the
-    // frame loop, after main registered glfwTerminate with atexit. Exit runs
-    // static destructors and atexit handlers in the reverse order of their
-    // construction and registration, so they go while the context exists.
-    // An import that throws leaves `bulb` unbuilt and the next call retries.
-    static Scene bulb =
-        loadOBJtoScene("../resources/models/bulb.obj", "../resources/models/", "../resources/textures/");
+struct BulbPass::Parts {
+    Scene bulb = loadOBJtoScene("../resources/models/bulb.obj", "../resources/models/", "../resources/textures/");
     // A child of the bulb's root, but not one of its models, so drawing the
     // scene leaves it out. It is drawn only as `wire`, its edges.
-    static Model sphere = genShpere(1.0f, 16, &bulb.root);
-    static Wireframe wire(sphere);
+    Model sphere = genShpere(1.0f, 16, &bulb.root);
+    Wireframe wire{sphere};
+};
 
+BulbPass::BulbPass() : parts(std::make_unique<Parts>()) {}
+
+BulbPass::~BulbPass() = default;
+
+// It draws every light wherever it is, so it takes no projection.
+void BulbPass::draw(ShaderProgram& program, UBO& ubo, const TileLightLists&, const FrameOptions& shown) {
+    const unsigned int count = Light::count;
     if (count == 0)
         return;
+    Scene& bulb = parts->bulb;
     const auto rangeSphereLoc = static_cast<GLint>(program.getUniformLoc("rangeSphere"));
     const auto lightColourLoc = static_cast<GLint>(program.getUniformLoc("lightColour"));
 
     // The bulb and the sphere stand at the origin; the shaders move, scale
     // and colour each instance from its light's record. So no node changes
     // here, and no matrix is rebuilt after the first frame.
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glUniform1i(rangeSphereLoc, GL_FALSE);
     for (std::size_t m = 0; m < bulb.models.size(); ++m) {
         // The first model (the glass) shows the light's colour; the others
@@ -85,11 +87,16 @@ void Light::render(ShaderProgram& program, UBO& ubo, const TileLightLists&) {
         bulb.models[m].renderInstances(program, ubo, count);
     }
 
-    if (!showRangeSpheres)
+    if (!shown.rangeSpheres)
         return;
     glUniform1i(rangeSphereLoc, GL_TRUE);
     glUniform1i(lightColourLoc, GL_TRUE);
     glUniformMatrix4fv(static_cast<GLint>(program.getUniformLoc("model")), 1, GL_FALSE,
-                       glm::value_ptr(sphere.getTransformMatrix()));
-    wire.render(count);
+                       glm::value_ptr(parts->sphere.getTransformMatrix()));
+    parts->wire.render(count);
+}
+
+void Light::render(ShaderProgram& program, UBO& ubo, const TileLightLists& onScreen, BulbPass& pass,
+                   const FrameOptions& shown) {
+    pass.draw(program, ubo, onScreen, shown);
 }

@@ -74,17 +74,18 @@ private:
                                                      "glBufferSubData"};
 };
 
+// As the program starts with extra lights: their markers hidden.
+const FrameOptions markersHidden{GBufferView::Lit, false, false, false};
+
 // The renderer with the program's lights as `--lights 298` places them,
 // its shaders compiled and its first uploads done.
 struct Stage {
     Stage() : renderer(W, H) {
         glViewport(0, 0, W, H);
-        Light::showBulbs = false;
-        Light::showRangeSpheres = false;
         lights = ExtraLights(renderer.sceneTriangles(), Renderer::demoLightCount);
         lights.setCount(extraLights);
         for (int i = 0; i < 3; ++i)
-            renderer.frame();
+            renderer.frame(markersHidden);
         glFinish();
         GLint buffer = 0;
         glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 2, &buffer);
@@ -95,7 +96,7 @@ struct Stage {
     void frame(bool moving) {
         if (moving)
             lights.advance(frameStep);
-        renderer.frame();
+        renderer.frame(markersHidden);
         glFinish();
     }
 

@@ -18,20 +18,29 @@
 // Lines are found per pixel, so one group serves every size.
 int rangeSphereLevel(const TileLightLists::LightOnScreen&, float, float) { return 0; }
 
-void drawRangeSpheres(const unsigned int* first, const unsigned int* count, const glm::ivec4& viewport) {
-    // GL objects, built on the first call inside the frame loop: see
-    // Light::render for why they go before the context does.
-    static ShaderProgram program = makeRangeSphereProgram();
+struct RangeSpheres::Parts {
+    ShaderProgram program = makeRangeSphereProgram();
     // The rectangles' corners come from the instances, not from attributes;
-    // a core context still needs a vertex array bound to draw.
-    static VAO corners;
+    // a core context still needs a vertex array bound to draw. It reads the
+    // instances as the program's spheres do.
+    VAO corners;
+};
 
+RangeSpheres::RangeSpheres(BO& instances) : parts(std::make_unique<Parts>()) {
+    parts->corners.use();
+    attachMarkerInstances(instances);
+}
+
+RangeSpheres::~RangeSpheres() = default;
+
+void RangeSpheres::draw(const unsigned int* first, const unsigned int* count, const glm::ivec4& viewport) {
+    ShaderProgram& program = parts->program;
     program.use();
     glUniform4f(static_cast<GLint>(program.getUniformLoc("viewport")), static_cast<float>(viewport[0]),
                 static_cast<float>(viewport[1]), static_cast<float>(viewport[2]), static_cast<float>(viewport[3]));
     const glm::mat4 inverseViewProjection = glm::inverse(Camera::current()->getVP());
     glUniformMatrix4fv(static_cast<GLint>(program.getUniformLoc("inverseViewProjection")), 1, GL_FALSE,
                        glm::value_ptr(inverseViewProjection));
-    corners.use();
+    parts->corners.use();
     glDrawArraysInstancedBaseInstance(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(count[0]), first[0]);
 }

@@ -1,6 +1,6 @@
 #version 460 core
-// Range spheres traced on the screen: instance gl_BaseInstance +
-// gl_InstanceID of the instance buffer is one light's sphere, drawn as the
+// Range spheres traced on the screen: each instance, an instanced attribute
+// read from the draw's base instance on, is one light's sphere, drawn as the
 // rectangle of its footprint (inclusive pixels, from the tile lists), a
 // triangle strip of four corners; the fragment stage finds its own ray.
 
@@ -19,10 +19,8 @@ layout(std140, binding = 2) uniform Lights {
 } light_block;
 
 // Per instance: x the light's index, y and z the footprint's corners as
-// x0 | y0 << 16 and x1 | y1 << 16 (src/render/RangeSpheres.h).
-layout(std430, binding = 1) readonly buffer MarkerInstances {
-    uvec4 instances[];
-};
+// x0 | y0 << 16 and x1 | y1 << 16 (src/render/MarkerInstance.h).
+layout(location = 3) in uvec4 instance;
 
 // The window rectangle the camera draws into: x, y, width, height.
 uniform vec4 viewport;
@@ -33,7 +31,6 @@ flat out vec3 colour;
 flat out vec4 cone; // the light's direction: axis, half-angle in degrees
 
 void main() {
-    uvec4 instance = instances[gl_BaseInstance + gl_InstanceID];
     LightData light = light_block.lights[instance.x];
     vec2 low = vec2(instance.y & 0xFFFFu, instance.y >> 16);
     vec2 high = vec2(instance.z & 0xFFFFu, instance.z >> 16) + 1.0; // past the last pixel

@@ -48,8 +48,8 @@ constexpr double longestStep = 0.25;
 void hideMarkersForExtraLights(unsigned int count) {
     if (count == 0)
         return;
-    Light::showBulbs = false;
-    Light::showRangeSpheres = false;
+    frameOptions.bulbs = false;
+    frameOptions.rangeSpheres = false;
 }
 
 // F12's picture goes to the working directory under the time it was taken.
@@ -103,12 +103,12 @@ void run(GLFWwindow* window, const CommandLine& line) {
         const double step = std::min(now - lastFrame, longestStep);
         lastFrame = now;
         flyCurrentCamera(static_cast<float>(step), unitsPerSecond);
-        if (!keyboard.lightsPaused)
+        if (!frameOptions.lightsPaused)
             extraLights.advance(step);
-        renderer.setView(keyboard.view);
         glfwGetFramebufferSize(window, &width, &height);
         renderer.setFramebufferSize(width, height);
-        renderer.frame();
+        renderer.passTimer().timeOnGpu(keyboard.panelShown || line.stats);
+        renderer.frame(frameOptions);
         takePictures(line, frame == finalFrame, width, height);
         if (keyboard.panelShown)
             panel.draw(renderer.passTimer().log(), unitsPerSecond);
@@ -159,7 +159,6 @@ int main(int argc, char** argv) {
         return -1;
     }
     glfwMakeContextCurrent(window);
-    glfwSetFramebufferSizeCallback(window, framebuffer_size_callback);
     glfwSwapInterval(1);
     glfwSetCursorPosCallback(window, mouse_callback);
     glfwSetKeyCallback(window, key_callback);
@@ -169,7 +168,6 @@ int main(int argc, char** argv) {
     }
     if (line.glDebug)
         printDebugMessages();
-    glEnable(GL_DEPTH_TEST);
 
     // A driver that lacks what the renderer needs, a scene that cannot be
     // imported, or a full light pool ends the program here: the renderer's

@@ -2,6 +2,7 @@
 
 #include "GLRequirements.h"
 
+#include "Bindings.h"
 #include "Lights.h"
 #include "TileLightLists.h"
 
@@ -32,9 +33,9 @@ const Limit limits[] = {
     {GL_MAX_UNIFORM_BLOCK_SIZE, "GL_MAX_UNIFORM_BLOCK_SIZE", lightBlockBytes, "bytes of the light block"},
     {GL_MAX_TEXTURE_BUFFER_SIZE, "GL_MAX_TEXTURE_BUFFER_SIZE", fewestTileListWords,
      "texels of the tile light lists"},
-    {GL_MAX_TEXTURE_IMAGE_UNITS, "GL_MAX_TEXTURE_IMAGE_UNITS", depthCopyUnit + 1,
+    {GL_MAX_TEXTURE_IMAGE_UNITS, "GL_MAX_TEXTURE_IMAGE_UNITS", static_cast<int>(binding::textureUnitsUsed),
      "texture units the fragment shaders sample"},
-    {GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS", depthCopyUnit + 1,
+    {GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS", static_cast<int>(binding::textureUnitsUsed),
      "texture units the passes bind"},
     {GL_MAX_DRAW_BUFFERS, "GL_MAX_DRAW_BUFFERS", 4, "draw buffers of the G-buffer"},
     {GL_MAX_COLOR_ATTACHMENTS, "GL_MAX_COLOR_ATTACHMENTS", 4, "colour targets of the G-buffer"},

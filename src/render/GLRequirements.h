@@ -12,10 +12,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The texture unit of the G-buffer's depth where the depth-copy pass reads
-// it, after the G-buffer's colour targets (0-3) and the tile lists (4).
-constexpr unsigned int depthCopyUnit = 5;
-
 // Throws GLRequirementError for the first limit below what the renderer
 // needs: the light block's size, a buffer texture of one tile's lists, the
 // texture units its fragment shaders sample, the G-buffer's draw buffers.

@@ -107,6 +107,7 @@ TEST_F(DepthCopyTest, AWindowDepthTheGBufferCannotMatchIsWrittenByThePassNotBlit
     // drawn after it, shows the bulb through the scene.
     ShaderProgram bulbProgram = makeBulbProgram();
     UBO materialBuffer(48, 1);
+    BulbPass bulbs;
     glClear(GL_DEPTH_BUFFER_BIT);
     {
         ExpectedGLErrors refused;
@@ -118,7 +119,7 @@ TEST_F(DepthCopyTest, AWindowDepthTheGBufferCannotMatchIsWrittenByThePassNotBlit
     }
     EXPECT_EQ(windowDepthAt(x, y), 1.0f);
     bulbProgram.use();
-    renderBulbPass(bulbProgram, materialBuffer, W, H);
+    renderBulbPass(bulbProgram, materialBuffer, bulbs, W, H);
     glFinish();
     const Image blitted = readPixels(0, 0, W, H);
     savePng(blitted, artefactPath("depth-copy-refused-blit.png"));

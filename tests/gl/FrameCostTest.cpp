@@ -200,10 +200,10 @@ TEST_F(FrameCostTest, AFrameMakesTheSameCallsForThreeHundredLightsAsForTwo) {
     EXPECT_EQ(takeTileListUploads(few), std::vector<long long>{tileListBytes(2)});
     // The bulb pass's instances, a bulb and a sphere at most per light, are
     // the other.
-    const std::vector<GLCall> manyInstances = takeUploadsTo(many, GL_SHADER_STORAGE_BUFFER);
+    const std::vector<GLCall> manyInstances = takeUploadsTo(many, GL_ARRAY_BUFFER);
     ASSERT_EQ(manyInstances.size(), 1u);
     EXPECT_LE(manyInstances[0].i(1), static_cast<long long>(2 * 300 * sizeof(glm::uvec4)));
-    EXPECT_EQ(takeUploadsTo(few, GL_SHADER_STORAGE_BUFFER).size(), 1u);
+    EXPECT_EQ(takeUploadsTo(few, GL_ARRAY_BUFFER).size(), 1u);
     EXPECT_EQ(differenceBesidesInstanceCounts(few, many), "");
     EXPECT_EQ(drawCalls(many).size(), drawCalls(few).size());
 }

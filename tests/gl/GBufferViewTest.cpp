@@ -64,8 +64,9 @@ protected:
     }
 
     Image frameIn(GBufferView view) {
-        renderer->setView(view);
-        renderer->frame();
+        FrameOptions options;
+        options.view = view;
+        renderer->frame(options);
         glFinish();
         return readPixels(0, 0, W, H);
     }

@@ -51,8 +51,8 @@ Census census(const Image& image, int x0, int x1) {
 
 class PipelineTest : public FrameTest {
 protected:
-    Image draw(Renderer& renderer, int width = W, int height = H) {
-        renderer.frame();
+    Image draw(Renderer& renderer, int width = W, int height = H, const FrameOptions& options = {}) {
+        renderer.frame(options);
         glFinish();
         return readPixels(0, 0, width, height);
     }
@@ -123,11 +123,11 @@ TEST_F(PipelineTest, EveryViewKeepsTheMarkersAndRangeSpheresCanBeHidden) {
     const glm::vec2 red = project({0.3f, 0.1f, 0.5f}, W, H), blue = project({-0.3f, -0.1f, 0.5f}, W, H);
     for (int v = 0; v < gBufferViewCount; ++v) {
         SCOPED_TRACE(v);
-        renderer.setView(static_cast<GBufferView>(v));
-        Light::showRangeSpheres = true;
-        const Image withSpheres = draw(renderer);
-        Light::showRangeSpheres = false;
-        const Image bulbsOnly = draw(renderer);
+        FrameOptions options;
+        options.view = static_cast<GBufferView>(v);
+        const Image withSpheres = draw(renderer, W, H, options);
+        options.rangeSpheres = false;
+        const Image bulbsOnly = draw(renderer, W, H, options);
         for (const Image* image : {&withSpheres, &bulbsOnly}) {
             const std::uint8_t* r = image->at(static_cast<int>(red.x), static_cast<int>(red.y));
             const std::uint8_t* b = image->at(static_cast<int>(blue.x), static_cast<int>(blue.y));
@@ -136,8 +136,6 @@ TEST_F(PipelineTest, EveryViewKeepsTheMarkersAndRangeSpheresCanBeHidden) {
         }
         EXPECT_GT(pureLightPixels(withSpheres), pureLightPixels(bulbsOnly) + 1000) << "the spheres' lines";
     }
-    Light::showRangeSpheres = true;
-    renderer.setView(GBufferView::Lit);
 }
 
 TEST_F(PipelineTest, TurningTheCameraChangesThePicture) {
@@ -262,7 +260,7 @@ TEST_F(PipelineTest, FrameRunsItsStepsInOrder) {
     }
     const std::vector<std::string> oneFrame = {"fb=g", "glUseProgram", "glClear", "draw",              // geometry
                                                "fb=0", "glUseProgram", "glClear", "draw",              // lighting
-                                               "draw=0", "read=g", "glBlitFramebuffer",                // depth copy
+                                               "fb=0", "read=g", "glBlitFramebuffer",                  // depth copy
                                                "fb=0", "glUseProgram", "draw",                         // bulbs
                                                "glUseProgram", "draw"};                                // range spheres
     std::vector<std::string> twoFrames = oneFrame;

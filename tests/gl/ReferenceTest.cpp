@@ -175,6 +175,7 @@ Pictures renderBoth(Renderer& renderer) {
     MaterialBinding material;
     ShaderProgram forward = forwardProgram();
     ShaderProgram bulbs = makeBulbProgram();
+    BulbPass bulbPass;
     // Bound for drawing from here on; reading it moves only the read binding.
     OffscreenTarget target(W, H, GL_RGBA32F, TargetDepth::buffer);
     lightingPassAgain(renderer.gBufferTargets(), lighting, quad);
@@ -188,7 +189,7 @@ Pictures renderBoth(Renderer& renderer) {
     out.depth = target.depths();
 
     bulbs.use();
-    renderBulbPass(bulbs, material.ubo(), W, H);
+    renderBulbPass(bulbs, material.ubo(), bulbPass, W, H);
     out.forwardBulbs = rounded(target.colours());
     return out;
 }
