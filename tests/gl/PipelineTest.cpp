@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -189,7 +190,6 @@ TEST_F(PipelineTest, AnyFramebufferSizeShowsTheWholeSceneUndistorted) {
     } sizes[] = {{400, 300}, {800, 400}, {600, 300}}; // wide enough for the whole blob
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-        glViewport(0, 0, size.width, size.height); // as the resize callback does
         renderer.setFramebufferSize(size.width, size.height);
         EXPECT_EQ(renderer.gBufferTargets().width, size.width);
         EXPECT_EQ(renderer.gBufferTargets().height, size.height);
@@ -203,6 +203,67 @@ TEST_F(PipelineTest, AnyFramebufferSizeShowsTheWholeSceneUndistorted) {
         EXPECT_NEAR((box.left + box.right) / 2.0 / size.width, (reference.left + reference.right) / 2.0 / W, 0.02);
         EXPECT_NEAR((box.bottom + box.top) / 2.0 / size.height, (reference.bottom + reference.top) / 2.0 / H, 0.02);
     }
+}
+
+// Each pass sets all the state it draws with: whatever was left before the
+// frame (by a panel, a test, a driver's default), the picture is the same to
+// the byte, and so is the state the frame ends with.
+TEST_F(PipelineTest, NoPassInheritsTheStateLeftBeforeTheFrame) {
+    Renderer renderer(W, H);
+    draw(renderer);
+    const Image clean = draw(renderer);
+    GLint cleanViewport[4];
+    glGetIntegerv(GL_VIEWPORT, cleanViewport);
+
+    const struct {
+        const char* label;
+        std::function<void()> leave;
+    } leftovers[] = {
+        {"no depth test", [] { glDisable(GL_DEPTH_TEST); }},
+        {"depth function GL_GREATER", [] { glDepthFunc(GL_GREATER); }},
+        {"depth writes off", [] { glDepthMask(GL_FALSE); }},
+        {"colour writes off", [] { glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE); }},
+        {"polygon mode GL_LINE", [] { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); }},
+        {"blending on", [] {
+             glEnable(GL_BLEND);
+             glBlendFunc(GL_ONE, GL_ONE);
+         }},
+        {"a small viewport", [] { glViewport(10, 10, 64, 48); }},
+        {"the G-buffer bound", [&renderer] { glBindFramebuffer(GL_FRAMEBUFFER, renderer.gBufferTargets().framebuffer.handler); }},
+    };
+    for (const auto& leftover : leftovers) {
+        SCOPED_TRACE(leftover.label);
+        leftover.leave();
+        const Image image = draw(renderer);
+        EXPECT_TRUE(image.rgba == clean.rgba) << "the picture changed";
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_TRUE(std::equal(viewport, viewport + 4, cleanViewport));
+        GLint polygonMode[2];
+        glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+        EXPECT_EQ(polygonMode[0], GL_FILL);
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+        EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    }
+}
+
+// The renderer takes the demo's two lights from the pool and gives them
+// back, also when it cannot be built.
+TEST_F(PipelineTest, TheRendererGivesBackTheLightsItTakes) {
+    Light::getNew();
+    {
+        Renderer renderer(W, H);
+        EXPECT_EQ(Light::count, 1 + Renderer::demoLightCount);
+        Light::getNew();
+    }
+    EXPECT_EQ(Light::count, 2u) << "the two lights of its own are back, the others stay";
+
+    EXPECT_THROW(Renderer(W, H, "no such model.obj"), std::exception);
+    EXPECT_EQ(Light::count, 2u) << "a scene that cannot be imported takes no light";
+    while (Light::count < Light::capacity - 1)
+        Light::getNew();
+    EXPECT_THROW(Renderer(W, H), std::exception) << "only one light left for two";
+    EXPECT_EQ(Light::count, static_cast<unsigned>(Light::capacity - 1));
 }
 
 TEST_F(PipelineTest, EachRendererSendsTheWholePoolToItsOwnLightBlock) {

@@ -212,7 +212,6 @@ TEST_F(TileLightListsTest, TheGridFollowsTheFramebufferWhateverItsSize) {
     } sizes[] = {{801, 601}, {250, 170}, {W, H}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-        glViewport(0, 0, size.width, size.height); // as the resize callback does
         renderer.setFramebufferSize(size.width, size.height);
         renderer.frame();
         expectListsCoverTheGBuffer(renderer);
