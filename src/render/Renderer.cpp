@@ -180,10 +180,12 @@ GBuffer::GBuffer(int width, int height, const DepthStencil& window)
 Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath)
     : geometryProgram(makeGeometryProgram()),
       imported(setUpScene(modelPath)),
-      cameraBuffer(blockBufferSize(sizeof(CameraData)), binding::cameraBlock),
+      // The blocks written while frames draw get stores meant for it; the
+      // material block's store is made anew whenever the material changes.
+      cameraBuffer(blockBufferSize(sizeof(CameraData)), binding::cameraBlock, GL_DYNAMIC_DRAW),
       materialBuffer(blockBufferSize(sizeof(Material)), binding::materialBlock),
-      lightBuffer(blockBufferSize(Light::getUBOsize()), binding::lightBlock),
-      sunBuffer(blockBufferSize(sizeof(Sun)), binding::sunBlock),
+      lightBuffer(blockBufferSize(Light::getUBOsize()), binding::lightBlock, GL_DYNAMIC_DRAW),
+      sunBuffer(blockBufferSize(sizeof(Sun)), binding::sunBlock, GL_DYNAMIC_DRAW),
       gBuffer(std::make_unique<GBuffer>(framebufferWidth, framebufferHeight, depthStencilOf(0))),
       lightingProgram(makeLightingProgram()),
       viewProgram(makeGBufferViewProgram()),

@@ -1,5 +1,6 @@
 // The whole deferred pipeline on the demo scene, read back from the window.
 
+#include "Bindings.h"
 #include "Input.h"
 #include "Lights.h"
 #include "Renderer.h"
@@ -264,6 +265,28 @@ TEST_F(PipelineTest, TheRendererGivesBackTheLightsItTakes) {
         Light::getNew();
     EXPECT_THROW(Renderer(W, H), std::exception) << "only one light left for two";
     EXPECT_EQ(Light::count, static_cast<unsigned>(Light::capacity - 1));
+}
+
+// The camera, light and sun blocks are written while frames draw; the
+// material block's store is made anew for each new material.
+TEST_F(PipelineTest, TheBlocksWrittenEveryFrameHaveDynamicStores) {
+    Renderer renderer(W, H);
+    const struct {
+        const char* label;
+        unsigned int binding;
+        GLint usage;
+    } blocks[] = {{"camera", binding::cameraBlock, GL_DYNAMIC_DRAW},
+                  {"material", binding::materialBlock, GL_STATIC_DRAW},
+                  {"lights", binding::lightBlock, GL_DYNAMIC_DRAW},
+                  {"sun", binding::sunBlock, GL_DYNAMIC_DRAW}};
+    for (const auto& block : blocks) {
+        SCOPED_TRACE(block.label);
+        GLint buffer = 0, usage = 0;
+        glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, block.binding, &buffer);
+        ASSERT_NE(buffer, 0);
+        glGetNamedBufferParameteriv(static_cast<GLuint>(buffer), GL_BUFFER_USAGE, &usage);
+        EXPECT_EQ(usage, block.usage);
+    }
 }
 
 TEST_F(PipelineTest, EachRendererSendsTheWholePoolToItsOwnLightBlock) {
