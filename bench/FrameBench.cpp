@@ -23,6 +23,7 @@
 #include "LightPool.h"
 
 #include "Camera.h"
+#include "DemoContent.h"
 #include "Heap.h"
 #include "Lights.h"
 #include "Renderer.h"
@@ -176,7 +177,7 @@ FrameOptions shown;
 // A renderer with `lights` lights in all, its shaders compiled and its first
 // uploads done.
 struct Stage {
-    Stage(unsigned lights, int width, int height) : renderer(width, height) {
+    Stage(unsigned lights, int width, int height) : renderer(width, height, demoContent()) {
         glViewport(0, 0, width, height);
         addScatteredLights(lights);
         for (int i = 0; i < 3; ++i)

@@ -11,6 +11,7 @@
 #include "EmptyLightPool.h"
 #include "HookedEntryPoint.h"
 
+#include "DemoContent.h"
 #include "ExtraLights.h"
 #include "Heap.h"
 #include "Lights.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr int W = 800;
 constexpr int H = 600;
-constexpr unsigned int extraLights = Light::capacity - Renderer::demoLightCount;
+constexpr unsigned int extraLights = Light::capacity - demoLightCount;
 // The step of one frame at the swap interval's 60 Hz.
 constexpr double frameStep = 1.0 / 60.0;
 constexpr int countedFrames = 5;
@@ -80,9 +81,9 @@ const FrameOptions markersHidden{GBufferView::Lit, false, false, false};
 // The renderer with the program's lights as `--lights 298` places them,
 // its shaders compiled and its first uploads done.
 struct Stage {
-    Stage() : renderer(W, H) {
+    Stage() : renderer(W, H, demoContent()) {
         glViewport(0, 0, W, H);
-        lights = ExtraLights(renderer.sceneTriangles(), Renderer::demoLightCount);
+        lights = ExtraLights(renderer.sceneTriangles(), demoLightCount);
         lights.setCount(extraLights);
         for (int i = 0; i < 3; ++i)
             renderer.frame(markersHidden);

@@ -3,6 +3,7 @@
 #include "Panel.h"
 
 #include "Camera.h"
+#include "DemoContent.h"
 #include "Input.h"
 #include "ExtraLights.h"
 #include "Lights.h"
@@ -95,7 +96,7 @@ void Panel::timingsSection(const TimingLog& timings) {
 
 void Panel::sceneSection() {
     ImGui::Separator();
-    const int mostLights = Light::capacity - static_cast<int>(Renderer::demoLightCount);
+    const int mostLights = Light::capacity - static_cast<int>(demoLightCount);
     int count = static_cast<int>(extraLights.count());
     if (ImGui::SliderInt("lights added", &count, 0, mostLights))
         extraLights.setCount(static_cast<unsigned int>(count));

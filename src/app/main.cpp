@@ -1,6 +1,7 @@
 // Entry point: the window, its GL context and the frame loop.
 
 #include "CommandLine.h"
+#include "DemoContent.h"
 #include "GLDebug.h"
 #include "GLRequirements.h"
 #include "Heap.h"
@@ -88,8 +89,8 @@ void run(GLFWwindow* window, const CommandLine& line) {
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
-    Renderer renderer(width, height, line.modelPath);
-    ExtraLights extraLights(renderer.sceneTriangles(), Renderer::demoLightCount);
+    Renderer renderer(width, height, contentFor(line.modelPath));
+    ExtraLights extraLights(renderer.sceneTriangles(), demoLightCount);
     extraLights.setCount(line.extraLights);
     hideMarkersForExtraLights(line.extraLights);
     if (line.stats)
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
     // The driver's per-frame memory stays in the process from frame to frame.
     keepFreedHeapMemory();
     // Before GLFW: a mistaken command line never opens a window.
-    const unsigned int freeLights = Light::capacity - Renderer::demoLightCount;
+    const unsigned int freeLights = Light::capacity - demoLightCount;
     const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), freeLights);
     if (line.action == CommandLine::Action::Help) {
         std::fputs(helpText(freeLights).c_str(), stdout);

@@ -30,43 +30,27 @@ static_assert(blockBufferSize(sizeof(Light::data) + sizeof(Light::count)) == 192
               "light block: 300 records of 64 bytes, then the count");
 static_assert(blockBufferSize(sizeof(Sun)) == 32, "sun block: two vec3 slots");
 
-// Both imports place a scene by its root alone: scaled, then moved.
+// The scene is placed by its root alone: scaled, then moved.
 void placeRoot(Scene& scene, const Placement& placement) {
     scene.root.e_scale() = glm::vec3(placement.scale);
     scene.root.e_position() = placement.position;
 }
 
-// The demo scene at a hundredth of its modelled size, one unit in front of
-// the default camera.
-const Placement demoPlacement{0.01f, glm::vec3(0.0f, 0.0f, 1.0f)};
-
-// The demo's first model takes the program's colours, not its material's.
-void recolourDemoScene(Scene& scene) {
+void recolourFirstModel(Scene& scene, const ModelColours& colours) {
     if (scene.models.empty())
         return;
-    scene.models[0].material.kd = glm::vec3(0.5f);
-    scene.models[0].material.ka = glm::vec3(0.2f);
+    scene.models[0].material.kd = colours.diffuse;
+    scene.models[0].material.ka = colours.ambient;
 }
 
-// The demo scene at demoPlacement with the demo's colours.
-ImportedScene importDemoScene() {
+// The content's model, where it asks, or framed, in its colours where it names some.
+ImportedScene importContent(const SceneContent& content) {
     std::vector<SurfaceTriangle> triangles;
-    Scene scene = importModel("../resources/models/blob.obj", "../resources/models/", {"../resources/textures/"},
-                              triangles);
-    placeRoot(scene, demoPlacement);
-    recolourDemoScene(scene);
-    return {std::move(scene), placedGeometry(std::move(triangles), demoPlacement)};
-}
-
-// A model of the user's, centred and scaled into the frame. An OBJ's MTL
-// file sits beside it; its textures there, or with the demo's, so that a
-// bare copy of a bundled model still finds its maps.
-ImportedScene importFramedModel(const std::string& path) {
-    const std::string folder = path.substr(0, path.rfind('/') + 1);
-    std::vector<SurfaceTriangle> triangles;
-    Scene scene = importModel(path, folder, {folder, "../resources/textures/"}, triangles);
-    const Placement placement = frameToFit(boundsOf(triangles));
+    Scene scene = importModel(content.modelPath, content.materialFolder, content.textureFolders, triangles);
+    const Placement placement = content.placement ? *content.placement : frameToFit(boundsOf(triangles));
     placeRoot(scene, placement);
+    if (content.firstModelColours)
+        recolourFirstModel(scene, *content.firstModelColours);
     return {std::move(scene), placedGeometry(std::move(triangles), placement)};
 }
 
@@ -75,8 +59,8 @@ ImportedScene importFramedModel(const std::string& path) {
 void filterBoundTextureTrilinearly() { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR); }
 
 // The scene, and what the renderer sets up with it before its buffers.
-ImportedScene setUpScene(const std::string& modelPath) {
-    ImportedScene imported = modelPath.empty() ? importDemoScene() : importFramedModel(modelPath);
+ImportedScene setUpScene(const SceneContent& content) {
+    ImportedScene imported = importContent(content);
     glClearColor(0, 0, 0, 1);
     filterBoundTextureTrilinearly();
     return imported;
@@ -135,28 +119,29 @@ std::string missingTargets(const GBuffer& g) {
 
 } // namespace
 
-DemoLights::DemoLights() {
-    Light& red = Light::getNew();
-    red.e_color() = glm::vec3(1, 0, 0);
-    red.e_position() = glm::vec3(0.3f, 0.1f, 0.5f);
-    red.e_angle() = 70;
-    taken[0] = &red;
+PoolLights::PoolLights(const std::vector<LightSetting>& settings) {
     try {
-        Light& blue = Light::getNew();
-        blue.e_color() = glm::vec3(0, 0, 1);
-        blue.e_position() = glm::vec3(-0.3f, -0.1f, 0.5f);
-        taken[1] = &blue;
+        for (const LightSetting& setting : settings) {
+            Light& light = Light::getNew();
+            taken.push_back(&light);
+            light.e_color() = setting.colour;
+            light.e_position() = setting.position;
+            light.e_angle() = setting.angle;
+        }
     } catch (...) {
-        red.destroy(); // no destructor runs after a throwing constructor
+        giveBack(); // no destructor runs after a throwing constructor
         throw;
     }
 }
 
+PoolLights::~PoolLights() { giveBack(); }
+
 // A light someone else has already given back stays as it is.
-DemoLights::~DemoLights() {
+void PoolLights::giveBack() {
     for (Light* light : taken)
         if (light->index >= 0)
             light->destroy();
+    taken.clear();
 }
 
 GBuffer::GBuffer(int width, int height, const DepthStencil& window)
@@ -177,9 +162,10 @@ GBuffer::GBuffer(int width, int height, const DepthStencil& window)
     FBO::useDefault(GL_FRAMEBUFFER);
 }
 
-Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath)
+Renderer::Renderer(int framebufferWidth, int framebufferHeight, const SceneContent& content)
     : geometryProgram(makeGeometryProgram()),
-      imported(setUpScene(modelPath)),
+      imported(setUpScene(content)),
+      lights(content.lights),
       // The blocks written while frames draw get stores meant for it; the
       // material block's store is made anew whenever the material changes.
       cameraBuffer(blockBufferSize(sizeof(CameraData)), binding::cameraBlock, GL_DYNAMIC_DRAW),

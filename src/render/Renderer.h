@@ -14,11 +14,11 @@
 #include "PassState.h"
 #include "PassTimer.h"
 #include "Scene.h"
+#include "SceneContent.h"
 #include "Shader.h"
 #include "Texture.h"
 #include "TileLightLists.h"
 
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,22 +48,22 @@ struct GBuffer {
 
 class Light;
 
-// The demo's red spot light and blue point light, taken from the pool for as
-// long as this lives, and then given back: also when a member built after it
-// throws.
-class DemoLights {
+// Lights taken from the pool as `settings` place them, for as long as this
+// lives, and then given back: also when a member built after it throws.
+class PoolLights {
 public:
-    static constexpr unsigned int count = 2;
-
-    DemoLights();
-    ~DemoLights();
-    DemoLights(const DemoLights&) = delete;
-    DemoLights& operator=(const DemoLights&) = delete;
+    // Throws std::runtime_error, taking none, when the pool cannot hold them all.
+    explicit PoolLights(const std::vector<LightSetting>& settings);
+    ~PoolLights();
+    PoolLights(const PoolLights&) = delete;
+    PoolLights& operator=(const PoolLights&) = delete;
 
 private:
+    void giveBack();
+
     // Destroying a light moves the pool's last into its index, so each is
     // kept by its slot, not by the index it was given.
-    std::array<Light*, count> taken;
+    std::vector<Light*> taken;
 };
 
 // The scene as imported, and where its vertices and triangles stand.
@@ -74,15 +74,11 @@ struct ImportedScene {
 
 class Renderer {
 public:
-    static constexpr unsigned int demoLightCount = DemoLights::count;
-
     // Needs a current GL 4.6 context; throws GLRequirementError where the
-    // G-buffer cannot be built. Takes the demo's two lights from the pool,
-    // which the destructor gives back, and leaves the bulb program in use.
-    // Without a model path it draws the demo scene with the demo's own
-    // transform and colours; a model is framed by frameToFit instead, its
-    // textures looked up beside it and then with the demo's.
-    Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath = "");
+    // G-buffer cannot be built, and what the import throws. Imports the
+    // content's model and places it, takes its lights from the pool, which
+    // the destructor gives back, and leaves the bulb program in use.
+    Renderer(int framebufferWidth, int framebufferHeight, const SceneContent& content);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -121,7 +117,7 @@ private:
 
     ShaderProgram geometryProgram;
     ImportedScene imported;
-    DemoLights demoLights;
+    PoolLights lights;
     UBO cameraBuffer;
     UBO materialBuffer;
     UBO lightBuffer;

@@ -6,6 +6,7 @@
 // the one upload of the tile light lists holds.
 
 #include "Camera.h"
+#include "DemoContent.h"
 #include "Heap.h"
 #include "Lights.h"
 #include "Renderer.h"
@@ -98,7 +99,7 @@ protected:
 
     void SetUp() override {
         FrameTest::SetUp();
-        renderer = std::make_unique<Renderer>(W, H);
+        renderer = std::make_unique<Renderer>(W, H, demoContent());
         camera.use();
         addScatteredLights(300);
         Light::findByIndex(watched).setParent(&holder);
@@ -253,7 +254,7 @@ TEST_F(FrameCostTest, OneEditedLightOfThreeHundredIsOneRecordWriteInAFrame) {
 // pages; that frame is no sign of memory given back.
 int minorFaultsPerFrame() {
     keepFreedHeapMemory();
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     addScatteredLights(32);
     for (int i = 0; i < 3; ++i)
         renderer.frame();

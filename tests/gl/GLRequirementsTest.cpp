@@ -2,6 +2,7 @@
 // by name when the driver offers less, and the G-buffer's completeness.
 
 #include "GLRequirements.h"
+#include "DemoContent.h"
 #include "Renderer.h"
 
 #include "FrameTest.h"
@@ -91,7 +92,7 @@ TEST_F(GLRequirementsTest, ADriverWithoutVertexStorageBlocksStillShowsTheBulbs) 
     plantedValue = 0;
     EXPECT_NO_THROW(checkGLLimits());
     {
-        Renderer renderer(windowWidth, windowHeight);
+        Renderer renderer(windowWidth, windowHeight, demoContent());
         renderer.frame();
         glFinish();
         const Image frame = readPixels(0, 0, windowWidth, windowHeight);
@@ -119,7 +120,7 @@ void GLAPIENTRY refuseRGB16F(GLenum target, GLint level, GLint internalFormat, G
 }
 
 TEST_F(GLRequirementsTest, AnIncompleteGBufferIsRefusedNamingTheTargetWithoutStorage) {
-    Renderer renderer(windowWidth, windowHeight);
+    Renderer renderer(windowWidth, windowHeight, demoContent());
     const PlantedEntryPoint planted(glTexImage2D, refuseRGB16F);
     try {
         renderer.setFramebufferSize(640, 480);

@@ -1,6 +1,7 @@
 // The whole deferred pipeline on the demo scene, read back from the window.
 
 #include "Bindings.h"
+#include "DemoContent.h"
 #include "Input.h"
 #include "Lights.h"
 #include "Renderer.h"
@@ -61,7 +62,7 @@ protected:
 };
 
 TEST_F(PipelineTest, DemoSceneIsLitRedOnTheLeftAndBlueOnTheRight) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     const Image image = draw(renderer);
     savePng(image, artefactPath("pipeline-demo.png"));
 
@@ -80,7 +81,7 @@ TEST_F(PipelineTest, DemoSceneIsLitRedOnTheLeftAndBlueOnTheRight) {
 }
 
 TEST_F(PipelineTest, BulbsShowInTheirLightsColours) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     const Image image = draw(renderer);
     const struct {
         glm::vec3 position;
@@ -96,7 +97,7 @@ TEST_F(PipelineTest, BulbsShowInTheirLightsColours) {
 }
 
 TEST_F(PipelineTest, RangeSphereLinesCrossTheBackground) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     const Image image = draw(renderer);
     // The camera stands inside the blue light's sphere (radius 10), so its
     // wireframe runs across the whole background; count coloured pixels in a
@@ -121,7 +122,7 @@ int pureLightPixels(const Image& image) {
 // In every view the bulbs and the spheres are drawn on top; without the
 // spheres (the R key) the bulbs stay, in every view.
 TEST_F(PipelineTest, EveryViewKeepsTheMarkersAndRangeSpheresCanBeHidden) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     const glm::vec2 red = project({0.3f, 0.1f, 0.5f}, W, H), blue = project({-0.3f, -0.1f, 0.5f}, W, H);
     for (int v = 0; v < gBufferViewCount; ++v) {
         SCOPED_TRACE(v);
@@ -141,7 +142,7 @@ TEST_F(PipelineTest, EveryViewKeepsTheMarkersAndRangeSpheresCanBeHidden) {
 }
 
 TEST_F(PipelineTest, TurningTheCameraChangesThePicture) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     const Image before = draw(renderer);
     savePng(before, artefactPath("pipeline-before-turn.png"));
     mouse_callback(nullptr, 400, 300);
@@ -181,7 +182,7 @@ Box blobBox(const Image& image) {
 }
 
 TEST_F(PipelineTest, AnyFramebufferSizeShowsTheWholeSceneUndistorted) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     const Box reference = blobBox(draw(renderer));
     const double referenceWidth = (reference.right - reference.left) / double(H);
     const double referenceHeight = (reference.top - reference.bottom) / double(H);
@@ -210,7 +211,7 @@ TEST_F(PipelineTest, AnyFramebufferSizeShowsTheWholeSceneUndistorted) {
 // frame (by a panel, a test, a driver's default), the picture is the same to
 // the byte, and so is the state the frame ends with.
 TEST_F(PipelineTest, NoPassInheritsTheStateLeftBeforeTheFrame) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     draw(renderer);
     const Image clean = draw(renderer);
     GLint cleanViewport[4];
@@ -248,29 +249,34 @@ TEST_F(PipelineTest, NoPassInheritsTheStateLeftBeforeTheFrame) {
     }
 }
 
-// The renderer takes the demo's two lights from the pool and gives them
-// back, also when it cannot be built.
+// The renderer takes its content's lights from the pool (the demo's two)
+// and gives them back, also when it cannot be built.
 TEST_F(PipelineTest, TheRendererGivesBackTheLightsItTakes) {
     Light::getNew();
     {
-        Renderer renderer(W, H);
-        EXPECT_EQ(Light::count, 1 + Renderer::demoLightCount);
+        Renderer renderer(W, H, demoContent());
+        EXPECT_EQ(Light::count, 1 + demoLightCount);
         Light::getNew();
     }
     EXPECT_EQ(Light::count, 2u) << "the two lights of its own are back, the others stay";
 
-    EXPECT_THROW(Renderer(W, H, "no such model.obj"), std::exception);
+    EXPECT_THROW(Renderer(W, H, modelContent("no such model.obj")), std::exception);
     EXPECT_EQ(Light::count, 2u) << "a scene that cannot be imported takes no light";
     while (Light::count < Light::capacity - 1)
         Light::getNew();
-    EXPECT_THROW(Renderer(W, H), std::exception) << "only one light left for two";
+    EXPECT_THROW(Renderer(W, H, demoContent()), std::exception) << "only one light left for two";
     EXPECT_EQ(Light::count, static_cast<unsigned>(Light::capacity - 1));
+
+    SceneContent unlit = demoContent();
+    unlit.lights.clear();
+    const Renderer withoutLights(W, H, unlit);
+    EXPECT_EQ(Light::count, static_cast<unsigned>(Light::capacity - 1)) << "content without lights takes none";
 }
 
 // The camera, light and sun blocks are written while frames draw; the
 // material block's store is made anew for each new material.
 TEST_F(PipelineTest, TheBlocksWrittenEveryFrameHaveDynamicStores) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     const struct {
         const char* label;
         unsigned int binding;
@@ -297,12 +303,12 @@ TEST_F(PipelineTest, EachRendererSendsTheWholePoolToItsOwnLightBlock) {
             Light::getNew().e_radius() = 0.1f;
     };
     {
-        Renderer first(W, H);
+        Renderer first(W, H, demoContent());
         fiveLights();
         first.frame();
     }
     freeAllLights();
-    Renderer second(W, H);
+    Renderer second(W, H, demoContent());
     fiveLights();
     GLRecorder rec;
     second.frame();
@@ -317,7 +323,7 @@ TEST_F(PipelineTest, EachRendererSendsTheWholePoolToItsOwnLightBlock) {
 }
 
 TEST_F(PipelineTest, FrameRunsItsStepsInOrder) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     renderer.frame(); // the first frame also builds the bulb scene
     GLRecorder rec;
     renderer.frame();

@@ -7,6 +7,7 @@
 // G-buffer loses (precision, range, a channel read from the wrong place)
 // shows as a difference between the two pictures.
 
+#include "DemoContent.h"
 #include "Lights.h"
 #include "PipelinePrograms.h"
 #include "Renderer.h"
@@ -437,14 +438,14 @@ TEST_F(ReferenceTest, ForwardProgramIsBuiltFromTheLightingEquation) {
 }
 
 TEST_F(ReferenceTest, DemoSceneMatchesForwardShading) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     const Pictures pictures = renderBoth(renderer);
     expectMatch("demo", pictures);
     expectGolden("demo", pictures.deferred);
 }
 
 TEST_F(ReferenceTest, ManyLightsOnMovedParentsMatchForwardShading) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     freeAllLights(); // the demo's two
     LightsScene lights(renderer.demoScene());
     renderer.frame();
