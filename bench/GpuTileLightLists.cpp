@@ -59,7 +59,6 @@ TileLightLists::~TileLightLists() {
 // holds nothing of this frame yet: only the store is made here.
 void TileLightLists::build(const glm::mat4& viewProjection, const LightData* lights, unsigned count, int width,
                            int height) {
-    builtWidth = width;
     builtHeight = height;
     grid.tilesPerRow = (width + tileSize - 1) / tileSize;
     grid.tileRows = (height + tileSize - 1) / tileSize;

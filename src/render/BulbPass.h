@@ -14,8 +14,7 @@ class UBO;
 // The bulb's levels of detail, the range spheres and the instance buffer
 // they share, built once with the renderer: the constructor imports the
 // bulb models. Holds GL objects, so it needs a current context from
-// construction to destruction. Defined in Bulbs.cpp, which the benchmark can
-// swap for the former passes.
+// construction to destruction. Its parts are Bulbs.cpp's own.
 class BulbPass {
 public:
     // Throws what the import of a bulb model throws.

@@ -146,8 +146,7 @@ void BulbPass::draw(ShaderProgram& program, UBO& material, const TileLightLists&
         drawBulbs(parts->bulbs, program, material, instances);
     if (shown.rangeSpheres)
         parts->spheres.draw(&instances.first[MarkerInstances::firstSphereGroup],
-                            &instances.count[MarkerInstances::firstSphereGroup],
-                            glm::ivec4(0, 0, onScreen.builtTargetWidth(), height));
+                            &instances.count[MarkerInstances::firstSphereGroup]);
 }
 
 void Light::render(ShaderProgram& program, UBO& ubo, const TileLightLists& onScreen, BulbPass& pass,

@@ -105,7 +105,7 @@ RangeSpheres::RangeSpheres(BO& instances) : parts(std::make_unique<Parts>(instan
 
 RangeSpheres::~RangeSpheres() = default;
 
-void RangeSpheres::draw(const unsigned int* first, const unsigned int* count, const glm::ivec4&) {
+void RangeSpheres::draw(const unsigned int* first, const unsigned int* count) {
     parts->program.use();
     for (int level = 0; level < maxRangeSphereLevels; ++level)
         parts->spheres[level].draw(first[level], count[level]);

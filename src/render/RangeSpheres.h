@@ -31,8 +31,7 @@ int rangeSphereLevel(const TileLightLists::LightOnScreen& light, float radius, f
 
 // The wireframe spheres of every level and their program, built once with
 // the renderer. Holds GL objects: it needs a current context from
-// construction to destruction. Defined in RangeSpheres.cpp, which the
-// benchmark can swap for another way of drawing them.
+// construction to destruction.
 class RangeSpheres {
 public:
     // Each level's vertex array reads its instances from `instances`, whose
@@ -43,9 +42,9 @@ public:
     RangeSpheres& operator=(const RangeSpheres&) = delete;
 
     // Draws group g's spheres, the instances first[g] .. first[g] + count[g] - 1,
-    // for the camera block and the light block, into the current framebuffer
-    // through `viewport`, with its own program, which it leaves current.
-    void draw(const unsigned int* first, const unsigned int* count, const glm::ivec4& viewport);
+    // for the camera block and the light block, into the current framebuffer,
+    // with its own program, which it leaves current.
+    void draw(const unsigned int* first, const unsigned int* count);
 
 private:
     struct Parts;

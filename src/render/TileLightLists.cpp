@@ -131,7 +131,6 @@ void TileLightLists::build(const glm::mat4& viewProjection, const LightData* lig
     // The passes draw into the whole target, so the lists bin by the size
     // the lighting shader reads from its textures, not by GL state.
     const glm::ivec4 viewport(0, 0, width, height);
-    builtWidth = width;
     builtHeight = height;
     const unsigned listed = std::min(count, static_cast<unsigned>(Light::capacity));
     const int side = fittingTileSize(width, height, listed, texelLimit);

@@ -97,8 +97,7 @@ public:
     };
     const std::vector<LightOnScreen>& lightsOnScreen() const { return screen; }
 
-    // The size of the target the last lists were built for, in pixels.
-    int builtTargetWidth() const { return builtWidth; }
+    // The height of the target the last lists were built for, in pixels.
     int builtTargetHeight() const { return builtHeight; }
     // The tiles' side in the last lists built.
     int builtTileSize() const { return words.size() > 2 ? static_cast<int>(words[2]) : tileSize; }
@@ -107,7 +106,6 @@ private:
     std::size_t texelLimit;
     std::vector<LightOnScreen> screen;
     std::vector<std::uint32_t> words;
-    int builtWidth = 0;
     int builtHeight = 0;
     BO buffer;
     unsigned int texture = 0;
