@@ -7,7 +7,7 @@
 #include "Buffers.h"
 #include "ExtraLights.h"
 #include "Heap.h"
-#include "Input.h"
+#include "DemoContent.h"
 #include "Lights.h"
 #include "Panel.h"
 #include "Renderer.h"
@@ -126,14 +126,14 @@ TEST_F(RendererLifetimeTest, ASecondRenderersWholeLifeLeavesTheRegistriesAsItFou
     {
         // The first frame builds the function-local statics (the bulb scene
         // and its sphere), which then live to the end of the process.
-        Renderer first(64, 48);
+        Renderer first(64, 48, demoContent());
         first.frame();
     }
     freeAllLights();
     const Registries before = Registries::now();
     const LiveNames namesBefore = LiveNames::probe(16384);
     {
-        Renderer second(64, 48);
+        Renderer second(64, 48, demoContent());
         for (int i = 0; i < 5; ++i) second.frame();
         second.setFramebufferSize(80, 60); // a new G-buffer
         second.frame();
@@ -147,7 +147,7 @@ TEST_F(RendererLifetimeTest, ASecondRenderersWholeLifeLeavesTheRegistriesAsItFou
 // every tenth with a handful more: the registries, the GL names and the heap
 // end where they were after a warm-up.
 TEST_F(RendererLifetimeTest, ThousandsOfFramesWithLightsComingAndGoingGrowNothing) {
-    Renderer renderer(64, 48);
+    Renderer renderer(64, 48, demoContent());
     auto frameWithLights = [&](int i) {
         Light& light = Light::getNew();
         light.e_color() = glm::vec3(0.5f, 0.25f, float(i % 7) / 7.0f);
@@ -201,15 +201,13 @@ public:
 #endif
     static constexpr int states = 4;
 
-    SoakLoop() : renderer(320, 240), extraLights(renderer.sceneTriangles(), Renderer::demoLightCount),
+    SoakLoop() : renderer(320, 240, demoContent()), extraLights(renderer.sceneTriangles(), demoLightCount),
                  panel(testWindow(), extraLights) {
-        extraLights.setCount(Light::capacity - Renderer::demoLightCount);
-        Light::showBulbs = Light::showRangeSpheres = false; // as main starts with extra lights
-        keepFreedHeapMemory();                              // as main does
-        glfwSetFramebufferSizeCallback(testWindow(), framebuffer_size_callback); // as main sets it
+        extraLights.setCount(Light::capacity - demoLightCount);
+        options.bulbs = options.rangeSpheres = false; // as main starts with extra lights
+        keepFreedHeapMemory();                        // as main does
     }
     ~SoakLoop() {
-        glfwSetFramebufferSizeCallback(testWindow(), nullptr);
         resize(800, 600); // the test window's own size
         resetProcessState();
     }
@@ -224,8 +222,10 @@ public:
         glfwGetFramebufferSize(testWindow(), &width, &height);
         sizesSeen.emplace(width, height);
         renderer.setFramebufferSize(width, height);
-        renderer.frame();
-        if (state % 2 == 1) panel.draw(renderer.passTimer().log(), flySpeed);
+        const bool panelShown = state % 2 == 1;
+        renderer.passTimer().timeOnGpu(panelShown);
+        renderer.frame(options);
+        if (panelShown) panel.draw(renderer.passTimer().log(), flySpeed);
         glfwSwapBuffers(testWindow());
         glfwPollEvents();
     }
@@ -243,6 +243,7 @@ private:
     Renderer renderer;
     ExtraLights extraLights;
     Panel panel;
+    FrameOptions options;
     float flySpeed = 1.0f;
     std::set<std::pair<int, int>> sizesSeen;
 };
@@ -321,7 +322,7 @@ void checkNothingIsLeftForTerminate() {
 int runLikeMain() {
     std::atexit(checkNothingIsLeftForTerminate);
     {
-        Renderer renderer(64, 48);
+        Renderer renderer(64, 48, demoContent());
         for (int i = 0; i < 3; ++i) renderer.frame();
     }
     return 0;
