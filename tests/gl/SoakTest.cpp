@@ -253,14 +253,14 @@ using SoakTest = RendererLifetimeTest;
 
 // From frame `settled` on, sampled at the end of each period: the count of
 // each kind of registered GL object and of live GL names never changes; the
-// heap in use stays within 1 MB of what it was at the first end of the same
+// heap in use ends within 1 MB of what it was at the first end of the same
 // state (each state holds a G-buffer of its own size and shows or hides the
-// panel); and the resident size within 4 MB of the largest it reached over
-// the first round of the four states. The heap is kept at its peak, as main
-// keeps it, and the churn of the driver's per-frame stores spreads it by a
-// megabyte or two over ten thousand frames while the bytes in use stay
-// within a few hundred kilobytes, hence the looser bound on what the
-// process holds.
+// panel) and stays within 4 MB of it on the way, since on a loaded machine
+// the driver frees the stores of frames it is behind on later; and the
+// resident size stays within 4 MB of the largest it reached over the first
+// round of the four states. The heap is kept at its peak, as main keeps it,
+// and the churn of the driver's per-frame stores spreads it by a megabyte
+// or two over the run.
 TEST_F(SoakTest, TheProgramsLoopWithMovingLightsThePanelAndResizesGrowsNothing) {
     constexpr int settled = SoakLoop::frames / 10;
     constexpr int firstRoundEnds = settled + SoakLoop::states * SoakLoop::period;
@@ -285,8 +285,9 @@ TEST_F(SoakTest, TheProgramsLoopWithMovingLightsThePanelAndResizesGrowsNothing) 
             const std::size_t heapThen = firstHeap.emplace(SoakLoop::stateOf(frame), heap).first->second;
             if (frame <= firstRoundEnds) firstRoundResident = std::max(firstRoundResident, resident);
             if (!SoakLoop::leakCheckAtEnd) {
+                const bool lastRound = frame > SoakLoop::frames - SoakLoop::states * SoakLoop::period;
                 const long heapGrown = static_cast<long>(heap) - static_cast<long>(heapThen);
-                EXPECT_LE(heapGrown, 1L << 20) << "the heap in use grew by " << heapGrown << " bytes";
+                EXPECT_LE(heapGrown, lastRound ? 1L << 20 : 4L << 20) << "the heap in use grew by " << heapGrown << " bytes";
                 const long grown = static_cast<long>(resident) - static_cast<long>(firstRoundResident);
                 EXPECT_LE(grown, 4L << 20) << "the resident size grew by " << grown << " bytes";
             }
