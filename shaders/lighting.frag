@@ -1,5 +1,5 @@
 #version 460 core
-// Lighting pass: Blinn-Phong over the G-buffer with up to 300 point/spot
+// Lighting pass: Blinn-Phong over the G-buffer with up to 4,096 point/spot
 // lights and the sun. The whole equation sits above the entry-point marker
 // so that it has a single source; below it only the G-buffer plumbing.
 //
@@ -34,6 +34,16 @@ layout(std140, binding = 2) uniform Lights {
     LightData lights[MAX_LIGHTS];
     int count; // byte 19200
 } light_block;
+
+#ifdef MANY_LIGHTS
+// The records of lights 300 and up, which the uniform block cannot hold;
+// std430 lays the record out as std140 does, 64 bytes. Only the program for
+// more than 300 lights reads them: without MANY_LIGHTS the code, and so
+// every rounding, is the block's alone.
+layout(std430, binding = 2) readonly buffer MoreLights {
+    LightData lights[];
+} more_lights;
+#endif
 
 layout(std140, binding = 3) uniform Sun {
     vec3 direction; // towards the sun, not necessarily unit length
@@ -133,7 +143,19 @@ vec3 ambientAndSun(Surface s, vec3 ambient) {
 }
 
 bool mayReachLight(int i, vec3 P) {
+#ifdef MANY_LIGHTS
+    if (i >= MAX_LIGHTS)
+        return mayReach(more_lights.lights[i - MAX_LIGHTS].position, more_lights.lights[i - MAX_LIGHTS].attenuation.x, P);
+#endif
     return mayReach(light_block.lights[i].position, light_block.lights[i].attenuation.x, P);
+}
+
+LightData lightAt(int i) {
+#ifdef MANY_LIGHTS
+    if (i >= MAX_LIGHTS)
+        return more_lights.lights[i - MAX_LIGHTS];
+#endif
+    return light_block.lights[i];
 }
 
 // Adds the terms of the lights base + b, b each set bit of `reaching`, in
@@ -142,7 +164,7 @@ vec3 addLights(vec3 colour, Surface s, int base, uint reaching) {
     while (reaching != 0u) {
         int i = base + findLSB(reaching);
         reaching &= reaching - 1u;
-        colour += pointLight(light_block.lights[i], s.P, s.N, s.V, s.diffuse, s.specular, s.exponent);
+        colour += pointLight(lightAt(i), s.P, s.N, s.V, s.diffuse, s.specular, s.exponent);
     }
     return colour;
 }

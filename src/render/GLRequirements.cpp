@@ -12,7 +12,8 @@
 namespace {
 
 // 300 records of 64 bytes and the count, rounded up to std140's 16-byte steps.
-constexpr int lightBlockBytes = static_cast<int>((sizeof(Light::data) + sizeof(Light::count) + 15) / 16 * 16);
+constexpr int lightBlockBytes =
+    static_cast<int>((Light::blockCapacity * sizeof(LightData) + sizeof(Light::count) + 15) / 16 * 16);
 static_assert(lightBlockBytes == 19216, "the light block as lighting.frag declares it");
 
 // The lighting pass reads the lists through a buffer texture; the fewest
@@ -30,6 +31,12 @@ struct Limit {
 
 const Limit limits[] = {
     {GL_MAX_UNIFORM_BLOCK_SIZE, "GL_MAX_UNIFORM_BLOCK_SIZE", lightBlockBytes, "bytes of the light block"},
+    {GL_MAX_SHADER_STORAGE_BLOCK_SIZE, "GL_MAX_SHADER_STORAGE_BLOCK_SIZE", Light::storageSize(),
+     "bytes of the lights past the light block"},
+    {GL_MAX_FRAGMENT_SHADER_STORAGE_BLOCKS, "GL_MAX_FRAGMENT_SHADER_STORAGE_BLOCKS", 1,
+     "storage blocks of the lighting pass"},
+    {GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, "GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS", Light::storageBinding + 1,
+     "storage bindings of the passes"},
     {GL_MAX_TEXTURE_BUFFER_SIZE, "GL_MAX_TEXTURE_BUFFER_SIZE", fewestTileListWords,
      "texels of the tile light lists"},
     {GL_MAX_TEXTURE_IMAGE_UNITS, "GL_MAX_TEXTURE_IMAGE_UNITS", depthCopyUnit + 1,

@@ -17,7 +17,8 @@ public:
 constexpr unsigned int depthCopyUnit = 5;
 
 // Throws GLRequirementError for the first limit below what the renderer
-// needs: the light block's size, a buffer texture of one tile's lists, the
+// needs: the light block's size, the storage block of the lights past it,
+// a buffer texture of one tile's lists, the
 // texture units its fragment shaders sample, the G-buffer's draw buffers.
 void checkGLLimits();
 

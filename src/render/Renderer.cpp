@@ -25,7 +25,7 @@ constexpr int blockBufferSize(std::size_t bytes) { return static_cast<int>((byte
 // (GL_UNIFORM_BLOCK_DATA_SIZE), which each buffer must cover.
 static_assert(blockBufferSize(sizeof(CameraData)) == 144, "camera block: two mat4 and a vec3");
 static_assert(blockBufferSize(sizeof(Material)) == 48, "material block: three vec3 slots, p in the last word");
-static_assert(blockBufferSize(sizeof(Light::data) + sizeof(Light::count)) == 19216,
+static_assert(blockBufferSize(Light::blockCapacity * sizeof(LightData) + sizeof(Light::count)) == 19216,
               "light block: 300 records of 64 bytes, then the count");
 static_assert(blockBufferSize(sizeof(Sun)) == 32, "sun block: two vec3 slots");
 
@@ -167,9 +167,11 @@ Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::strin
       cameraBuffer(blockBufferSize(sizeof(CameraData)), 0),
       materialBuffer(blockBufferSize(sizeof(Material)), 1),
       lightBuffer(blockBufferSize(Light::getUBOsize()), 2),
+      moreLightsBuffer(STORAGE, nullptr, Light::storageSize()),
       sunBuffer(blockBufferSize(sizeof(Sun)), 3),
       gBuffer(std::make_unique<GBuffer>(framebufferWidth, framebufferHeight, depthStencilOf(0))),
       lightingProgram(makeLightingProgram()),
+      manyLightsProgram(makeManyLightsProgram()),
       viewProgram(makeGBufferViewProgram()),
       depthCopyProgram(makeDepthCopyProgram()),
       quad(makeFullScreenQuad()),
@@ -202,7 +204,7 @@ void Renderer::frame() {
 void Renderer::uploadBlocksAndTileLists() {
     // The whole camera block goes up every frame, moved or not.
     cameraBuffer.loadSub(Camera::current()->getData(), static_cast<int>(sizeof(CameraData)), 0);
-    Light::upload(lightBuffer);
+    Light::upload(lightBuffer, moreLightsBuffer);
     Sun::upload(sunBuffer);
     // With the other uploads, before any pass draws: built while the lighting
     // pass is set up, they made the driver fault in fresh memory mid-frame.
@@ -222,7 +224,9 @@ void Renderer::lightingPass() {
     useShadingProgram();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // Each target binds to the unit equal to its type: 0, 1, 2, 3; the
-    // lists of the lights that may reach each tile go to unit 4.
+    // lists of the lights that may reach each tile go to unit 4, and the
+    // records past the light block's to their storage binding.
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, Light::storageBinding, moreLightsBuffer.handler);
     gBuffer->position.use();
     gBuffer->normal.use();
     gBuffer->diffuseP.use();
@@ -234,7 +238,9 @@ void Renderer::lightingPass() {
 // The lit picture, or the program that maps one G-buffer target to colours.
 void Renderer::useShadingProgram() {
     if (view == GBufferView::Lit) {
-        lightingProgram.use();
+        // The block's lights alone keep the program, and so the picture, of a
+        // pool that never held more.
+        (Light::count > static_cast<unsigned>(Light::blockCapacity) ? manyLightsProgram : lightingProgram).use();
         return;
     }
     viewProgram.use();

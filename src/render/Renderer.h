@@ -91,9 +91,11 @@ private:
     UBO cameraBuffer;
     UBO materialBuffer;
     UBO lightBuffer;
+    BO moreLightsBuffer; // the records past the light block's 300
     UBO sunBuffer;
     std::unique_ptr<GBuffer> gBuffer;
     ShaderProgram lightingProgram;
+    ShaderProgram manyLightsProgram; // for more lights than the light block holds
     TileLightLists lightTiles;
     ShaderProgram viewProgram;
     ShaderProgram depthCopyProgram;

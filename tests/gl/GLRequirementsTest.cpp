@@ -61,13 +61,22 @@ TEST_P(DriverLimit, BelowWhatTheRendererNeedsIsOneLineNamingIt) {
 
 // The GL 4.6 minimum of every limit but the first is far above what the
 // renderer needs; the light block is larger than the minimum block size.
+// 4,096 lights less the block's 300, 64 bytes each, need 242,944 bytes of
+// storage block.
 INSTANTIATE_TEST_SUITE_P(
     Limits, DriverLimit,
     ::testing::Values(
         LimitCase{"UniformBlockSize", GL_MAX_UNIFORM_BLOCK_SIZE, 19216,
                   "GL_MAX_UNIFORM_BLOCK_SIZE is 19215, below the 19216 bytes of the light block"},
-        LimitCase{"TextureBufferSize", GL_MAX_TEXTURE_BUFFER_SIZE, 16,
-                  "GL_MAX_TEXTURE_BUFFER_SIZE is 15, below the 16 texels of the tile light lists"},
+        LimitCase{"StorageBlockSize", GL_MAX_SHADER_STORAGE_BLOCK_SIZE, 242944,
+                  "GL_MAX_SHADER_STORAGE_BLOCK_SIZE is 242943, below the 242944 bytes of the lights past the light "
+                  "block"},
+        LimitCase{"FragmentStorageBlocks", GL_MAX_FRAGMENT_SHADER_STORAGE_BLOCKS, 1,
+                  "GL_MAX_FRAGMENT_SHADER_STORAGE_BLOCKS is 0, below the 1 storage blocks of the lighting pass"},
+        LimitCase{"StorageBindings", GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, 3,
+                  "GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS is 2, below the 3 storage bindings of the passes"},
+        LimitCase{"TextureBufferSize", GL_MAX_TEXTURE_BUFFER_SIZE, 132,
+                  "GL_MAX_TEXTURE_BUFFER_SIZE is 131, below the 132 texels of the tile light lists"},
         LimitCase{"FragmentTextureUnits", GL_MAX_TEXTURE_IMAGE_UNITS, 6,
                   "GL_MAX_TEXTURE_IMAGE_UNITS is 5, below the 6 texture units the fragment shaders sample"},
         LimitCase{"CombinedTextureUnits", GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 6,

@@ -19,7 +19,9 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -42,25 +44,63 @@ struct Coverage {
     std::string firstMisses;
 };
 
+// The G-buffer's drawn texels bucketed by where their positions lie, in
+// cubes of `side`, so that each light is tested against the texels near it
+// rather than against every texel.
+class TexelGrid {
+public:
+    TexelGrid(const GBufferTexels& g, float side) : side(side) {
+        for (std::size_t i = 0; i < g.position.size(); ++i)
+            if (g.hasGeometry(i))
+                cells[cellOf(glm::vec3(g.position[i]))].push_back(i);
+    }
+
+    // Calls visit(i) for every drawn texel i whose position may lie within
+    // `radius` of `centre`.
+    template <typename Visit> void near(glm::vec3 centre, float radius, Visit visit) const {
+        const glm::ivec3 lo = cellOf(centre - glm::vec3(radius)), hi = cellOf(centre + glm::vec3(radius));
+        for (int x = lo.x; x <= hi.x; ++x)
+            for (int y = lo.y; y <= hi.y; ++y)
+                for (int z = lo.z; z <= hi.z; ++z) {
+                    const auto cell = cells.find({x, y, z});
+                    if (cell != cells.end())
+                        for (std::size_t i : cell->second)
+                            visit(i);
+                }
+    }
+
+private:
+    glm::ivec3 cellOf(glm::vec3 p) const { return glm::ivec3(glm::floor(p / side)); }
+
+    struct Less {
+        bool operator()(const glm::ivec3& a, const glm::ivec3& b) const {
+            return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+        }
+    };
+    float side;
+    std::map<glm::ivec3, std::vector<std::size_t>, Less> cells;
+};
+
 Coverage bruteForce(const TileLists& lists, const GBufferTexels& g) {
     Coverage c;
-    for (int y = 0; y < g.height; ++y)
-        for (int x = 0; x < g.width; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * g.width + x;
-            if (!g.hasGeometry(i))
-                continue;
+    const TexelGrid grid(g, 0.05f);
+    for (unsigned l = 0; l < Light::count; ++l) {
+        const LightData& light = Light::data[l];
+        if (!(light.attenuation.x > 0.0f))
+            continue;
+        grid.near(light.position, light.attenuation.x, [&](std::size_t i) {
+            if (!reaches(light, glm::vec3(g.position[i])))
+                return;
+            ++c.reachedPairs;
+            const int x = static_cast<int>(i % g.width), y = static_cast<int>(i / g.width);
             const int t = (y / lists.tileSize) * lists.tilesPerRow + x / lists.tileSize;
-            for (unsigned l = 0; l < Light::count; ++l) {
-                if (!reaches(Light::data[l], glm::vec3(g.position[i])))
-                    continue;
-                ++c.reachedPairs;
-                if (lists.lists(t, static_cast<int>(l)))
-                    continue;
-                if (c.missed++ < 8)
-                    c.firstMisses += " light " + std::to_string(l) + " at (" + std::to_string(x) + "," +
-                                     std::to_string(y) + ");";
-            }
-        }
+            if (lists.lists(t, static_cast<int>(l)))
+                return;
+            if (c.missed++ < 8)
+                c.firstMisses +=
+                    " light " + std::to_string(l) + " at (" + std::to_string(x) + "," + std::to_string(y) + ");";
+        });
+    }
     return c;
 }
 
@@ -154,7 +194,7 @@ const std::vector<LightCase> lightCases = {
     {"no live light", [] { return std::vector<int>{}; }},
     {"300 lights",
      [] {
-         addScatteredLights(Light::capacity);
+         addScatteredLights(Light::blockCapacity);
          return std::vector<int>{};
      }},
 };
@@ -171,19 +211,19 @@ TEST_F(TileLightListsTest, EveryLightThatReachesAFragmentIsListedForItsTile) {
         const TileLists lists = expectListsCoverTheGBuffer(renderer);
         for (int l : nowhere)
             EXPECT_EQ(listedAnywhere(lists, l), 0) << "light " << l;
-        if (Light::count == Light::capacity) {
+        if (Light::count == Light::blockCapacity) {
             // Small lights are listed near where they are, not everywhere.
             int listed = 0;
             for (int t = 0; t < lists.tileCount(); ++t)
                 listed += lists.listedIn(t);
-            EXPECT_LT(listed, lists.tileCount() * Light::capacity / 4);
+            EXPECT_LT(listed, lists.tileCount() * Light::blockCapacity / 4);
         }
     }
 }
 
 TEST_F(TileLightListsTest, ListsFollowLightsMovedOrDestroyedBetweenFrames) {
     Renderer renderer(W, H);
-    addScatteredLights(Light::capacity);
+    addScatteredLights(Light::blockCapacity);
     renderer.frame();
     expectListsCoverTheGBuffer(renderer);
 
@@ -206,7 +246,7 @@ TEST_F(TileLightListsTest, ListsFollowLightsMovedOrDestroyedBetweenFrames) {
 
 TEST_F(TileLightListsTest, TheGridFollowsTheFramebufferWhateverItsSize) {
     Renderer renderer(W, H);
-    addScatteredLights(Light::capacity);
+    addScatteredLights(Light::blockCapacity);
     const struct {
         int width, height;
     } sizes[] = {{801, 601}, {250, 170}, {W, H}};
@@ -219,10 +259,28 @@ TEST_F(TileLightListsTest, TheGridFollowsTheFramebufferWhateverItsSize) {
     }
 }
 
+// The whole pool, past the light block, at the window's size and at full HD,
+// where the lists are four times as many.
+TEST_F(TileLightListsTest, AFullPoolIsListedWhereverItReaches) {
+    Renderer renderer(W, H);
+    addScatteredLights(Light::capacity);
+    const struct {
+        int width, height;
+    } sizes[] = {{W, H}, {1920, 1080}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        glViewport(0, 0, size.width, size.height);
+        renderer.setFramebufferSize(size.width, size.height);
+        renderer.frame();
+        const TileLists lists = expectListsCoverTheGBuffer(renderer);
+        EXPECT_GT(listedAnywhere(lists, Light::capacity - 1), 0) << "the last light is listed somewhere";
+    }
+}
+
 TEST_F(TileLightListsTest, AnOrthographicCameraGetsListsToo) {
     Renderer renderer(W, H);
     Camera::current()->setOrtho(W, H);
-    addScatteredLights(Light::capacity);
+    addScatteredLights(Light::blockCapacity);
     renderer.frame();
     expectListsCoverTheGBuffer(renderer);
 }
@@ -266,7 +324,7 @@ void makeEveryRecordTheSameLight(int count) {
 
 TEST_F(TileLightListsTest, TheLightingPassReadsOnlyTheLightsItsTileLists) {
     Renderer renderer(W, H);
-    addScatteredLights(Light::capacity);
+    addScatteredLights(Light::blockCapacity);
     renderer.frame();
     const TileLists lists = readBoundTileLists();
     ASSERT_EQ(lists.wordsPerTile, 10);
@@ -276,7 +334,7 @@ TEST_F(TileLightListsTest, TheLightingPassReadsOnlyTheLightsItsTileLists) {
     // anywhere (`base`), divided by that of the pass with light 0 listed
     // everywhere (`single`), counts the lights the fragment visited.
     LightingPassAgain pass;
-    makeEveryRecordTheSameLight(Light::capacity);
+    makeEveryRecordTheSameLight(Light::blockCapacity);
     const std::vector<glm::vec4> listed = pass.draw(renderer.gBufferTargets());
     std::vector<glm::vec4> base, single;
     {
@@ -300,7 +358,7 @@ TEST_F(TileLightListsTest, TheLightingPassReadsOnlyTheLightsItsTileLists) {
             const int t = (y / tile) * lists.tilesPerRow + x / tile;
             const float visited = (listed[i].g - base[i].g) / term;
             ++compared;
-            fewerThanAll += lists.listedIn(t) < Light::capacity / 2;
+            fewerThanAll += lists.listedIn(t) < Light::blockCapacity / 2;
             if (std::abs(visited - static_cast<float>(lists.listedIn(t))) > 0.5f && wrong++ < 8)
                 firstWrong += " (" + std::to_string(x) + "," + std::to_string(y) + "): " + std::to_string(visited) +
                               " visited, " + std::to_string(lists.listedIn(t)) + " listed;";
@@ -341,7 +399,7 @@ TEST(TileLightListsFitTest, TilesDoubleUntilTheListsFitTheLimit) {
 // as with the renderer's own lists.
 TEST_F(TileLightListsTest, AtALowLimitLargerTilesStillListEveryLightThatReachesThem) {
     Renderer renderer(W, H);
-    addScatteredLights(Light::capacity);
+    addScatteredLights(Light::blockCapacity);
     renderer.frame();
     LightingPassAgain pass;
     const std::vector<glm::vec4> usual = pass.draw(renderer.gBufferTargets());
@@ -362,7 +420,7 @@ TEST_F(TileLightListsTest, AtALowLimitLargerTilesStillListEveryLightThatReachesT
     int listed = 0;
     for (int t = 0; t < lists.tileCount(); ++t)
         listed += lists.listedIn(t);
-    EXPECT_LT(listed, lists.tileCount() * Light::capacity / 2) << "still lists by place, not every light everywhere";
+    EXPECT_LT(listed, lists.tileCount() * Light::blockCapacity / 2) << "still lists by place, not every light everywhere";
 
     const std::vector<glm::vec4> larger = pass.draw(renderer.gBufferTargets());
     int differing = 0;
