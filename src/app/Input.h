@@ -27,7 +27,7 @@ struct KeyboardState {
     bool left = false, right = false;    // A, D
     bool up = false, down = false;       // E, Q
     bool leftShift = false, rightShift = false;
-    GBufferView view = GBufferView::Lit; // 1 to 5; Tab steps on
+    GBufferView view = GBufferView::Lit; // 1 to 6; Tab steps on
     bool lightsPaused = false;           // Space: the extra lights stand still
     bool panelShown = false;             // F1
     bool pictureAsked = false;           // F12, until the frame loop saves it

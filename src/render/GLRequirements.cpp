@@ -3,6 +3,7 @@
 #include "GLRequirements.h"
 
 #include "Lights.h"
+#include "TileDepthCulling.h"
 #include "TileLightLists.h"
 
 #include <epoxy/gl.h>
@@ -35,8 +36,10 @@ const Limit limits[] = {
      "bytes of the lights past the light block"},
     {GL_MAX_FRAGMENT_SHADER_STORAGE_BLOCKS, "GL_MAX_FRAGMENT_SHADER_STORAGE_BLOCKS", 1,
      "storage blocks of the lighting pass"},
-    {GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, "GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS", Light::storageBinding + 1,
-     "storage bindings of the passes"},
+    {GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS, "GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS", 2,
+     "storage blocks of the tile lists' depth step"},
+    {GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, "GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS",
+     TileDepthCulling::listsBinding + 1, "storage bindings of the passes"},
     {GL_MAX_TEXTURE_BUFFER_SIZE, "GL_MAX_TEXTURE_BUFFER_SIZE", fewestTileListWords,
      "texels of the tile light lists"},
     {GL_MAX_TEXTURE_IMAGE_UNITS, "GL_MAX_TEXTURE_IMAGE_UNITS", depthCopyUnit + 1,

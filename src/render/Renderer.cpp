@@ -220,13 +220,18 @@ void Renderer::geometryPass() {
 }
 
 void Renderer::lightingPass() {
+    // The records past the light block's, for the culling and the shading.
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, Light::storageBinding, moreLightsBuffer.handler);
+    // Before the shading program reads the lists: the lights that miss
+    // their tiles' surfaces leave them. Up to the light block's 300 lights
+    // the dispatch costs llvmpipe more than the shorter lists save.
+    if (Light::count > static_cast<unsigned>(Light::blockCapacity))
+        depthCulling.cull(lightTiles, gBuffer->position, gBuffer->normal);
     FBO::useDefault(GL_FRAMEBUFFER);
     useShadingProgram();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // Each target binds to the unit equal to its type: 0, 1, 2, 3; the
-    // lists of the lights that may reach each tile go to unit 4, and the
-    // records past the light block's to their storage binding.
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, Light::storageBinding, moreLightsBuffer.handler);
+    // lists of the lights that may reach each tile go to unit 4.
     gBuffer->position.use();
     gBuffer->normal.use();
     gBuffer->diffuseP.use();

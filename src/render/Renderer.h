@@ -14,6 +14,7 @@
 #include "Scene.h"
 #include "Shader.h"
 #include "Texture.h"
+#include "TileDepthCulling.h"
 #include "TileLightLists.h"
 
 #include <memory>
@@ -75,6 +76,8 @@ public:
     const std::vector<SurfaceTriangle>& sceneTriangles() const { return placedScene.triangles; }
     const GBuffer& gBufferTargets() const { return *gBuffer; }
     PassTimer& passTimer() { return timer; }
+    // The lights each tile lists, as the last frame's lighting pass read them.
+    const TileLightLists& tileLists() const { return lightTiles; }
 
 private:
     void uploadBlocksAndTileLists();
@@ -97,6 +100,7 @@ private:
     ShaderProgram lightingProgram;
     ShaderProgram manyLightsProgram; // for more lights than the light block holds
     TileLightLists lightTiles;
+    TileDepthCulling depthCulling;
     ShaderProgram viewProgram;
     ShaderProgram depthCopyProgram;
     Model quad;

@@ -6,6 +6,7 @@
 #include "Lights.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 
 namespace {
@@ -134,6 +135,7 @@ void TileLightLists::build(const glm::mat4& viewProjection, const LightData* lig
     const int tilesPerRow = (width + side - 1) / side;
     const int tileRows = (height + side - 1) / side;
     const int wordsPerTile = static_cast<int>((listed + 31) / 32);
+    tiles = tilesPerRow * tileRows;
 
     words.assign(listWords(tilesPerRow, tileRows, listed), 0u);
     words[0] = static_cast<std::uint32_t>(tilesPerRow);
@@ -165,4 +167,24 @@ void TileLightLists::use() const {
     glBindTexture(GL_TEXTURE_BUFFER, texture);
     // Attached at every bind: the buffer's store is new each frame.
     glTexBuffer(GL_TEXTURE_BUFFER, GL_R32UI, buffer.handler);
+}
+
+TileLightLists::Lengths TileLightLists::readLengths() const {
+    Lengths lengths;
+    if (tiles == 0)
+        return lengths;
+    std::vector<std::uint32_t> stored(words.size());
+    glGetNamedBufferSubData(buffer.handler, 0, static_cast<GLsizeiptr>(stored.size() * sizeof(std::uint32_t)),
+                            stored.data());
+    const std::size_t wordsPerTile = stored[1];
+    unsigned long long total = 0;
+    for (int t = 0; t < tiles; ++t) {
+        unsigned listed = 0;
+        for (std::size_t w = 0; w < wordsPerTile; ++w)
+            listed += static_cast<unsigned>(std::bitset<32>(stored[headerWords + t * wordsPerTile + w]).count());
+        total += listed;
+        lengths.largest = std::max(lengths.largest, listed);
+    }
+    lengths.mean = static_cast<double>(total) / tiles;
+    return lengths;
 }

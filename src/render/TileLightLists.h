@@ -100,11 +100,26 @@ public:
 
     // The tiles' side in the last lists built.
     int builtTileSize() const { return words.size() > 2 ? static_cast<int>(words[2]) : tileSize; }
+    // How many lights the tiles list, as the buffer holds them now (after
+    // any pass that edited the words): the mean over the tiles and the
+    // largest. Waits for the GL work that writes them.
+    struct Lengths {
+        double mean = 0.0;
+        unsigned largest = 0;
+    };
+    Lengths readLengths() const;
+
+    // The number of tiles of the last lists built, 0 before any.
+    int builtTileCount() const { return tiles; }
+    // The buffer behind the lists' texture, for a pass that edits the words
+    // in place.
+    unsigned int listBuffer() const { return buffer.handler; }
 
 private:
     std::size_t texelLimit;
     std::vector<LightOnScreen> screen;
     std::vector<std::uint32_t> words;
+    int tiles = 0;
     BO buffer;
     unsigned int texture = 0;
 };

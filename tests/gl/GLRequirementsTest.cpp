@@ -73,8 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "block"},
         LimitCase{"FragmentStorageBlocks", GL_MAX_FRAGMENT_SHADER_STORAGE_BLOCKS, 1,
                   "GL_MAX_FRAGMENT_SHADER_STORAGE_BLOCKS is 0, below the 1 storage blocks of the lighting pass"},
-        LimitCase{"StorageBindings", GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, 3,
-                  "GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS is 2, below the 3 storage bindings of the passes"},
+        LimitCase{"ComputeStorageBlocks", GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS, 2,
+                  "GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS is 1, below the 2 storage blocks of the tile lists' depth "
+                  "step"},
+        LimitCase{"StorageBindings", GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, 4,
+                  "GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS is 3, below the 4 storage bindings of the passes"},
         LimitCase{"TextureBufferSize", GL_MAX_TEXTURE_BUFFER_SIZE, 132,
                   "GL_MAX_TEXTURE_BUFFER_SIZE is 131, below the 132 texels of the tile light lists"},
         LimitCase{"FragmentTextureUnits", GL_MAX_TEXTURE_IMAGE_UNITS, 6,

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -259,9 +260,20 @@ TEST_F(TileLightListsTest, TheGridFollowsTheFramebufferWhateverItsSize) {
     }
 }
 
+// The lists of the lights' footprints alone, as the frame builds them
+// before their depth step, for the current camera and viewport.
+TileLists footprintLists(int width, int height) {
+    TileLightLists footprints;
+    footprints.build(Camera::current()->getVP(), Light::data, Light::count, width, height);
+    footprints.use();
+    return readBoundTileLists();
+}
+
 // The whole pool, past the light block, at the window's size and at full HD,
-// where the lists are four times as many.
-TEST_F(TileLightListsTest, AFullPoolIsListedWhereverItReaches) {
+// where the lists are four times as many: after their depth step the lists
+// still hold every light that reaches a surface, never a light their
+// footprints left out, and far fewer lights than the footprints alone.
+TEST_F(TileLightListsTest, AFullPoolIsListedWhereverItReachesAndNowhereInFrontOrBehind) {
     Renderer renderer(W, H);
     addScatteredLights(Light::capacity);
     const struct {
@@ -274,7 +286,29 @@ TEST_F(TileLightListsTest, AFullPoolIsListedWhereverItReaches) {
         renderer.frame();
         const TileLists lists = expectListsCoverTheGBuffer(renderer);
         EXPECT_GT(listedAnywhere(lists, Light::capacity - 1), 0) << "the last light is listed somewhere";
+
+        const TileLists flat = footprintLists(size.width, size.height);
+        ASSERT_EQ(flat.tileWords.size(), lists.tileWords.size());
+        int extra = 0;
+        for (std::size_t w = 0; w < flat.tileWords.size(); ++w)
+            extra += (lists.tileWords[w] & ~flat.tileWords[w]) != 0u;
+        EXPECT_EQ(extra, 0) << "words listing a light their footprints do not";
+        long listed = 0, listedByFootprint = 0;
+        for (int t = 0; t < flat.tileCount(); ++t) {
+            listed += lists.listedIn(t);
+            listedByFootprint += flat.listedIn(t);
+        }
+        EXPECT_LT(listed, listedByFootprint * 7 / 10);
     }
+}
+
+// Up to the light block's 300 the lists stay those of the footprints.
+TEST_F(TileLightListsTest, UpToTheBlocksLightsTheListsAreTheFootprints) {
+    Renderer renderer(W, H);
+    addScatteredLights(Light::blockCapacity);
+    renderer.frame();
+    const TileLists lists = readBoundTileLists();
+    EXPECT_EQ(lists.tileWords, footprintLists(W, H).tileWords);
 }
 
 TEST_F(TileLightListsTest, AnOrthographicCameraGetsListsToo) {
@@ -366,6 +400,79 @@ TEST_F(TileLightListsTest, TheLightingPassReadsOnlyTheLightsItsTileLists) {
     ASSERT_GT(compared, W * H / 5);
     EXPECT_GT(fewerThanAll, compared / 2) << "most fragments must have short lists, or this shows nothing";
     EXPECT_EQ(wrong, 0) << "of " << compared << " fragments:" << firstWrong;
+}
+
+// ---- the heat map of the lists (view 6)
+
+// The legend's bands as the view promises them: the least count of each
+// band, and its colour in 8-bit steps.
+struct Band {
+    int least;
+    glm::ivec3 colour;
+};
+const Band bands[] = {{0, {51, 51, 51}},   {1, {0, 0, 153}},   {2, {0, 102, 255}},
+                      {4, {0, 204, 204}},  {8, {0, 204, 0}},   {16, {204, 204, 0}},
+                      {32, {255, 153, 0}}, {64, {255, 0, 0}},  {128, {255, 255, 255}}};
+constexpr int bandCount = sizeof bands / sizeof bands[0];
+
+glm::ivec3 bandColour(int listed) {
+    int band = 0;
+    while (band + 1 < bandCount && listed >= bands[band + 1].least)
+        ++band;
+    return bands[band].colour;
+}
+
+glm::ivec3 rgbAt(const Image& image, int x, int y) {
+    const std::uint8_t* p = image.at(x, y);
+    return {p[0], p[1], p[2]};
+}
+
+// The legend: along the bottom left from (8, 8), a swatch 28 pixels wide and
+// 14 tall per band with a gap of 2, the band's least count written in it.
+constexpr int legendX = 8, legendY = 8, swatchStep = 30, swatchHeight = 14;
+bool inLegend(int x, int y) {
+    return x >= legendX && x < legendX + bandCount * swatchStep && y >= legendY && y < legendY + swatchHeight;
+}
+
+// Every pixel outside the legend shows the band of its tile's list as the
+// lighting pass read it, at a full pool culled in depth and at the
+// footprints' lists of 300; the legend shows every band.
+TEST_F(TileLightListsTest, TheHeatMapShowsTheBandOfEachTilesListAndItsLegend) {
+    Renderer renderer(W, H);
+    Light::showBulbs = false;
+    Light::showRangeSpheres = false;
+    renderer.setView(GBufferView::ListLengths);
+    for (int count : {Light::capacity, Light::blockCapacity}) {
+        SCOPED_TRACE(std::to_string(count) + " lights");
+        freeAllLights();
+        addScatteredLights(static_cast<unsigned>(count));
+        renderer.frame();
+        glFinish();
+        const Image frame = readPixels(0, 0, W, H);
+        savePng(frame, artefactPath("heat-map-" + std::to_string(count) + ".png"));
+        const TileLists lists = readBoundTileLists();
+        int wrong = 0;
+        std::set<int> bandsSeen;
+        std::string firstWrong;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                if (inLegend(x, y))
+                    continue;
+                const int listed = lists.listedIn((y / lists.tileSize) * lists.tilesPerRow + x / lists.tileSize);
+                bandsSeen.insert(bandColour(listed).r * 65536 + bandColour(listed).g * 256 + bandColour(listed).b);
+                if (rgbAt(frame, x, y) != bandColour(listed) && wrong++ < 4)
+                    firstWrong += " (" + std::to_string(x) + "," + std::to_string(y) + ") lists " +
+                                  std::to_string(listed) + ";";
+            }
+        EXPECT_EQ(wrong, 0) << firstWrong;
+        EXPECT_GE(bandsSeen.size(), 3u) << "the lists' lengths vary over the screen";
+        for (int b = 0; b < bandCount; ++b)
+            EXPECT_EQ(rgbAt(frame, legendX + b * swatchStep + 27, legendY + 7), bands[b].colour) << "swatch " << b;
+        EXPECT_EQ(rgbAt(frame, legendX + 3, legendY + 2 + 8), glm::ivec3(255)) << "the top left dot of the 0";
+        EXPECT_EQ(rgbAt(frame, legendX + 28, legendY + 7), glm::ivec3(0)) << "the gap after the first swatch";
+    }
+    Light::showBulbs = true;
+    Light::showRangeSpheres = true;
 }
 
 // ---- within the driver's limit on a buffer texture
