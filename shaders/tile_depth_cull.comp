@@ -6,7 +6,7 @@
 // its texels and then its words, with no barrier: llvmpipe runs a barrier by
 // switching between a work group's invocations, dearer than the walk. The
 // words are laid out as src/render/TileLightLists.h describes; the header
-// stays.
+// stays, and each tile's mask is brought down to the words it still lists.
 
 layout(local_size_x = 8) in;
 
@@ -79,17 +79,25 @@ void main() {
     bool lit = all(lessThanEqual(low, high));
 
     int base = HEADER + tile * wordsPerTile;
-    for (int w = 0; w < wordsPerTile; ++w) {
-        uint listed = words[base + w];
-        if (listed == 0u)
-            continue;
-        uint kept = 0u;
-        while (lit && listed != 0u) {
-            int b = findLSB(listed);
-            listed &= listed - 1u;
-            if (reachesBox(sphereOf(32 * w + b), low, high))
-                kept |= 1u << uint(b);
+    int maskWords = (wordsPerTile + 31) / 32;
+    int masks = HEADER + tileCount * wordsPerTile + tile * maskWords;
+    for (int m = 0; m < maskWords; ++m) {
+        uint marked = words[masks + m];
+        uint stillMarked = 0u;
+        while (marked != 0u) {
+            int w = 32 * m + findLSB(marked);
+            marked &= marked - 1u;
+            uint listed = words[base + w];
+            uint kept = 0u;
+            while (lit && listed != 0u) {
+                int b = findLSB(listed);
+                listed &= listed - 1u;
+                if (reachesBox(sphereOf(32 * w + b), low, high))
+                    kept |= 1u << uint(b);
+            }
+            words[base + w] = kept;
+            stillMarked |= uint(kept != 0u) << uint(w % 32);
         }
-        words[base + w] = kept;
+        words[masks + m] = stillMarked;
     }
 }

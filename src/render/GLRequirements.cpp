@@ -20,8 +20,9 @@ static_assert(lightBlockBytes == 19216, "the light block as lighting.frag declar
 // The lighting pass reads the lists through a buffer texture; the fewest
 // words it can work with are one tile over the whole G-buffer listing
 // every light of the pool.
-constexpr int fewestTileListWords =
-    static_cast<int>(TileLightLists::paddedWords(TileLightLists::headerWords + (Light::capacity + 31) / 32));
+constexpr int fullTileWords = (Light::capacity + 31) / 32;
+constexpr int fewestTileListWords = static_cast<int>(TileLightLists::paddedWords(
+    TileLightLists::headerWords + fullTileWords + TileLightLists::maskWords(fullTileWords)));
 
 struct Limit {
     GLenum name;

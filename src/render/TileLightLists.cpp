@@ -97,8 +97,20 @@ PixelRect sphereFootprint(const glm::mat4& viewProjection, const glm::ivec4& vie
 namespace {
 
 std::size_t listWords(int tilesPerRow, int tileRows, unsigned lights) {
+    const int wordsPerTile = static_cast<int>((lights + 31) / 32);
     return TileLightLists::paddedWords(TileLightLists::headerWords +
-                                       static_cast<std::size_t>(tilesPerRow) * tileRows * ((lights + 31) / 32));
+                                       static_cast<std::size_t>(tilesPerRow) * tileRows *
+                                           (wordsPerTile + TileLightLists::maskWords(wordsPerTile)));
+}
+
+// Sets each tile's mask from its words, which follow the header.
+void markListingWords(std::vector<std::uint32_t>& words, int tiles, int wordsPerTile) {
+    const std::size_t masks = TileLightLists::headerWords + static_cast<std::size_t>(tiles) * wordsPerTile;
+    const int perMask = TileLightLists::maskWords(wordsPerTile);
+    for (int t = 0; t < tiles; ++t)
+        for (int w = 0; w < wordsPerTile; ++w)
+            if (words[TileLightLists::headerWords + static_cast<std::size_t>(t) * wordsPerTile + w] != 0u)
+                words[masks + static_cast<std::size_t>(t) * perMask + w / 32] |= 1u << (w % 32);
 }
 
 std::size_t driverTexelLimit() {
@@ -158,6 +170,7 @@ void TileLightLists::build(const glm::mat4& viewProjection, const LightData* lig
             for (int tx = rect.x0 / side; tx <= rect.x1 / side; ++tx)
                 words[headerWords + (static_cast<std::size_t>(ty) * tilesPerRow + tx) * wordsPerTile + i / 32] |= bit;
     }
+    markListingWords(words, tiles, wordsPerTile);
     // A fresh store each frame: the previous frame's draw may still read the old one.
     buffer.load(words.data(), static_cast<int>(words.size() * sizeof(std::uint32_t)), GL_STREAM_DRAW);
 }

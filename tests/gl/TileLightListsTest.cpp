@@ -122,9 +122,17 @@ TileLists expectListsCoverTheGBuffer(const Renderer& renderer) {
     EXPECT_EQ(lists.tileSize, tile);
     EXPECT_EQ(lists.tilesPerRow, tilesPerRow);
     EXPECT_EQ(lists.wordsPerTile, static_cast<int>((Light::count + 31) / 32));
-    const std::size_t words = static_cast<std::size_t>(tilesPerRow) * rows * lists.wordsPerTile;
-    EXPECT_EQ(lists.tileWords.size() + TileLightLists::headerWords,
-              TileLightLists::paddedWords(words + TileLightLists::headerWords));
+    const std::size_t tiles = static_cast<std::size_t>(tilesPerRow) * rows;
+    const int maskWords = TileLightLists::maskWords(lists.wordsPerTile);
+    EXPECT_EQ(lists.tileWords.size(), tiles * lists.wordsPerTile);
+    EXPECT_EQ(lists.masks.size(), tiles * maskWords);
+    int wrongMarks = 0;
+    for (std::size_t t = 0; t < tiles && lists.masks.size() == tiles * maskWords; ++t)
+        for (int w = 0; w < lists.wordsPerTile; ++w) {
+            const bool marked = (lists.masks[t * maskWords + w / 32] >> (w % 32) & 1u) != 0;
+            wrongMarks += marked != (lists.tileWords[t * lists.wordsPerTile + w] != 0u);
+        }
+    EXPECT_EQ(wrongMarks, 0) << "masks that do not mark exactly the words listing a light";
     for (int l = static_cast<int>(Light::count); l < 32 * lists.wordsPerTile; ++l)
         EXPECT_EQ(listedAnywhere(lists, l), 0) << "light " << l << " is beyond the count";
     const Coverage c = bruteForce(lists, g);
@@ -321,10 +329,13 @@ TEST_F(TileLightListsTest, AnOrthographicCameraGetsListsToo) {
 
 // ---- what the lighting pass reads
 
-// The lighting program drawn over the renderer's G-buffer into a float
-// target, with whatever the light block and unit 4 hold.
+// A lighting program drawn over the renderer's G-buffer into a float
+// target, with whatever the light blocks and unit 4 hold.
 class LightingPassAgain {
 public:
+    LightingPassAgain() = default;
+    explicit LightingPassAgain(ShaderProgram program) : program(program) {}
+
     std::vector<glm::vec4> draw(const GBuffer& g) {
         OffscreenTarget target(W, H, GL_RGBA32F);
         Texture targets[] = {g.position, g.normal, g.diffuseP, g.ambientSpecular};
@@ -340,9 +351,10 @@ private:
     Model quad = makeFullScreenQuad();
 };
 
-// Every record of the light block the same all-round light at the eye that
-// reaches the whole scene, so that each light the shader visits adds the
-// same term to a fragment; the lists stay those of the real lights.
+// Every record of the light block, and of the storage block past it, the
+// same all-round light at the eye that reaches the whole scene, so that each
+// light the shader visits adds the same term to a fragment; the lists stay
+// those of the real lights.
 void makeEveryRecordTheSameLight(int count) {
     LightData same{};
     same.position = glm::vec3(0.0f);
@@ -350,56 +362,74 @@ void makeEveryRecordTheSameLight(int count) {
     same.attenuation = {100.0f, 0.0f, 0.0f};
     same.direction = {0.0f, 0.0f, 1.0f, 180.0f};
     const std::vector<LightData> records(static_cast<std::size_t>(count), same);
+    const int inBlock = std::min(count, Light::blockCapacity);
     GLint buffer = 0;
     glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 2, &buffer);
-    glNamedBufferSubData(static_cast<GLuint>(buffer), 0, static_cast<GLsizeiptr>(count * sizeof(LightData)),
+    glNamedBufferSubData(static_cast<GLuint>(buffer), 0, static_cast<GLsizeiptr>(inBlock * sizeof(LightData)),
                          records.data());
+    if (count == inBlock)
+        return;
+    glGetIntegeri_v(GL_SHADER_STORAGE_BUFFER_BINDING, Light::storageBinding, &buffer);
+    glNamedBufferSubData(static_cast<GLuint>(buffer), 0,
+                         static_cast<GLsizeiptr>((count - inBlock) * sizeof(LightData)), records.data());
 }
 
+struct ReadCase {
+    const char* label;
+    int lights;
+    ShaderProgram (*makeProgram)();
+};
+
 TEST_F(TileLightListsTest, TheLightingPassReadsOnlyTheLightsItsTileLists) {
-    Renderer renderer(W, H);
-    addScatteredLights(Light::blockCapacity);
-    renderer.frame();
-    const TileLists lists = readBoundTileLists();
-    ASSERT_EQ(lists.wordsPerTile, 10);
+    const ReadCase cases[] = {{"the block's lights", Light::blockCapacity, makeLightingProgram},
+                              {"the whole pool, by the tiles' masks", Light::capacity, makeManyLightsProgram}};
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        freeAllLights();
+        Renderer renderer(W, H);
+        addScatteredLights(static_cast<unsigned>(c.lights));
+        renderer.frame();
+        const TileLists lists = readBoundTileLists();
+        ASSERT_EQ(lists.wordsPerTile, (c.lights + 31) / 32);
 
-    // Drawn again with the renderer's lists, each light a fragment visits
-    // adds the same term: the difference to the pass with no light listed
-    // anywhere (`base`), divided by that of the pass with light 0 listed
-    // everywhere (`single`), counts the lights the fragment visited.
-    LightingPassAgain pass;
-    makeEveryRecordTheSameLight(Light::blockCapacity);
-    const std::vector<glm::vec4> listed = pass.draw(renderer.gBufferTargets());
-    std::vector<glm::vec4> base, single;
-    {
-        EveryLightListed none(0, lists.tilesPerRow, lists.tileCount());
-        base = pass.draw(renderer.gBufferTargets());
-    }
-    {
-        EveryLightListed first(1, lists.tilesPerRow, lists.tileCount());
-        single = pass.draw(renderer.gBufferTargets());
-    }
-
-    const GBufferTexels g = readGBuffer(renderer.gBufferTargets());
-    int compared = 0, wrong = 0, fewerThanAll = 0;
-    std::string firstWrong;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * W + x;
-            const float term = single[i].g - base[i].g;
-            if (!g.hasGeometry(i) || !(term > 1e-4f))
-                continue; // no surface, or one turned too far from the eye to count on
-            const int t = (y / tile) * lists.tilesPerRow + x / tile;
-            const float visited = (listed[i].g - base[i].g) / term;
-            ++compared;
-            fewerThanAll += lists.listedIn(t) < Light::blockCapacity / 2;
-            if (std::abs(visited - static_cast<float>(lists.listedIn(t))) > 0.5f && wrong++ < 8)
-                firstWrong += " (" + std::to_string(x) + "," + std::to_string(y) + "): " + std::to_string(visited) +
-                              " visited, " + std::to_string(lists.listedIn(t)) + " listed;";
+        // Drawn again with the renderer's lists, each light a fragment visits
+        // adds the same term: the difference to the pass with no light listed
+        // anywhere (`base`), divided by that of the pass with light 0 listed
+        // everywhere (`single`), counts the lights the fragment visited.
+        LightingPassAgain pass(c.makeProgram());
+        makeEveryRecordTheSameLight(c.lights);
+        const std::vector<glm::vec4> listed = pass.draw(renderer.gBufferTargets());
+        std::vector<glm::vec4> base, single;
+        {
+            EveryLightListed none(0, lists.tilesPerRow, lists.tileCount());
+            base = pass.draw(renderer.gBufferTargets());
         }
-    ASSERT_GT(compared, W * H / 5);
-    EXPECT_GT(fewerThanAll, compared / 2) << "most fragments must have short lists, or this shows nothing";
-    EXPECT_EQ(wrong, 0) << "of " << compared << " fragments:" << firstWrong;
+        {
+            EveryLightListed first(1, lists.tilesPerRow, lists.tileCount());
+            single = pass.draw(renderer.gBufferTargets());
+        }
+
+        const GBufferTexels g = readGBuffer(renderer.gBufferTargets());
+        int compared = 0, wrong = 0, fewerThanAll = 0;
+        std::string firstWrong;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * W + x;
+                const float term = single[i].g - base[i].g;
+                if (!g.hasGeometry(i) || !(term > 1e-4f))
+                    continue; // no surface, or one turned too far from the eye to count on
+                const int t = (y / tile) * lists.tilesPerRow + x / tile;
+                const float visited = (listed[i].g - base[i].g) / term;
+                ++compared;
+                fewerThanAll += lists.listedIn(t) < c.lights / 2;
+                if (std::abs(visited - static_cast<float>(lists.listedIn(t))) > 0.5f && wrong++ < 8)
+                    firstWrong += " (" + std::to_string(x) + "," + std::to_string(y) + "): " + std::to_string(visited) +
+                                  " visited, " + std::to_string(lists.listedIn(t)) + " listed;";
+            }
+        ASSERT_GT(compared, W * H / 5);
+        EXPECT_GT(fewerThanAll, compared / 2) << "most fragments must have short lists, or this shows nothing";
+        EXPECT_EQ(wrong, 0) << "of " << compared << " fragments:" << firstWrong;
+    }
 }
 
 // ---- the heat map of the lists (view 6)
@@ -491,8 +521,10 @@ TEST(TileLightListsFitTest, TilesDoubleUntilTheListsFitTheLimit) {
         {"1920 x 1080 at 32 lights", 1920, 1080, 32, 65536, 16},
         {"1920 x 1080 at 300 lights: 81,604 words at 16 pixels", 1920, 1080, 300, 65536, 32},
         {"1920 x 1080 at 300 lights, llvmpipe's limit", 1920, 1080, 300, 134217728, 16},
-        {"exactly full at 16 pixels: 50 x 38 tiles of 10 words", W, H, 300, 19004, 16},
-        {"a word short of that", W, H, 300, 19003, 32},
+        {"exactly full at 16 pixels: 50 x 38 tiles of 10 words and a mask", W, H, 300, 20904, 16},
+        {"a word short of that", W, H, 300, 20903, 32},
+        {"1920 x 1080 at 4,096 lights, llvmpipe's limit", 1920, 1080, 4096, 134217728, 16},
+        {"1920 x 1080 at 4,096 lights, GL's least limit", 1920, 1080, 4096, 65536, 128},
         {"room for a few tiles only: one tile over the target", W, H, 300, 16, 1024},
         {"no room at all: still one tile, never smaller", W, H, 300, 0, 1024},
         {"a target of one tile never grows its tile", 10, 10, 300, 0, 16},
@@ -511,7 +543,7 @@ TEST_F(TileLightListsTest, AtALowLimitLargerTilesStillListEveryLightThatReachesT
     LightingPassAgain pass;
     const std::vector<glm::vec4> usual = pass.draw(renderer.gBufferTargets());
 
-    constexpr std::size_t limit = 3000; // 64-pixel tiles: 13 x 10 tiles of 10 words
+    constexpr std::size_t limit = 3000; // 64-pixel tiles: 13 x 10 tiles of 10 words and a mask
     TileLightLists small(limit);
     small.build(Camera::current()->getVP(), Light::data, Light::count, W, H);
     small.use();
@@ -520,7 +552,7 @@ TEST_F(TileLightListsTest, AtALowLimitLargerTilesStillListEveryLightThatReachesT
     EXPECT_EQ(small.builtTileSize(), 64);
     EXPECT_EQ(lists.tilesPerRow, 13);
     EXPECT_EQ(lists.tileCount(), 13 * 10);
-    EXPECT_LE(lists.tileWords.size() + TileLightLists::headerWords, limit);
+    EXPECT_LE(lists.tileWords.size() + lists.masks.size() + TileLightLists::headerWords, limit);
     const Coverage c = bruteForce(lists, readGBuffer(renderer.gBufferTargets()));
     EXPECT_GT(c.reachedPairs, 0);
     EXPECT_EQ(c.missed, 0) << "of " << c.reachedPairs << " reaching pairs; first:" << c.firstMisses;
