@@ -36,13 +36,15 @@ layout(std140, binding = 2) uniform Lights {
 } light_block;
 
 #ifdef MANY_LIGHTS
-// The records of lights 300 and up, which the uniform block cannot hold;
-// std430 lays the record out as std140 does, 64 bytes. Only the program for
-// more than 300 lights reads them: without MANY_LIGHTS the code, and so
-// every rounding, is the block's alone.
-layout(std430, binding = 2) readonly buffer MoreLights {
-    LightData lights[];
-} more_lights;
+// The records of lights 300 and up, which the uniform block cannot hold,
+// four texels a record in the order of LightData (src/render/LightStorage.h).
+// Only the program for more than 300 lights reads them: without MANY_LIGHTS
+// the code, and so every rounding, is the block's alone.
+layout(binding = 6) uniform samplerBuffer moreLights;
+
+int firstTexelOf(int i) {
+    return 4 * (i - MAX_LIGHTS);
+}
 #endif
 
 layout(std140, binding = 3) uniform Sun {
@@ -145,15 +147,18 @@ vec3 ambientAndSun(Surface s, vec3 ambient) {
 bool mayReachLight(int i, vec3 P) {
 #ifdef MANY_LIGHTS
     if (i >= MAX_LIGHTS)
-        return mayReach(more_lights.lights[i - MAX_LIGHTS].position, more_lights.lights[i - MAX_LIGHTS].attenuation.x, P);
+        return mayReach(texelFetch(moreLights, firstTexelOf(i)).xyz, texelFetch(moreLights, firstTexelOf(i) + 2).x, P);
 #endif
     return mayReach(light_block.lights[i].position, light_block.lights[i].attenuation.x, P);
 }
 
 LightData lightAt(int i) {
 #ifdef MANY_LIGHTS
-    if (i >= MAX_LIGHTS)
-        return more_lights.lights[i - MAX_LIGHTS];
+    if (i >= MAX_LIGHTS) {
+        int t = firstTexelOf(i);
+        return LightData(texelFetch(moreLights, t).xyz, texelFetch(moreLights, t + 1).xyz,
+                         texelFetch(moreLights, t + 2).xyz, texelFetch(moreLights, t + 3));
+    }
 #endif
     return light_block.lights[i];
 }

@@ -2,6 +2,7 @@
 
 #include "GLRequirements.h"
 
+#include "LightStorage.h"
 #include "Lights.h"
 #include "TileDepthCulling.h"
 #include "TileLightLists.h"
@@ -24,6 +25,12 @@ constexpr int fullTileWords = (Light::capacity + 31) / 32;
 constexpr int fewestTileListWords = static_cast<int>(TileLightLists::paddedWords(
     TileLightLists::headerWords + fullTileWords + TileLightLists::maskWords(fullTileWords)));
 
+// The lighting pass reads the records past the light block through a
+// buffer texture too, four texels a record: more than the fewest lists
+// need, so that one limit answers for both.
+constexpr int lightTexels = 4 * Light::storageCapacity;
+static_assert(lightTexels >= fewestTileListWords, "a buffer texture of the lights holds one tile's lists");
+
 struct Limit {
     GLenum name;
     const char* glName;
@@ -35,17 +42,15 @@ const Limit limits[] = {
     {GL_MAX_UNIFORM_BLOCK_SIZE, "GL_MAX_UNIFORM_BLOCK_SIZE", lightBlockBytes, "bytes of the light block"},
     {GL_MAX_SHADER_STORAGE_BLOCK_SIZE, "GL_MAX_SHADER_STORAGE_BLOCK_SIZE", Light::storageSize(),
      "bytes of the lights past the light block"},
-    {GL_MAX_FRAGMENT_SHADER_STORAGE_BLOCKS, "GL_MAX_FRAGMENT_SHADER_STORAGE_BLOCKS", 1,
-     "storage blocks of the lighting pass"},
     {GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS, "GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS", 2,
      "storage blocks of the tile lists' depth step"},
     {GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, "GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS",
      TileDepthCulling::listsBinding + 1, "storage bindings of the passes"},
-    {GL_MAX_TEXTURE_BUFFER_SIZE, "GL_MAX_TEXTURE_BUFFER_SIZE", fewestTileListWords,
-     "texels of the tile light lists"},
-    {GL_MAX_TEXTURE_IMAGE_UNITS, "GL_MAX_TEXTURE_IMAGE_UNITS", depthCopyUnit + 1,
+    {GL_MAX_TEXTURE_BUFFER_SIZE, "GL_MAX_TEXTURE_BUFFER_SIZE", lightTexels,
+     "texels of the lights past the light block"},
+    {GL_MAX_TEXTURE_IMAGE_UNITS, "GL_MAX_TEXTURE_IMAGE_UNITS", LightStorage::unit + 1,
      "texture units the fragment shaders sample"},
-    {GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS", depthCopyUnit + 1,
+    {GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS", LightStorage::unit + 1,
      "texture units the passes bind"},
     {GL_MAX_DRAW_BUFFERS, "GL_MAX_DRAW_BUFFERS", 4, "draw buffers of the G-buffer"},
     {GL_MAX_COLOR_ATTACHMENTS, "GL_MAX_COLOR_ATTACHMENTS", 4, "colour targets of the G-buffer"},

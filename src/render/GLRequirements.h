@@ -13,13 +13,15 @@ public:
 };
 
 // The texture unit of the G-buffer's depth where the depth-copy pass reads
-// it, after the G-buffer's colour targets (0-3) and the tile lists (4).
+// it, after the G-buffer's colour targets (0-3) and the tile lists (4); the
+// lights past the light block follow on 6 (LightStorage::unit).
 constexpr unsigned int depthCopyUnit = 5;
 
 // Throws GLRequirementError for the first limit below what the renderer
-// needs: the light block's size, the storage block of the lights past it,
-// a buffer texture of one tile's lists, the
-// texture units its fragment shaders sample, the G-buffer's draw buffers.
+// needs: the light block's size, the storage block of the lights past it
+// and the storage blocks and bindings of the passes, a buffer texture of one
+// tile's lists and of the lights past the block, the texture units its
+// fragment shaders sample, the G-buffer's draw buffers.
 void checkGLLimits();
 
 // Throws GLRequirementError unless `framebuffer` is complete; the message

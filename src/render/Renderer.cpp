@@ -167,7 +167,6 @@ Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::strin
       cameraBuffer(blockBufferSize(sizeof(CameraData)), 0),
       materialBuffer(blockBufferSize(sizeof(Material)), 1),
       lightBuffer(blockBufferSize(Light::getUBOsize()), 2),
-      moreLightsBuffer(STORAGE, nullptr, Light::storageSize()),
       sunBuffer(blockBufferSize(sizeof(Sun)), 3),
       gBuffer(std::make_unique<GBuffer>(framebufferWidth, framebufferHeight, depthStencilOf(0))),
       lightingProgram(makeLightingProgram()),
@@ -204,7 +203,7 @@ void Renderer::frame() {
 void Renderer::uploadBlocksAndTileLists() {
     // The whole camera block goes up every frame, moved or not.
     cameraBuffer.loadSub(Camera::current()->getData(), static_cast<int>(sizeof(CameraData)), 0);
-    Light::upload(lightBuffer, moreLightsBuffer);
+    Light::upload(lightBuffer, moreLights.store);
     Sun::upload(sunBuffer);
     // With the other uploads, before any pass draws: built while the lighting
     // pass is set up, they made the driver fault in fresh memory mid-frame.
@@ -221,7 +220,7 @@ void Renderer::geometryPass() {
 
 void Renderer::lightingPass() {
     // The records past the light block's, for the culling and the shading.
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, Light::storageBinding, moreLightsBuffer.handler);
+    moreLights.bind();
     // Before the shading program reads the lists: the lights that miss
     // their tiles' surfaces leave them. Up to the light block's 300 lights
     // the dispatch costs llvmpipe more than the shorter lists save.

@@ -9,6 +9,7 @@
 #include "DepthFormat.h"
 #include "Framing.h"
 #include "GBufferView.h"
+#include "LightStorage.h"
 #include "Model.h"
 #include "PassTimer.h"
 #include "Scene.h"
@@ -94,7 +95,7 @@ private:
     UBO cameraBuffer;
     UBO materialBuffer;
     UBO lightBuffer;
-    BO moreLightsBuffer; // the records past the light block's 300
+    LightStorage moreLights; // the records past the light block's 300
     UBO sunBuffer;
     std::unique_ptr<GBuffer> gBuffer;
     ShaderProgram lightingProgram;
