@@ -30,9 +30,10 @@ namespace {
 constexpr int W = 800;
 constexpr int H = 600;
 // The counts of extra lights measured: as many as the light block holds
-// beside the demo's two, and the whole pool.
-const unsigned int lightCounts[] = {Light::blockCapacity - Renderer::demoLightCount,
-                                    Light::capacity - Renderer::demoLightCount};
+// beside the demo's two (the `Lights` benchmarks), and the whole pool's
+// (the `Pool` ones).
+constexpr unsigned int blockLights = Light::blockCapacity - Renderer::demoLightCount;
+constexpr unsigned int poolLights = Light::capacity - Renderer::demoLightCount;
 // The step of one frame at the swap interval's 60 Hz.
 constexpr double frameStep = 1.0 / 60.0;
 constexpr int countedFrames = 5;
@@ -154,11 +155,12 @@ int main(int argc, char** argv) {
     stage = std::make_unique<Stage>();
     addMachineContext();
     addRasteriserThreadsContext();
-    for (auto* b : {benchmark::RegisterBenchmark("StillLights", benchLights, false),
-                    benchmark::RegisterBenchmark("MovingLights", benchLights, true),
-                    benchmark::RegisterBenchmark("ListBuilding", benchListBuilding)})
-        for (unsigned int count : lightCounts)
-            b->Arg(static_cast<int>(count))->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (auto* b : {benchmark::RegisterBenchmark("StillLights", benchLights, false)->Arg(blockLights),
+                    benchmark::RegisterBenchmark("MovingLights", benchLights, true)->Arg(blockLights),
+                    benchmark::RegisterBenchmark("StillPool", benchLights, false)->Arg(poolLights),
+                    benchmark::RegisterBenchmark("MovingPool", benchLights, true)->Arg(poolLights),
+                    benchmark::RegisterBenchmark("ListBuilding", benchListBuilding)->Arg(blockLights)->Arg(poolLights)})
+        b->Unit(benchmark::kMillisecond)->UseRealTime();
     const int status = runBenchmarks(argc, argv);
     stage.reset(); // while the context exists
     return status;
