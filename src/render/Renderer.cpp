@@ -108,6 +108,9 @@ void fitDefaultCamera(int width, int height) {
         Camera::current()->setPerspective(60.0f, static_cast<float>(width) / static_cast<float>(height));
 }
 
+// Whether the pool holds more lights than the light block's records.
+bool lightsPastTheBlock() { return Light::count > static_cast<unsigned>(Light::blockCapacity); }
+
 const unsigned int colourAttachments[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
                                           GL_COLOR_ATTACHMENT3};
 
@@ -224,7 +227,7 @@ void Renderer::lightingPass() {
     // Before the shading program reads the lists: the lights that miss
     // their tiles' surfaces leave them. Up to the light block's 300 lights
     // the dispatch costs llvmpipe more than the shorter lists save.
-    if (Light::count > static_cast<unsigned>(Light::blockCapacity))
+    if (lightsPastTheBlock())
         depthCulling.cull(lightTiles, gBuffer->position, gBuffer->normal);
     FBO::useDefault(GL_FRAMEBUFFER);
     useShadingProgram();
@@ -244,7 +247,7 @@ void Renderer::useShadingProgram() {
     if (view == GBufferView::Lit) {
         // The block's lights alone keep the program, and so the picture, of a
         // pool that never held more.
-        (Light::count > static_cast<unsigned>(Light::blockCapacity) ? manyLightsProgram : lightingProgram).use();
+        (lightsPastTheBlock() ? manyLightsProgram : lightingProgram).use();
         return;
     }
     viewProgram.use();

@@ -82,8 +82,8 @@ public:
     // For a light block that has received nothing yet: the next upload sends
     // every live record and the count, whatever an earlier block was sent.
     static void uploadAllNext();
-    // Draws a bulb and a wireframe range sphere at every live light whose
-    // markers may show, from the records the last upload left and the lights
+    // Draws a bulb and a wireframe range sphere at every live light of the
+    // light block's (the first blockCapacity) whose markers may show, from the records the last upload left and the lights
     // as `onScreen` last projected them (built for this frame's camera,
     // viewport and records). `program`, the bulb program, must be current; `ubo` is the
     // material block. Leaves the polygon mode at GL_FILL and, when it drew
