@@ -225,7 +225,7 @@ int tileOf(vec2 uv) {
     return TILE_HEADER + (tile.y * int(texelFetch(tileLights, 0).r) + tile.x) * wordsPerTile();
 }
 
-// Adds the terms of the lights that word w of the tile lists and that may
+// Adds the terms of the lights that the tile's word w lists and that may
 // reach the fragment.
 vec3 addListedLights(vec3 colour, Surface s, int tile, int w) {
     uint listed = texelFetch(tileLights, tile + w).r;
