@@ -13,6 +13,7 @@
 #include "HookedEntryPoint.h"
 
 #include "Camera.h"
+#include "DemoContent.h"
 #include "ExtraLights.h"
 #include "Heap.h"
 #include "Lights.h"
@@ -32,8 +33,8 @@ constexpr int H = 600;
 // The counts of extra lights measured: as many as the light block holds
 // beside the demo's two (the `Lights` benchmarks), and the whole pool's
 // (the `Pool` ones).
-constexpr unsigned int blockLights = Light::blockCapacity - Renderer::demoLightCount;
-constexpr unsigned int poolLights = Light::capacity - Renderer::demoLightCount;
+constexpr unsigned int blockLights = Light::blockCapacity - demoLightCount;
+constexpr unsigned int poolLights = Light::capacity - demoLightCount;
 // The step of one frame at the swap interval's 60 Hz.
 constexpr double frameStep = 1.0 / 60.0;
 constexpr int countedFrames = 5;
@@ -81,14 +82,15 @@ private:
                                                      "glBufferSubData"};
 };
 
+// As the program starts with extra lights: their markers hidden.
+const FrameOptions markersHidden{GBufferView::Lit, false, false, false};
+
 // The renderer with the program's lights as `--lights 298` places them,
 // its shaders compiled and its first uploads done.
 struct Stage {
-    Stage() : renderer(W, H) {
+    Stage() : renderer(W, H, demoContent()) {
         glViewport(0, 0, W, H);
-        Light::showBulbs = false;
-        Light::showRangeSpheres = false;
-        lights = ExtraLights(renderer.sceneTriangles(), Renderer::demoLightCount);
+        lights = ExtraLights(renderer.sceneTriangles(), demoLightCount);
         GLint buffer = 0;
         glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 2, &buffer);
         lightBlockBuffer = static_cast<GLuint>(buffer);
@@ -101,7 +103,7 @@ struct Stage {
             return;
         lights.setCount(count);
         for (int i = 0; i < 3; ++i)
-            renderer.frame();
+            renderer.frame(markersHidden);
         glFinish();
     }
 
@@ -109,7 +111,7 @@ struct Stage {
     void frame(bool moving) {
         if (moving)
             lights.advance(frameStep);
-        renderer.frame();
+        renderer.frame(markersHidden);
         glFinish();
     }
 

@@ -2,6 +2,7 @@
 
 #include "LightStorage.h"
 
+#include "Bindings.h"
 #include "Lights.h"
 
 LightStorage::LightStorage() : store(STORAGE, nullptr, Light::storageSize()) {
@@ -12,7 +13,7 @@ LightStorage::LightStorage() : store(STORAGE, nullptr, Light::storageSize()) {
 LightStorage::~LightStorage() { glDeleteTextures(1, &texture); }
 
 void LightStorage::bind() const {
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, Light::storageBinding, store.handler);
-    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding::lightStorage, store.handler);
+    glActiveTexture(GL_TEXTURE0 + binding::moreLights);
     glBindTexture(GL_TEXTURE_BUFFER, texture);
 }

@@ -5,9 +5,9 @@
 #include "Buffers.h"
 
 // Light::upload writes the records into `store`. The tile lists' depth step
-// reads them as a storage block at Light::storageBinding; the lighting pass
+// reads them as a storage block at binding::lightStorage; the lighting pass
 // as a buffer texture of RGBA32F texels, four a record (position, colour,
-// attenuation, direction), on `unit`: llvmpipe gathers a texel in one
+// attenuation, direction), on unit binding::moreLights: llvmpipe gathers a texel in one
 // fetch, where a storage block read per fragment costs it several times
 // more.
 //
@@ -15,8 +15,6 @@
 // copyable.
 class LightStorage {
 public:
-    static constexpr int unit = 6; // after the depth copy's unit 5
-
     // A store of Light::storageSize() bytes with undefined contents, and its
     // texture; leaves the store bound to GL_SHADER_STORAGE_BUFFER.
     LightStorage();
@@ -24,8 +22,8 @@ public:
     LightStorage& operator=(const LightStorage&) = delete;
     ~LightStorage();
 
-    // Binds the store to Light::storageBinding and the texture to `unit`,
-    // which it leaves active.
+    // Binds the store to binding::lightStorage and the texture to unit
+    // binding::moreLights, which it leaves active.
     void bind() const;
 
     BO store;

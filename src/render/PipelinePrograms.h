@@ -15,13 +15,13 @@ ShaderProgram makeGeometryProgram();
 // quad.vert and lighting.frag, reading the G-buffer (bindGBufferSamplers).
 ShaderProgram makeLightingProgram();
 // The same with MANY_LIGHTS defined: lights 300 and up read from the storage
-// block at Light::storageBinding.
+// block at binding::lightStorage.
 ShaderProgram makeManyLightsProgram();
 // quad.vert and gbuffer_view.frag, reading the G-buffer as the lighting
 // program does; the caller sets "target", "boundsMin" and "boundsSize".
 ShaderProgram makeGBufferViewProgram();
 // quad.vert and depth_copy.frag, which writes the depth it reads from
-// "gDepth" on depthCopyUnit as each pixel's depth.
+// "gDepth" on unit binding::gDepth as each pixel's depth.
 ShaderProgram makeDepthCopyProgram();
 // bulb.vert and bulb.frag, which sample nothing.
 ShaderProgram makeBulbProgram();

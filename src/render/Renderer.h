@@ -6,13 +6,16 @@
 // in the reverse order, which is the order the pipeline must release them in.
 
 #include "Buffers.h"
+#include "BulbPass.h"
 #include "DepthFormat.h"
+#include "FrameOptions.h"
 #include "Framing.h"
-#include "GBufferView.h"
 #include "LightStorage.h"
 #include "Model.h"
+#include "PassState.h"
 #include "PassTimer.h"
 #include "Scene.h"
+#include "SceneContent.h"
 #include "Shader.h"
 #include "Texture.h"
 #include "TileDepthCulling.h"
@@ -33,28 +36,54 @@ struct GBuffer {
     int width;
     int height;
     FBO framebuffer;
-    Texture position;        // unit 0, RGB32F
-    Texture normal;          // unit 1, RGB16F
-    Texture diffuseP;        // unit 2, RGBA16F
-    Texture ambientSpecular; // unit 3, RGBA8
+    // Each on its unit of the bindings table (binding::gPosition ...).
+    Texture position;        // RGB32F
+    Texture normal;          // RGB16F
+    Texture diffuseP;        // RGBA16F
+    Texture ambientSpecular; // RGBA8
     DepthTarget depthFormat;
-    Texture depth;           // unit 5 (depthCopyUnit), where the depth-copy pass samples it
+    Texture depth;           // where the depth-copy pass samples it
     // The G-buffer's depth and stencil match the window's, as a blit of
     // depth requires; otherwise the depth-copy pass writes the window's depth.
     bool depthBlits;
 };
 
+class Light;
+
+// Lights taken from the pool as `settings` place them, for as long as this
+// lives, and then given back: also when a member built after it throws.
+class PoolLights {
+public:
+    // Throws std::runtime_error, taking none, when the pool cannot hold them all.
+    explicit PoolLights(const std::vector<LightSetting>& settings);
+    ~PoolLights();
+    PoolLights(const PoolLights&) = delete;
+    PoolLights& operator=(const PoolLights&) = delete;
+
+private:
+    void giveBack();
+
+    // Destroying a light moves the pool's last into its index, so each is
+    // kept by its slot, not by the index it was given.
+    std::vector<Light*> taken;
+};
+
+// The scene as imported, and where its vertices and triangles stand.
+struct ImportedScene {
+    Scene scene;
+    PlacedGeometry placed;
+};
+
 class Renderer {
 public:
-    static constexpr unsigned int demoLightCount = 2;
-
-    // Needs a current GL 4.6 context with depth testing enabled; throws
-    // GLRequirementError where the G-buffer cannot be built. Takes the
-    // demo's two lights from the pool and leaves the bulb program in use.
-    // Without a model path it draws the demo scene with the demo's own
-    // transform and colours; a model is framed by frameToFit instead, its
-    // textures looked up beside it and then with the demo's.
-    Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath = "");
+    // Needs a current GL 4.6 context; throws GLRequirementError where the
+    // G-buffer cannot be built, and what the import throws. Imports the
+    // content's model and places it, takes its lights from the pool, which
+    // the destructor gives back, and leaves the bulb program in use.
+    Renderer(int framebufferWidth, int framebufferHeight, const SceneContent& content);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
 
     // Follows the window's framebuffer: when the size changed, rebuilds the
     // G-buffer (asking the window's depth format again) and, while the
@@ -63,18 +92,18 @@ public:
     void setFramebufferSize(int width, int height);
 
     // One frame: block uploads and the tile light lists, geometry pass,
-    // lighting pass, depth copy, bulb pass, each timed by `passTimer()`.
-    // The caller swaps buffers.
-    void frame();
+    // lighting pass, depth copy, bulb pass, each timed by `passTimer()`,
+    // showing what `options` asks (the bulb pass draws on top in every
+    // view). Each pass sets all the state it draws with at its start, the
+    // viewport the whole of the G-buffer's size; what the last leaves
+    // behind is the bulb pass's. The caller swaps buffers.
+    void frame(const FrameOptions& options = {});
 
-    // Takes effect in the next frame; the bulb pass draws on top in every view.
-    void setView(GBufferView shown) { view = shown; }
-
-    Scene& demoScene() { return scene; }
+    Scene& demoScene() { return imported.scene; }
     // The scene's vertices in world space, as placed at construction.
-    const Bounds& sceneBounds() const { return placedScene.bounds; }
+    const Bounds& sceneBounds() const { return imported.placed.bounds; }
     // The scene's triangles in world space, as placed at construction.
-    const std::vector<SurfaceTriangle>& sceneTriangles() const { return placedScene.triangles; }
+    const std::vector<SurfaceTriangle>& sceneTriangles() const { return imported.placed.triangles; }
     const GBuffer& gBufferTargets() const { return *gBuffer; }
     PassTimer& passTimer() { return timer; }
     // The lights each tile lists, as the last frame's lighting pass read them.
@@ -83,15 +112,16 @@ public:
 private:
     void uploadBlocksAndTileLists();
     void geometryPass();
-    void lightingPass();
-    void useShadingProgram();
+    void lightingPass(GBufferView view);
+    void useShadingProgram(GBufferView view);
     void copyDepth();
     void depthCopyPass();
-    void bulbPass();
+    void bulbPass(const FrameOptions& options);
+    void startPass(const PassState& state, GLuint framebuffer);
 
     ShaderProgram geometryProgram;
-    PlacedGeometry placedScene; // filled by the import of `scene`, from its CPU data
-    Scene scene;
+    ImportedScene imported;
+    PoolLights lights;
     UBO cameraBuffer;
     UBO materialBuffer;
     UBO lightBuffer;
@@ -106,6 +136,6 @@ private:
     ShaderProgram depthCopyProgram;
     Model quad;
     ShaderProgram bulbProgram;
+    BulbPass bulbs;
     PassTimer timer;
-    GBufferView view = GBufferView::Lit;
 };

@@ -2,6 +2,8 @@
 
 #include "TileDepthCulling.h"
 
+#include "Bindings.h"
+
 #include "Texture.h"
 #include "TileLightLists.h"
 
@@ -28,7 +30,7 @@ void TileDepthCulling::cull(const TileLightLists& lists, Texture& position, Text
     glUniform1i(static_cast<GLint>(program.getUniformLoc("tileCount")), tiles);
     position.use();
     normal.use();
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, listsBinding, lists.listBuffer());
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding::tileListWords, lists.listBuffer());
     glDispatchCompute(static_cast<GLuint>((tiles + tilesPerGroup - 1) / tilesPerGroup), 1, 1);
     // The lighting pass reads the words through a buffer texture.
     glMemoryBarrier(GL_TEXTURE_FETCH_BARRIER_BIT);

@@ -11,8 +11,6 @@ class TileLightLists;
 // ShaderProgram copies share it.
 class TileDepthCulling {
 public:
-    static constexpr int listsBinding = 3; // the storage binding of the lists' words
-
     // Builds the program; needs a current GL 4.6 context.
     TileDepthCulling();
 
@@ -21,7 +19,8 @@ public:
     // `position` (a texel is drawn where `normal` is not the cleared zero),
     // and every light of a tile with none. Reads the lights from the light
     // block and the storage block as the lighting shader does. Binds
-    // `position` and `normal` to their units, the lists to listsBinding,
+    // `position` and `normal` to their units, the lists to
+    // binding::tileListWords,
     // leaves the program current, and orders its writes before the texel
     // fetches that follow.
     void cull(const TileLightLists& lists, Texture& position, Texture& normal);

@@ -1,7 +1,9 @@
 // The renderer's per-tile light lists against a brute force over its
 // G-buffer, and the lighting pass reading no more lights than its tile lists.
 
+#include "Bindings.h"
 #include "Camera.h"
+#include "DemoContent.h"
 #include "Lights.h"
 #include "PipelinePrograms.h"
 #include "Renderer.h"
@@ -211,7 +213,7 @@ const std::vector<LightCase> lightCases = {
 using TileLightListsTest = FrameTest;
 
 TEST_F(TileLightListsTest, EveryLightThatReachesAFragmentIsListedForItsTile) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     for (const LightCase& c : lightCases) {
         SCOPED_TRACE(c.label);
         freeAllLights();
@@ -231,7 +233,7 @@ TEST_F(TileLightListsTest, EveryLightThatReachesAFragmentIsListedForItsTile) {
 }
 
 TEST_F(TileLightListsTest, ListsFollowLightsMovedOrDestroyedBetweenFrames) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     addScatteredLights(Light::blockCapacity);
     renderer.frame();
     expectListsCoverTheGBuffer(renderer);
@@ -254,14 +256,13 @@ TEST_F(TileLightListsTest, ListsFollowLightsMovedOrDestroyedBetweenFrames) {
 }
 
 TEST_F(TileLightListsTest, TheGridFollowsTheFramebufferWhateverItsSize) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     addScatteredLights(Light::blockCapacity);
     const struct {
         int width, height;
     } sizes[] = {{801, 601}, {250, 170}, {W, H}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-        glViewport(0, 0, size.width, size.height); // as the resize callback does
         renderer.setFramebufferSize(size.width, size.height);
         renderer.frame();
         expectListsCoverTheGBuffer(renderer);
@@ -282,7 +283,7 @@ TileLists footprintLists(int width, int height) {
 // still hold every light that reaches a surface, never a light their
 // footprints left out, and far fewer lights than the footprints alone.
 TEST_F(TileLightListsTest, AFullPoolIsListedWhereverItReachesAndNowhereInFrontOrBehind) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     addScatteredLights(Light::capacity);
     const struct {
         int width, height;
@@ -312,7 +313,7 @@ TEST_F(TileLightListsTest, AFullPoolIsListedWhereverItReachesAndNowhereInFrontOr
 
 // Up to the light block's 300 the lists stay those of the footprints.
 TEST_F(TileLightListsTest, UpToTheBlocksLightsTheListsAreTheFootprints) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     addScatteredLights(Light::blockCapacity);
     renderer.frame();
     const TileLists lists = readBoundTileLists();
@@ -320,7 +321,7 @@ TEST_F(TileLightListsTest, UpToTheBlocksLightsTheListsAreTheFootprints) {
 }
 
 TEST_F(TileLightListsTest, AnOrthographicCameraGetsListsToo) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     Camera::current()->setOrtho(W, H);
     addScatteredLights(Light::blockCapacity);
     renderer.frame();
@@ -369,7 +370,7 @@ void makeEveryRecordTheSameLight(int count) {
                          records.data());
     if (count == inBlock)
         return;
-    glGetIntegeri_v(GL_SHADER_STORAGE_BUFFER_BINDING, Light::storageBinding, &buffer);
+    glGetIntegeri_v(GL_SHADER_STORAGE_BUFFER_BINDING, binding::lightStorage, &buffer);
     glNamedBufferSubData(static_cast<GLuint>(buffer), 0,
                          static_cast<GLsizeiptr>((count - inBlock) * sizeof(LightData)), records.data());
 }
@@ -386,7 +387,7 @@ TEST_F(TileLightListsTest, TheLightingPassReadsOnlyTheLightsItsTileLists) {
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.label);
         freeAllLights();
-        Renderer renderer(W, H);
+        Renderer renderer(W, H, demoContent());
         addScatteredLights(static_cast<unsigned>(c.lights));
         renderer.frame();
         const TileLists lists = readBoundTileLists();
@@ -468,15 +469,13 @@ bool inLegend(int x, int y) {
 // lighting pass read it, at a full pool culled in depth and at the
 // footprints' lists of 300; the legend shows every band.
 TEST_F(TileLightListsTest, TheHeatMapShowsTheBandOfEachTilesListAndItsLegend) {
-    Renderer renderer(W, H);
-    Light::showBulbs = false;
-    Light::showRangeSpheres = false;
-    renderer.setView(GBufferView::ListLengths);
+    Renderer renderer(W, H, demoContent());
+    const FrameOptions heatMap{GBufferView::ListLengths, false, false, false};
     for (int count : {Light::capacity, Light::blockCapacity}) {
         SCOPED_TRACE(std::to_string(count) + " lights");
         freeAllLights();
         addScatteredLights(static_cast<unsigned>(count));
-        renderer.frame();
+        renderer.frame(heatMap);
         glFinish();
         const Image frame = readPixels(0, 0, W, H);
         savePng(frame, artefactPath("heat-map-" + std::to_string(count) + ".png"));
@@ -501,8 +500,6 @@ TEST_F(TileLightListsTest, TheHeatMapShowsTheBandOfEachTilesListAndItsLegend) {
         EXPECT_EQ(rgbAt(frame, legendX + 3, legendY + 2 + 8), glm::ivec3(255)) << "the top left dot of the 0";
         EXPECT_EQ(rgbAt(frame, legendX + 28, legendY + 7), glm::ivec3(0)) << "the gap after the first swatch";
     }
-    Light::showBulbs = true;
-    Light::showRangeSpheres = true;
 }
 
 // ---- within the driver's limit on a buffer texture
@@ -537,7 +534,7 @@ TEST(TileLightListsFitTest, TilesDoubleUntilTheListsFitTheLimit) {
 // still every reaching light listed, and a lit picture the same to the bit
 // as with the renderer's own lists.
 TEST_F(TileLightListsTest, AtALowLimitLargerTilesStillListEveryLightThatReachesThem) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     addScatteredLights(Light::blockCapacity);
     renderer.frame();
     LightingPassAgain pass;
