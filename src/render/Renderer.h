@@ -10,6 +10,7 @@
 #include "DepthFormat.h"
 #include "FrameOptions.h"
 #include "Framing.h"
+#include "LightStorage.h"
 #include "Model.h"
 #include "PassState.h"
 #include "PassTimer.h"
@@ -17,6 +18,7 @@
 #include "SceneContent.h"
 #include "Shader.h"
 #include "Texture.h"
+#include "TileDepthCulling.h"
 #include "TileLightLists.h"
 
 #include <memory>
@@ -104,6 +106,8 @@ public:
     const std::vector<SurfaceTriangle>& sceneTriangles() const { return imported.placed.triangles; }
     const GBuffer& gBufferTargets() const { return *gBuffer; }
     PassTimer& passTimer() { return timer; }
+    // The lights each tile lists, as the last frame's lighting pass read them.
+    const TileLightLists& tileLists() const { return lightTiles; }
 
 private:
     void uploadBlocksAndTileLists();
@@ -121,10 +125,13 @@ private:
     UBO cameraBuffer;
     UBO materialBuffer;
     UBO lightBuffer;
+    LightStorage moreLights; // the records past the light block's 300
     UBO sunBuffer;
     std::unique_ptr<GBuffer> gBuffer;
     ShaderProgram lightingProgram;
+    ShaderProgram manyLightsProgram; // for more lights than the light block holds
     TileLightLists lightTiles;
+    TileDepthCulling depthCulling;
     ShaderProgram viewProgram;
     ShaderProgram depthCopyProgram;
     Model quad;
