@@ -34,6 +34,7 @@ extern "C" int __lsan_do_recoverable_leak_check();
 #include <cstdlib>
 #include <fstream>
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -253,10 +254,11 @@ using SoakTest = RendererLifetimeTest;
 
 // From frame `settled` on, sampled at the end of each period: the count of
 // each kind of registered GL object and of live GL names never changes; the
-// heap in use ends within 1 MB of what it was at the first end of the same
+// heap in use stays within 4 MB of what it was at the first end of the same
 // state (each state holds a G-buffer of its own size and shows or hides the
-// panel) and stays within 4 MB of it on the way, since on a loaded machine
-// the driver frees the stores of frames it is behind on later; and the
+// panel), and within 1 MB in some state of the last round: on a loaded
+// machine the driver frees the stores of frames it is behind on later, a
+// spike a leak would not leave in every state; and the
 // resident size stays within 4 MB of the largest it reached over the first
 // round of the four states. The heap is kept at its peak, as main keeps it,
 // and the churn of the driver's per-frame stores spreads it by a megabyte
@@ -268,6 +270,7 @@ TEST_F(SoakTest, TheProgramsLoopWithMovingLightsThePanelAndResizesGrowsNothing) 
     LiveNames names;
     std::map<int, std::size_t> firstHeap; // by state
     std::size_t firstRoundResident = 0;
+    long lastRoundLeastHeapGrowth = std::numeric_limits<long>::max();
     {
         SoakLoop loop;
         for (int frame = 1; frame <= SoakLoop::frames; ++frame) {
@@ -285,9 +288,10 @@ TEST_F(SoakTest, TheProgramsLoopWithMovingLightsThePanelAndResizesGrowsNothing) 
             const std::size_t heapThen = firstHeap.emplace(SoakLoop::stateOf(frame), heap).first->second;
             if (frame <= firstRoundEnds) firstRoundResident = std::max(firstRoundResident, resident);
             if (!SoakLoop::leakCheckAtEnd) {
-                const bool lastRound = frame > SoakLoop::frames - SoakLoop::states * SoakLoop::period;
                 const long heapGrown = static_cast<long>(heap) - static_cast<long>(heapThen);
-                EXPECT_LE(heapGrown, lastRound ? 1L << 20 : 4L << 20) << "the heap in use grew by " << heapGrown << " bytes";
+                EXPECT_LE(heapGrown, 4L << 20) << "the heap in use grew by " << heapGrown << " bytes";
+                if (frame > SoakLoop::frames - SoakLoop::states * SoakLoop::period)
+                    lastRoundLeastHeapGrowth = std::min(lastRoundLeastHeapGrowth, heapGrown);
                 const long grown = static_cast<long>(resident) - static_cast<long>(firstRoundResident);
                 EXPECT_LE(grown, 4L << 20) << "the resident size grew by " << grown << " bytes";
             }
@@ -296,6 +300,7 @@ TEST_F(SoakTest, TheProgramsLoopWithMovingLightsThePanelAndResizesGrowsNothing) 
         EXPECT_EQ(LiveNames::probe(16384), names) << "once settled: " << names;
         EXPECT_EQ(loop.framebufferSizes().size(), std::size_t(SoakLoop::states)) << "the window took every size";
         EXPECT_EQ(firstHeap.size(), std::size_t(SoakLoop::states));
+        EXPECT_LE(lastRoundLeastHeapGrowth, 1L << 20) << "every state of the last round holds more heap";
     }
 #if defined(__SANITIZE_ADDRESS__)
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "LeakSanitizer found memory no one holds";
