@@ -300,7 +300,9 @@ TEST_F(SoakTest, TheProgramsLoopWithMovingLightsThePanelAndResizesGrowsNothing) 
         EXPECT_EQ(LiveNames::probe(16384), names) << "once settled: " << names;
         EXPECT_EQ(loop.framebufferSizes().size(), std::size_t(SoakLoop::states)) << "the window took every size";
         EXPECT_EQ(firstHeap.size(), std::size_t(SoakLoop::states));
-        EXPECT_LE(lastRoundLeastHeapGrowth, 1L << 20) << "every state of the last round holds more heap";
+        if (!SoakLoop::leakCheckAtEnd) {
+            EXPECT_LE(lastRoundLeastHeapGrowth, 1L << 20) << "every state of the last round holds more heap";
+        }
     }
 #if defined(__SANITIZE_ADDRESS__)
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "LeakSanitizer found memory no one holds";
