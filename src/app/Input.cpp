@@ -55,6 +55,8 @@ void pressed(GLFWwindow* window, int key) {
         keyboard.panelShown = !keyboard.panelShown;
     else if (key == GLFW_KEY_F12)
         keyboard.pictureAsked = true;
+    else if (key == GLFW_KEY_F)
+        keyboard.startViewAsked = true;
     else if (key == GLFW_KEY_B)
         Light::showBulbs = !Light::showBulbs;
     else if (key == GLFW_KEY_SPACE)

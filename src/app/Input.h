@@ -31,6 +31,7 @@ struct KeyboardState {
     bool lightsPaused = false;           // Space: the extra lights stand still
     bool panelShown = false;             // F1
     bool pictureAsked = false;           // F12, until the frame loop saves it
+    bool startViewAsked = false;         // F, until the frame loop moves the camera back
 };
 extern KeyboardState keyboard;
 

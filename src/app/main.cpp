@@ -44,9 +44,10 @@ constexpr double longestStep = 0.25;
 
 // With extra lights the markers start hidden: a few hundred bulbs near the
 // surface would cover much of what they light, and their range spheres all
-// of it.
-void hideMarkersForExtraLights(unsigned int count) {
-    if (count == 0)
+// of it. A user's model shows none either, unless the demo's lights are
+// asked for: its colours are to be read as its author made them.
+void hideMarkersWhereTheyCover(const CommandLine& line) {
+    if (line.extraLights == 0 && (line.modelPath.empty() || line.demoLights))
         return;
     Light::showBulbs = false;
     Light::showRangeSpheres = false;
@@ -88,10 +89,10 @@ void run(GLFWwindow* window, const CommandLine& line) {
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
-    Renderer renderer(width, height, line.modelPath);
-    ExtraLights extraLights(renderer.sceneTriangles(), Renderer::demoLightCount);
+    Renderer renderer(width, height, line.modelPath, ModelLighting{line.demoLights, line.extraLights});
+    ExtraLights extraLights(renderer.sceneTriangles(), Light::count);
     extraLights.setCount(line.extraLights);
-    hideMarkersForExtraLights(line.extraLights);
+    hideMarkersWhereTheyCover(line);
     if (line.stats)
         renderer.passTimer().keep(line.frames);
     float unitsPerSecond = flySpeed(renderer.sceneBounds());
@@ -102,6 +103,10 @@ void run(GLFWwindow* window, const CommandLine& line) {
         const double now = glfwGetTime();
         const double step = std::min(now - lastFrame, longestStep);
         lastFrame = now;
+        if (keyboard.startViewAsked) {
+            keyboard.startViewAsked = false;
+            renderer.showStartView();
+        }
         flyCurrentCamera(static_cast<float>(step), unitsPerSecond);
         if (!keyboard.lightsPaused)
             extraLights.advance(step);

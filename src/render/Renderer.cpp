@@ -6,12 +6,15 @@
 #include "Camera.h"
 #include "GLRequirements.h"
 #include "Lights.h"
+#include "FileLights.h"
 #include "ModelImport.h"
 #include "PipelinePrograms.h"
+#include "StartView.h"
 
 #include <glm/gtc/type_ptr.hpp>
 
 #include <cstddef>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -59,33 +62,61 @@ void recolourDemoScene(Scene& scene) {
     scene.models[0].material.ka = glm::vec3(0.2f);
 }
 
-// The demo scene at demoPlacement with the demo's colours.
+// The demo scene at demoPlacement with the demo's colours and lights.
 Scene importDemoScene(PlacedGeometry& placed) {
     std::vector<SurfaceTriangle> triangles;
+    std::vector<FileLight> noLights;
     Scene scene = importModel("../resources/models/blob.obj", "../resources/models/", {"../resources/textures/"},
-                              triangles);
+                              triangles, noLights);
     placeRoot(scene, demoPlacement);
     recolourDemoScene(scene);
     placed = placedGeometry(std::move(triangles), demoPlacement);
+    placeDemoLights();
     return scene;
 }
 
-// A model of the user's, centred and scaled into the frame. An OBJ's MTL
-// file sits beside it; its textures there, or with the demo's, so that a
-// bare copy of a bundled model still finds its maps.
-Scene importFramedModel(const std::string& path, PlacedGeometry& placed) {
+// A white key light from above, to the right of and behind the starting
+// camera, so that the model's front is lit and its relief shows; white, so
+// that the ambient term (the material's ambient colour times the sun's)
+// tints nothing either.
+void lightNeutrally() {
+    Sun::get().e_direction() = glm::vec3(1.0f, 2.0f, 2.0f);
+    Sun::get().e_color() = glm::vec3(0.8f);
+}
+
+void reportLightsLeftOut(const std::string& path, const LightsLeftOut& leftOut) {
+    if (leftOut.pastFreeSlots > 0)
+        std::fprintf(stderr, "deferred: %s: %u point and spot lights left out: the light pool has no free slot for them\n",
+                     path.c_str(), leftOut.pastFreeSlots);
+    if (leftOut.directional > 0)
+        std::fprintf(stderr, "deferred: %s: %u directional lights left out: the first one is the sun\n", path.c_str(),
+                     leftOut.directional);
+}
+
+// A model of the user's, centred and scaled into the frame, in neutral
+// light, its own lights and (when asked) the demo's. An OBJ's MTL file sits
+// beside it; its textures there, or with the demo's, so that a bare copy of
+// a bundled model still finds its maps.
+Scene importFramedModel(const std::string& path, const ModelLighting& lighting, PlacedGeometry& placed) {
     const std::string folder = path.substr(0, path.rfind('/') + 1);
     std::vector<SurfaceTriangle> triangles;
-    Scene scene = importModel(path, folder, {folder, "../resources/textures/"}, triangles);
+    std::vector<FileLight> lights;
+    Scene scene = importModel(path, folder, {folder, "../resources/textures/"}, triangles, lights);
     const Placement placement = frameToFit(boundsOf(triangles));
     placeRoot(scene, placement);
     placed = placedGeometry(std::move(triangles), placement);
+    lightNeutrally();
+    if (lighting.demoLights)
+        placeDemoLights();
+    const unsigned int taken = Light::count + lighting.keptFree;
+    const unsigned int freeSlots = taken < unsigned(Light::capacity) ? unsigned(Light::capacity) - taken : 0;
+    reportLightsLeftOut(path, takeFileLights(lights, placement, freeSlots));
     return scene;
 }
 
 // The scene, and where it stands into `placed`.
-Scene importScene(const std::string& modelPath, PlacedGeometry& placed) {
-    return modelPath.empty() ? importDemoScene(placed) : importFramedModel(modelPath, placed);
+Scene importScene(const std::string& modelPath, const ModelLighting& lighting, PlacedGeometry& placed) {
+    return modelPath.empty() ? importDemoScene(placed) : importFramedModel(modelPath, lighting, placed);
 }
 
 // Trilinear minification for whichever texture the import left bound on
@@ -93,19 +124,20 @@ Scene importScene(const std::string& modelPath, PlacedGeometry& placed) {
 void filterBoundTextureTrilinearly() { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR); }
 
 // What the renderer sets up before its buffers, in this order.
-Scene setUpScene(const std::string& modelPath, PlacedGeometry& placed) {
-    Scene scene = importScene(modelPath, placed);
+Scene setUpScene(const std::string& modelPath, const ModelLighting& lighting, PlacedGeometry& placed) {
+    Scene scene = importScene(modelPath, lighting, placed);
     glClearColor(0, 0, 0, 1);
-    placeDemoLights();
     filterBoundTextureTrilinearly();
     return scene;
 }
+
+constexpr float fieldOfView = 60.0f;
 
 // Only the built-in camera is ours to reshape; a camera the application
 // made current keeps the projection it was given.
 void fitDefaultCamera(int width, int height) {
     if (Camera::defaultIsCurrent() && width > 0 && height > 0)
-        Camera::current()->setPerspective(60.0f, static_cast<float>(width) / static_cast<float>(height));
+        Camera::current()->setPerspective(fieldOfView, static_cast<float>(width) / static_cast<float>(height));
 }
 
 const unsigned int colourAttachments[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
@@ -161,9 +193,11 @@ GBuffer::GBuffer(int width, int height, const DepthStencil& window)
     FBO::useDefault(GL_FRAMEBUFFER);
 }
 
-Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath)
+Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath,
+                   const ModelLighting& lighting)
     : geometryProgram(makeGeometryProgram()),
-      scene(setUpScene(modelPath, placedScene)),
+      fitsModel(!modelPath.empty()),
+      scene(setUpScene(modelPath, lighting, placedScene)),
       cameraBuffer(blockBufferSize(sizeof(CameraData)), 0),
       materialBuffer(blockBufferSize(sizeof(Material)), 1),
       lightBuffer(blockBufferSize(Light::getUBOsize()), 2),
@@ -178,7 +212,26 @@ Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::strin
     // which may have gone to an earlier renderer's buffers.
     Light::uploadAllNext();
     Sun::uploadAllNext();
-    fitDefaultCamera(framebufferWidth, framebufferHeight);
+    if (fitsModel)
+        showStartView();
+    else
+        fitDefaultCamera(framebufferWidth, framebufferHeight);
+}
+
+void Renderer::showStartView() {
+    if (!Camera::defaultIsCurrent())
+        return;
+    Camera& camera = *Camera::current();
+    const float aspect = static_cast<float>(gBuffer->width) / static_cast<float>(gBuffer->height);
+    if (!fitsModel) {
+        camera = Camera(aspect, glm::vec3(0.0f), glm::vec3(0.0f, 180.0f, 0.0f), fieldOfView);
+        return;
+    }
+    const StartView start = startViewOf(placedScene.bounds, fieldOfView, aspect);
+    camera.e_position() = start.position;
+    camera.e_rotation() = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    camera.setClipPlanes(start.nearPlane, start.farPlane);
+    camera.setPerspective(fieldOfView, aspect);
 }
 
 void Renderer::setFramebufferSize(int width, int height) {
@@ -215,6 +268,10 @@ void Renderer::geometryPass() {
     // Clears all four targets to (0, 0, 0, 1): a zero normal marks "no geometry".
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     scene.render(geometryProgram, materialBuffer);
+    // Each model sets culling and winding for itself; the passes after
+    // them draw with neither.
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
 }
 
 void Renderer::lightingPass() {

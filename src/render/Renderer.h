@@ -42,17 +42,28 @@ struct GBuffer {
     bool depthBlits;
 };
 
+// What lights a user's model besides its own lights and the sun.
+struct ModelLighting {
+    bool demoLights = false;   // the demo's two lights, taken before the model's own
+    unsigned int keptFree = 0; // pool slots the model's own lights leave free
+};
+
 class Renderer {
 public:
     static constexpr unsigned int demoLightCount = 2;
 
     // Needs a current GL 4.6 context with depth testing enabled; throws
-    // GLRequirementError where the G-buffer cannot be built. Takes the
-    // demo's two lights from the pool and leaves the bulb program in use.
-    // Without a model path it draws the demo scene with the demo's own
-    // transform and colours; a model is framed by frameToFit instead, its
-    // textures looked up beside it and then with the demo's.
-    Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath = "");
+    // GLRequirementError where the G-buffer cannot be built. Leaves the bulb
+    // program in use. Without a model path it draws the demo scene with the
+    // demo's own transform, colours and two lights, taken from the pool, and
+    // only fits the built-in camera's aspect. A model is framed by frameToFit
+    // instead, its textures looked up beside it and then with the demo's;
+    // the sun is made white and neutral, the model's own lights are taken
+    // as takeFileLights says (after the demo's, if `lighting` asks for them),
+    // one line on standard error says how many were left out, and the
+    // built-in camera is put at the start view.
+    Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath = "",
+             const ModelLighting& lighting = {});
 
     // Follows the window's framebuffer: when the size changed, rebuilds the
     // G-buffer (asking the window's depth format again) and, while the
@@ -67,6 +78,11 @@ public:
 
     // Takes effect in the next frame; the bulb pass draws on top in every view.
     void setView(GBufferView shown) { view = shown; }
+
+    // Puts the built-in camera, while it is current, where the scene is
+    // first seen from: for a model, startViewOf its placed bounds at the
+    // G-buffer's aspect; for the demo, the camera as it was built.
+    void showStartView();
 
     Scene& demoScene() { return scene; }
     // The scene's vertices in world space, as placed at construction.
@@ -86,6 +102,7 @@ private:
     void bulbPass();
 
     ShaderProgram geometryProgram;
+    bool fitsModel; // a user's model, not the demo
     PlacedGeometry placedScene; // filled by the import of `scene`, from its CPU data
     Scene scene;
     UBO cameraBuffer;

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
@@ -42,8 +43,8 @@ std::vector<glm::mat4> nodeMatrices(const std::vector<NodeDescription>& nodes) {
 
 // Every instance's triangles where its node puts them. A mesh at the root
 // keeps its positions exactly as the file gave them.
-std::vector<SurfaceTriangle> describedTriangles(const SceneDescription& description) {
-    const std::vector<glm::mat4> matrices = nodeMatrices(description.nodes);
+std::vector<SurfaceTriangle> describedTriangles(const SceneDescription& description,
+                                                const std::vector<glm::mat4>& matrices) {
     std::vector<SurfaceTriangle> triangles;
     for (const MeshInstance& instance : description.instances) {
         const MeshDescription& mesh = description.meshes[static_cast<std::size_t>(instance.mesh)];
@@ -64,16 +65,38 @@ std::vector<SurfaceTriangle> describedTriangles(const SceneDescription& descript
     return triangles;
 }
 
+// Every light at its node's origin, shining along the node's -z; a node
+// that squashes its axis to nothing leaves the light shining along -z.
+std::vector<FileLight> describedLights(const SceneDescription& description, const std::vector<glm::mat4>& matrices) {
+    std::vector<FileLight> lights;
+    for (const LightDescription& light : description.lights) {
+        FileLight placed{light};
+        if (light.node >= 0) {
+            const glm::mat4& matrix = matrices[static_cast<std::size_t>(light.node)];
+            placed.position = glm::vec3(matrix[3]);
+            const glm::vec3 axis = -glm::vec3(matrix[2]);
+            if (glm::length(axis) > 0.0f)
+                placed.direction = glm::normalize(axis);
+        }
+        lights.push_back(placed);
+    }
+    return lights;
+}
+
 } // namespace
 
 Scene importModel(const std::string& path, const std::string& materialDir, const std::vector<std::string>& textureDirs,
-                  std::vector<SurfaceTriangle>& triangles) {
+                  std::vector<SurfaceTriangle>& triangles, std::vector<FileLight>& lights) {
     ImportProgress progress(path);
     SceneDescription description =
         modelFormatOf(path) == ModelFormat::Gltf ? describeGltf(path)
                                                  : describeObj(parseOBJ(path.c_str(), materialDir.c_str()), textureDirs);
-    if (!description.warning.empty())
-        std::fprintf(stderr, "deferred: %s\n", description.warning.c_str());
-    triangles = describedTriangles(description);
+    for (const std::string& warning : description.warnings)
+        std::fprintf(stderr, "deferred: %s\n", warning.c_str());
+    const std::vector<glm::mat4> matrices = nodeMatrices(description.nodes);
+    triangles = describedTriangles(description, matrices);
+    if (triangles.empty())
+        throw std::runtime_error(path + ": no triangles to draw");
+    lights = describedLights(description, matrices);
     return buildScene(std::move(description), path, &progress);
 }

@@ -235,7 +235,7 @@ TEST(GltfDescriptionTest, StripsAndFansBecomeTrianglesFacingAsTheFirst) {
         const SceneDescription d = describe(file);
         ASSERT_EQ(d.meshes.size(), 1u);
         EXPECT_EQ(d.meshes[0].indices, c.expected);
-        EXPECT_TRUE(d.warning.empty());
+        EXPECT_TRUE(d.warnings.empty());
     }
 }
 
@@ -251,7 +251,7 @@ TEST(GltfDescriptionTest, PointsAndLinesAreSkippedAndCountedInOneLine) {
     const SceneDescription d = describe(file);
     ASSERT_EQ(d.meshes.size(), 1u);
     EXPECT_EQ(d.meshes[0].ranges.size(), 1u);
-    EXPECT_EQ(d.warning, "t.gltf: skipped 2 primitives of points or lines");
+    EXPECT_EQ(d.warnings, std::vector<std::string>{"t.gltf: skipped 2 primitives of points or lines"});
 }
 
 TEST(GltfDescriptionTest, MissingNormalsAreTheFaceNormalsAsInTheObjImport) {
