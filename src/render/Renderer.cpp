@@ -227,9 +227,9 @@ void Renderer::showStartView() {
         camera = Camera(aspect, glm::vec3(0.0f), glm::vec3(0.0f, 180.0f, 0.0f), fieldOfView);
         return;
     }
-    const StartView start = startViewOf(placedScene.bounds, fieldOfView, aspect);
+    const StartView start = startViewOf(placedScene.triangles, placedScene.bounds, fieldOfView, aspect);
     camera.e_position() = start.position;
-    camera.e_rotation() = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    camera.e_rotation() = start.rotation;
     camera.setClipPlanes(start.nearPlane, start.farPlane);
     camera.setPerspective(fieldOfView, aspect);
 }

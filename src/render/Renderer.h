@@ -80,7 +80,7 @@ public:
     void setView(GBufferView shown) { view = shown; }
 
     // Puts the built-in camera, while it is current, where the scene is
-    // first seen from: for a model, startViewOf its placed bounds at the
+    // first seen from: for a model, startViewOf its placed triangles at the
     // G-buffer's aspect; for the demo, the camera as it was built.
     void showStartView();
 

@@ -11,6 +11,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <stdexcept>
@@ -83,6 +84,11 @@ std::vector<FileLight> describedLights(const SceneDescription& description, cons
     return lights;
 }
 
+// A triangle whose corners lie on one line draws no pixel.
+bool coversArea(const SurfaceTriangle& t) {
+    return glm::length(glm::cross(t.corners[1] - t.corners[0], t.corners[2] - t.corners[0])) > 0.0f;
+}
+
 } // namespace
 
 Scene importModel(const std::string& path, const std::string& materialDir, const std::vector<std::string>& textureDirs,
@@ -95,7 +101,7 @@ Scene importModel(const std::string& path, const std::string& materialDir, const
         std::fprintf(stderr, "deferred: %s\n", warning.c_str());
     const std::vector<glm::mat4> matrices = nodeMatrices(description.nodes);
     triangles = describedTriangles(description, matrices);
-    if (triangles.empty())
+    if (std::none_of(triangles.begin(), triangles.end(), coversArea))
         throw std::runtime_error(path + ": no triangles to draw");
     lights = describedLights(description, matrices);
     return buildScene(std::move(description), path, &progress);

@@ -24,7 +24,7 @@ struct FileLight {
 // than a second shows its progress there. Needs a current GL context. Throws
 // std::runtime_error as the front ends and buildScene do, and with the line
 // "PATH: no triangles to draw", before anything is uploaded, for a model
-// without a triangle. `triangles` gets the model's triangles and `lights`
+// without a triangle that covers any area. `triangles` gets the model's triangles and `lights`
 // its lights where its nodes put them below the root, from the import's own
 // data, so that nothing has to be read back from GL.
 Scene importModel(const std::string& path, const std::string& materialDir, const std::vector<std::string>& textureDirs,
