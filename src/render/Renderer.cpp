@@ -86,11 +86,11 @@ void lightNeutrally() {
 
 void reportLightsLeftOut(const std::string& path, const LightsLeftOut& leftOut) {
     if (leftOut.pastFreeSlots > 0)
-        std::fprintf(stderr, "deferred: %s: %u point and spot lights left out: the light pool has no free slot for them\n",
+        std::fprintf(stderr, "deferred: %s: left out %u of its point and spot lights: the light pool has no free slot for them\n",
                      path.c_str(), leftOut.pastFreeSlots);
     if (leftOut.directional > 0)
-        std::fprintf(stderr, "deferred: %s: %u directional lights left out: the first one is the sun\n", path.c_str(),
-                     leftOut.directional);
+        std::fprintf(stderr, "deferred: %s: left out %u of its directional lights: the first one is the sun\n",
+                     path.c_str(), leftOut.directional);
 }
 
 // A model of the user's, centred and scaled into the frame, in neutral

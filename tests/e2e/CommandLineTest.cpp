@@ -274,10 +274,10 @@ TEST(OwnModel, InMillimetresAndKilometresFillsTheSamePartOfTheWindow) {
     writeEllipsoid(folder.file("km.obj"), 0.001);
     const Extent mm = sceneExtent(frameOf({folder.file("mm.obj")}, "own-model-mm"));
     const Extent km = sceneExtent(frameOf({folder.file("km.obj")}, "own-model-km"));
-    // 800 mm across becomes one unit, seen from one unit away: about 65% of
-    // the window's width, a third of its area.
-    EXPECT_GT(mm.pixels, 800 * 600 / 5);
-    EXPECT_LT(mm.pixels, 800 * 600 / 2);
+    // 800 mm across, its widest side, fits the window's width less 5% on
+    // each side: about two thirds of the window's area.
+    EXPECT_GT(mm.pixels, 800 * 600 / 2);
+    EXPECT_LT(mm.pixels, 800 * 600 * 3 / 4);
     EXPECT_NEAR(km.pixels, mm.pixels, mm.pixels * 0.02);
     EXPECT_NEAR(km.bottom - km.top, mm.bottom - mm.top, 3);
     EXPECT_NEAR(mm.meanX, 400, 10) << "centred";
