@@ -46,22 +46,29 @@ std::vector<glm::mat4> nodeMatrices(const std::vector<NodeDescription>& nodes) {
 // keeps its positions exactly as the file gave them.
 std::vector<SurfaceTriangle> describedTriangles(const SceneDescription& description,
                                                 const std::vector<glm::mat4>& matrices) {
+    // Sized once: a million triangles grown by doubling were copied twice
+    // over and faulted in twice the memory.
+    std::size_t count = 0;
+    for (const MeshInstance& instance : description.instances)
+        count += description.meshes[static_cast<std::size_t>(instance.mesh)].indices.size() / 3;
     std::vector<SurfaceTriangle> triangles;
+    triangles.reserve(count);
     for (const MeshInstance& instance : description.instances) {
         const MeshDescription& mesh = description.meshes[static_cast<std::size_t>(instance.mesh)];
-        std::vector<SurfaceTriangle> placed = meshTriangles(mesh.positions, mesh.normals, mesh.indices);
-        if (instance.node >= 0) {
-            const glm::mat4& matrix = matrices[static_cast<std::size_t>(instance.node)];
-            const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(matrix));
-            for (SurfaceTriangle& triangle : placed)
-                for (int k = 0; k < 3; ++k) {
-                    triangle.corners[k] = glm::vec3(matrix * glm::vec4(triangle.corners[k], 1.0f));
-                    // A degenerate triangle's normal stays (0, 0, 0).
-                    const glm::vec3 normal = normalMatrix * triangle.normals[k];
-                    triangle.normals[k] = glm::length(normal) > 0.0f ? glm::normalize(normal) : normal;
-                }
-        }
-        triangles.insert(triangles.end(), placed.begin(), placed.end());
+        const std::size_t first = triangles.size();
+        appendMeshTriangles(mesh.positions, mesh.normals, mesh.indices, triangles);
+        if (instance.node < 0)
+            continue;
+        const glm::mat4& matrix = matrices[static_cast<std::size_t>(instance.node)];
+        const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(matrix));
+        for (std::size_t t = first; t < triangles.size(); ++t)
+            for (int k = 0; k < 3; ++k) {
+                SurfaceTriangle& triangle = triangles[t];
+                triangle.corners[k] = glm::vec3(matrix * glm::vec4(triangle.corners[k], 1.0f));
+                // A degenerate triangle's normal stays (0, 0, 0).
+                const glm::vec3 normal = normalMatrix * triangle.normals[k];
+                triangle.normals[k] = glm::length(normal) > 0.0f ? glm::normalize(normal) : normal;
+            }
     }
     return triangles;
 }
