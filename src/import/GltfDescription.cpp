@@ -563,8 +563,9 @@ int lightIndexOf(const tinygltf::Node& n) {
     return found == n.extensions.end() ? -1 : static_cast<int>(number(found->second, "light", -1));
 }
 
-// Unknown types are told apart by the caller; the spot's cone is kept
-// inside 0 <= inner <= outer <= a right angle, as the extension demands.
+// A type other than spot or directional is taken as a point light; the
+// spot's cone is kept inside 0 <= inner <= outer <= a right angle, as the
+// extension demands, and a negative intensity or range as 0.
 LightDescription lightDescription(const tinygltf::Light& light, int node) {
     LightDescription out;
     out.type = light.type == "spot"          ? LightDescription::Type::Spot

@@ -86,7 +86,9 @@ void lightNeutrally() {
 
 void reportLightsLeftOut(const std::string& path, const LightsLeftOut& leftOut) {
     if (leftOut.pastFreeSlots > 0)
-        std::fprintf(stderr, "deferred: %s: left out %u of its point and spot lights: the light pool has no free slot for them\n",
+        std::fprintf(stderr,
+                     "deferred: %s: left out %u of its point and spot lights: the light pool has no free slot for "
+                     "them\n",
                      path.c_str(), leftOut.pastFreeSlots);
     if (leftOut.directional > 0)
         std::fprintf(stderr, "deferred: %s: left out %u of its directional lights: the first one is the sun\n",

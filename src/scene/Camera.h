@@ -25,8 +25,8 @@ static_assert(offsetof(CameraData, position) == 128, "std140 offset of position"
 // stripped, and is rebuilt lazily like the node's matrices. The camera's own
 // scale never enters the view.
 //
-// Copies take the source's parent link, transform, flags, projection and
-// view; a copy of the current camera is not current.
+// Copies take the source's parent link, transform, flags, clip planes,
+// projection and view; a copy of the current camera is not current.
 class Camera : public Node {
 public:
     // Angles in degrees; near plane 0.1, far plane 100 until setClipPlanes.
