@@ -14,7 +14,7 @@
 //
 // --variant names the build and shader directory in the JSON output (the
 // program's, or a baseline kept for comparison); --no-range-spheres turns
-// Light::showRangeSpheres off; --default-heap leaves out the heap setting
+// the range spheres off; --default-heap leaves out the heap setting
 // that main makes, to show what it saves.
 
 #include "BenchSupport.h"
@@ -23,6 +23,7 @@
 #include "LightPool.h"
 
 #include "Camera.h"
+#include "DemoContent.h"
 #include "Heap.h"
 #include "Lights.h"
 #include "Renderer.h"
@@ -169,14 +170,18 @@ private:
         "glDrawArraysInstancedBaseInstance"};
 };
 
+// What every frame of the benchmark shows: the bulbs, and the range spheres
+// unless --no-range-spheres leaves them out.
+FrameOptions shown;
+
 // A renderer with `lights` lights in all, its shaders compiled and its first
 // uploads done.
 struct Stage {
-    Stage(unsigned lights, int width, int height) : renderer(width, height) {
+    Stage(unsigned lights, int width, int height) : renderer(width, height, demoContent()) {
         glViewport(0, 0, width, height);
         addScatteredLights(lights);
         for (int i = 0; i < 3; ++i)
-            renderer.frame();
+            renderer.frame(shown);
         glFinish();
     }
     // Whether the light block the shader reads holds the pool's count.
@@ -198,7 +203,7 @@ std::unique_ptr<Stage> stage;
 
 void benchFrame(benchmark::State& state) {
     for (auto _ : state) {
-        stage->renderer.frame();
+        stage->renderer.frame(shown);
         glFinish();
     }
     state.counters["lights"] = double(Light::count);
@@ -210,7 +215,7 @@ void benchFramePasses(benchmark::State& state) {
         SplitHooks hooks(split);
         for (auto _ : state) {
             split.beginFrame();
-            stage->renderer.frame();
+            stage->renderer.frame(shown);
             split.split(PassSplit::SegmentCount);
         }
     }
@@ -239,7 +244,7 @@ void benchTileLists(benchmark::State& state) {
 // the frames only, without start-up, shader compilation or the warm-up.
 __attribute__((noinline)) void measuredFrames(Renderer& renderer, int frames) {
     for (int i = 0; i < frames; ++i) {
-        renderer.frame();
+        renderer.frame(shown);
         glFinish();
     }
 }
@@ -256,10 +261,10 @@ int savePicture(unsigned lights, const char* path, bool beforeBulbs) {
         split.beforeBulbs = &rgb;
         SplitHooks hooks(split);
         split.beginFrame();
-        picture.renderer.frame();
+        picture.renderer.frame(shown);
         split.split(PassSplit::SegmentCount);
     } else {
-        picture.renderer.frame();
+        picture.renderer.frame(shown);
         glFinish();
         readWindow(rgb);
     }
@@ -313,7 +318,7 @@ int main(int argc, char** argv) {
     Options options = takeOptions(argc, argv);
     if (!options.defaultHeap)
         keepFreedHeapMemory(); // as main does, before anything is built
-    Light::showRangeSpheres = options.rangeSpheres;
+    shown.rangeSpheres = options.rangeSpheres;
     openBenchContext();
     if (argc == 4 && std::strcmp(argv[1], "--callgrind") == 0) {
         // What runs outside the driver does not depend on the pixel count, so

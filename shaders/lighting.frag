@@ -168,10 +168,10 @@ vec3 shade(vec3 P, vec3 N, vec3 diffuse, float p, vec3 ambient, float specular, 
 
 // ---- G-buffer entry point
 
-uniform sampler2D gPosition;
-uniform sampler2D gNormal;
-uniform sampler2D gDiffuseP;
-uniform sampler2D gAmbientSpecular;
+layout(binding = 0) uniform sampler2D gPosition;
+layout(binding = 1) uniform sampler2D gNormal;
+layout(binding = 2) uniform sampler2D gDiffuseP;
+layout(binding = 3) uniform sampler2D gAmbientSpecular;
 
 // The lights that may reach each tile of the G-buffer, built on the CPU
 // each frame (TileLightLists): texel 0 holds the tiles per row, texel 1 the

@@ -3,10 +3,11 @@
 
 #include "Renderer.h"
 
+#include "Bindings.h"
 #include "Camera.h"
 #include "GLRequirements.h"
-#include "Lights.h"
 #include "FileLights.h"
+#include "Lights.h"
 #include "ModelImport.h"
 #include "PipelinePrograms.h"
 #include "StartView.h"
@@ -32,56 +33,39 @@ static_assert(blockBufferSize(sizeof(Light::data) + sizeof(Light::count)) == 192
               "light block: 300 records of 64 bytes, then the count");
 static_assert(blockBufferSize(sizeof(Sun)) == 32, "sun block: two vec3 slots");
 
-// The demo's red spot light and blue point light, the pool's first two.
-void placeDemoLights() {
-    Light& red = Light::getNew();
-    red.e_color() = glm::vec3(1, 0, 0);
-    red.e_position() = glm::vec3(0.3f, 0.1f, 0.5f);
-    red.e_angle() = 70;
-
-    Light& blue = Light::getNew();
-    blue.e_color() = glm::vec3(0, 0, 1);
-    blue.e_position() = glm::vec3(-0.3f, -0.1f, 0.5f);
-}
-
-// Both imports place a scene by its root alone: scaled, then moved.
+// The scene is placed by its root alone: scaled, then moved.
 void placeRoot(Scene& scene, const Placement& placement) {
     scene.root.e_scale() = glm::vec3(placement.scale);
     scene.root.e_position() = placement.position;
 }
 
-// The demo scene at a hundredth of its modelled size, one unit in front of
-// the default camera.
-const Placement demoPlacement{0.01f, glm::vec3(0.0f, 0.0f, 1.0f)};
-
-// The demo's first model takes the program's colours, not its material's.
-void recolourDemoScene(Scene& scene) {
+void recolourFirstModel(Scene& scene, const ModelColours& colours) {
     if (scene.models.empty())
         return;
-    scene.models[0].material.kd = glm::vec3(0.5f);
-    scene.models[0].material.ka = glm::vec3(0.2f);
+    scene.models[0].material.kd = colours.diffuse;
+    scene.models[0].material.ka = colours.ambient;
 }
 
-// The demo scene at demoPlacement with the demo's colours and lights.
-Scene importDemoScene(PlacedGeometry& placed) {
+// The pool's slots that the content's own lights and the ones it keeps free
+// leave to the model's.
+unsigned int slotsForTheModel(const SceneContent& content) {
+    const std::size_t taken = Light::count + content.lights.size() + content.slotsKeptFree;
+    const auto capacity = static_cast<std::size_t>(Light::capacity);
+    return taken < capacity ? static_cast<unsigned int>(capacity - taken) : 0;
+}
+
+// The content's model, where it asks, or framed, in its colours where it
+// names some, and its own lights where it puts them.
+ImportedScene importContent(const SceneContent& content) {
     std::vector<SurfaceTriangle> triangles;
-    std::vector<FileLight> noLights;
-    Scene scene = importModel("../resources/models/blob.obj", "../resources/models/", {"../resources/textures/"},
-                              triangles, noLights);
-    placeRoot(scene, demoPlacement);
-    recolourDemoScene(scene);
-    placed = placedGeometry(std::move(triangles), demoPlacement);
-    placeDemoLights();
-    return scene;
-}
-
-// A white key light from above, to the right of and behind the starting
-// camera, so that the model's front is lit and its relief shows; white, so
-// that the ambient term (the material's ambient colour times the sun's)
-// tints nothing either.
-void lightNeutrally() {
-    Sun::get().e_direction() = glm::vec3(1.0f, 2.0f, 2.0f);
-    Sun::get().e_color() = glm::vec3(0.8f);
+    std::vector<FileLight> lights;
+    Scene scene = importModel(content.modelPath, content.materialFolder, content.textureFolders, triangles, lights);
+    const Placement placement = content.placement ? *content.placement : frameToFit(boundsOf(triangles));
+    placeRoot(scene, placement);
+    if (content.firstModelColours)
+        recolourFirstModel(scene, *content.firstModelColours);
+    return {std::move(scene), placedGeometry(std::move(triangles), placement),
+            placeFileLights(lights, placement, slotsForTheModel(content))};
 }
 
 void reportLightsLeftOut(const std::string& path, const LightsLeftOut& leftOut) {
@@ -95,43 +79,50 @@ void reportLightsLeftOut(const std::string& path, const LightsLeftOut& leftOut) 
                      path.c_str(), leftOut.directional);
 }
 
-// A model of the user's, centred and scaled into the frame, in neutral
-// light, its own lights and (when asked) the demo's. An OBJ's MTL file sits
-// beside it; its textures there, or with the demo's, so that a bare copy of
-// a bundled model still finds its maps.
-Scene importFramedModel(const std::string& path, const ModelLighting& lighting, PlacedGeometry& placed) {
-    const std::string folder = path.substr(0, path.rfind('/') + 1);
-    std::vector<SurfaceTriangle> triangles;
-    std::vector<FileLight> lights;
-    Scene scene = importModel(path, folder, {folder, "../resources/textures/"}, triangles, lights);
-    const Placement placement = frameToFit(boundsOf(triangles));
-    placeRoot(scene, placement);
-    placed = placedGeometry(std::move(triangles), placement);
-    lightNeutrally();
-    if (lighting.demoLights)
-        placeDemoLights();
-    const unsigned int taken = Light::count + lighting.keptFree;
-    const unsigned int freeSlots = taken < unsigned(Light::capacity) ? unsigned(Light::capacity) - taken : 0;
-    reportLightsLeftOut(path, takeFileLights(lights, placement, freeSlots));
-    return scene;
+void setSun(const SunSetting& sun) {
+    Sun::get().e_direction() = sun.direction;
+    Sun::get().e_color() = sun.colour;
 }
 
-// The scene, and where it stands into `placed`.
-Scene importScene(const std::string& modelPath, const ModelLighting& lighting, PlacedGeometry& placed) {
-    return modelPath.empty() ? importDemoScene(placed) : importFramedModel(modelPath, lighting, placed);
+// The content's sun, then the model's own where it has one.
+void lightTheScene(const SceneContent& content, const ImportedScene& imported) {
+    if (content.sun)
+        setSun(*content.sun);
+    if (imported.fileLights.sun)
+        setSun(*imported.fileLights.sun);
+    reportLightsLeftOut(content.modelPath, imported.fileLights.leftOut);
+}
+
+// The content's lights, then the model's own.
+std::vector<LightSetting> poolLightsOf(const SceneContent& content, const ImportedScene& imported) {
+    std::vector<LightSetting> lights = content.lights;
+    lights.insert(lights.end(), imported.fileLights.pool.begin(), imported.fileLights.pool.end());
+    return lights;
 }
 
 // Trilinear minification for whichever texture the import left bound on
 // the active unit; the G-buffer created next binds its own textures.
 void filterBoundTextureTrilinearly() { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR); }
 
-// What the renderer sets up before its buffers, in this order.
-Scene setUpScene(const std::string& modelPath, const ModelLighting& lighting, PlacedGeometry& placed) {
-    Scene scene = importScene(modelPath, lighting, placed);
+// The scene, and what the renderer sets up with it before its buffers.
+ImportedScene setUpScene(const SceneContent& content) {
+    ImportedScene imported = importContent(content);
+    lightTheScene(content, imported);
     glClearColor(0, 0, 0, 1);
     filterBoundTextureTrilinearly();
-    return scene;
+    return imported;
 }
+
+// The state each pass draws with. The depth test is on in every pass with
+// the default function, but for the depth copy drawn as a full-screen pass,
+// which writes each pixel's depth through a test set to always pass (a
+// disabled test would write no depth) with colour writes off, so that the
+// lit picture stays.
+const PassState geometryState{};
+const PassState lightingState{};
+const PassState depthBlitState{};
+const PassState depthDrawState{GL_ALWAYS, true, true, false};
+const PassState bulbState{};
 
 constexpr float fieldOfView = 60.0f;
 
@@ -177,17 +168,44 @@ std::string missingTargets(const GBuffer& g) {
 
 } // namespace
 
+PoolLights::PoolLights(const std::vector<LightSetting>& settings) {
+    try {
+        for (const LightSetting& setting : settings) {
+            Light& light = Light::getNew();
+            taken.push_back(&light);
+            light.e_color() = setting.colour;
+            light.e_position() = setting.position;
+            light.e_angle() = setting.angle;
+            light.e_radius() = setting.radius;
+            light.e_rotation() = setting.rotation;
+        }
+    } catch (...) {
+        giveBack(); // no destructor runs after a throwing constructor
+        throw;
+    }
+}
+
+PoolLights::~PoolLights() { giveBack(); }
+
+// A light someone else has already given back stays as it is.
+void PoolLights::giveBack() {
+    for (Light* light : taken)
+        if (light->index >= 0)
+            light->destroy();
+    taken.clear();
+}
+
 GBuffer::GBuffer(int width, int height, const DepthStencil& window)
     : width(width),
       height(height),
       framebuffer(colourAttachments, 4),
       // Each target attaches itself to the framebuffer bound just above.
-      position(width, height, GL_COLOR_ATTACHMENT0, 0, GL_RGB32F, GL_RGB, GL_FLOAT),
-      normal(width, height, GL_COLOR_ATTACHMENT1, 1, GL_RGB16F, GL_RGB, GL_FLOAT),
-      diffuseP(width, height, GL_COLOR_ATTACHMENT2, 2, GL_RGBA16F, GL_RGBA, GL_FLOAT),
-      ambientSpecular(width, height, GL_COLOR_ATTACHMENT3, 3, GL_RGBA8, GL_RGBA, GL_FLOAT),
+      position(width, height, GL_COLOR_ATTACHMENT0, binding::gPosition, GL_RGB32F, GL_RGB, GL_FLOAT),
+      normal(width, height, GL_COLOR_ATTACHMENT1, binding::gNormal, GL_RGB16F, GL_RGB, GL_FLOAT),
+      diffuseP(width, height, GL_COLOR_ATTACHMENT2, binding::gDiffuseP, GL_RGBA16F, GL_RGBA, GL_FLOAT),
+      ambientSpecular(width, height, GL_COLOR_ATTACHMENT3, binding::gAmbientSpecular, GL_RGBA8, GL_RGBA, GL_FLOAT),
       depthFormat(depthTargetFor(window)),
-      depth(width, height, depthFormat.attachment, depthCopyUnit, static_cast<int>(depthFormat.internalFormat),
+      depth(width, height, depthFormat.attachment, binding::gDepth, static_cast<int>(depthFormat.internalFormat),
             static_cast<int>(depthFormat.format), depthFormat.dataType) {
     checkFramebufferComplete(framebuffer.handler, "G-buffer", missingTargets(*this));
     // What the driver made of the sized format, against what the window holds.
@@ -195,15 +213,17 @@ GBuffer::GBuffer(int width, int height, const DepthStencil& window)
     FBO::useDefault(GL_FRAMEBUFFER);
 }
 
-Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath,
-                   const ModelLighting& lighting)
+Renderer::Renderer(int framebufferWidth, int framebufferHeight, const SceneContent& content)
     : geometryProgram(makeGeometryProgram()),
-      fitsModel(!modelPath.empty()),
-      scene(setUpScene(modelPath, lighting, placedScene)),
-      cameraBuffer(blockBufferSize(sizeof(CameraData)), 0),
-      materialBuffer(blockBufferSize(sizeof(Material)), 1),
-      lightBuffer(blockBufferSize(Light::getUBOsize()), 2),
-      sunBuffer(blockBufferSize(sizeof(Sun)), 3),
+      fitsModel(!content.placement),
+      imported(setUpScene(content)),
+      lights(poolLightsOf(content, imported)),
+      // The blocks written while frames draw get stores meant for it; the
+      // material block's store is made anew whenever the material changes.
+      cameraBuffer(blockBufferSize(sizeof(CameraData)), binding::cameraBlock, GL_DYNAMIC_DRAW),
+      materialBuffer(blockBufferSize(sizeof(Material)), binding::materialBlock),
+      lightBuffer(blockBufferSize(Light::getUBOsize()), binding::lightBlock, GL_DYNAMIC_DRAW),
+      sunBuffer(blockBufferSize(sizeof(Sun)), binding::sunBlock, GL_DYNAMIC_DRAW),
       gBuffer(std::make_unique<GBuffer>(framebufferWidth, framebufferHeight, depthStencilOf(0))),
       lightingProgram(makeLightingProgram()),
       viewProgram(makeGBufferViewProgram()),
@@ -229,12 +249,14 @@ void Renderer::showStartView() {
         camera = Camera(aspect, glm::vec3(0.0f), glm::vec3(0.0f, 180.0f, 0.0f), fieldOfView);
         return;
     }
-    const StartView start = startViewOf(placedScene.triangles, placedScene.bounds, fieldOfView, aspect);
+    const StartView start = startViewOf(imported.placed.triangles, imported.placed.bounds, fieldOfView, aspect);
     camera.e_position() = start.position;
     camera.e_rotation() = start.rotation;
     camera.setClipPlanes(start.nearPlane, start.farPlane);
     camera.setPerspective(fieldOfView, aspect);
 }
+
+Renderer::~Renderer() = default;
 
 void Renderer::setFramebufferSize(int width, int height) {
     if (width <= 0 || height <= 0 || (width == gBuffer->width && height == gBuffer->height))
@@ -244,14 +266,18 @@ void Renderer::setFramebufferSize(int width, int height) {
     fitDefaultCamera(width, height);
 }
 
-void Renderer::frame() {
+void Renderer::frame(const FrameOptions& options) {
     timer.beginFrame();
     timer.measure(Pass::Uploads, [this] { uploadBlocksAndTileLists(); });
     timer.measure(Pass::Geometry, [this] { geometryPass(); });
-    timer.measure(Pass::Lighting, [this] { lightingPass(); });
+    timer.measure(Pass::Lighting, [this, &options] { lightingPass(options.view); });
     timer.measure(Pass::DepthCopy, [this] { copyDepth(); });
-    timer.measure(Pass::Markers, [this] { bulbPass(); });
+    timer.measure(Pass::Markers, [this, &options] { bulbPass(options); });
     timer.endFrame();
+}
+
+void Renderer::startPass(const PassState& state, GLuint framebuffer) {
+    applyPassState(state, framebuffer, gBuffer->width, gBuffer->height);
 }
 
 void Renderer::uploadBlocksAndTileLists() {
@@ -265,23 +291,23 @@ void Renderer::uploadBlocksAndTileLists() {
 }
 
 void Renderer::geometryPass() {
-    gBuffer->framebuffer.use(GL_FRAMEBUFFER);
+    startPass(geometryState, gBuffer->framebuffer.handler);
     geometryProgram.use();
     // Clears all four targets to (0, 0, 0, 1): a zero normal marks "no geometry".
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    scene.render(geometryProgram, materialBuffer);
+    imported.scene.render(geometryProgram, materialBuffer);
     // Each model sets culling and winding for itself; the passes after
     // them draw with neither.
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
 }
 
-void Renderer::lightingPass() {
-    FBO::useDefault(GL_FRAMEBUFFER);
-    useShadingProgram();
+void Renderer::lightingPass(GBufferView view) {
+    startPass(lightingState, 0);
+    useShadingProgram(view);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // Each target binds to the unit equal to its type: 0, 1, 2, 3; the
-    // lists of the lights that may reach each tile go to unit 4.
+    // Each target binds to the unit its type names, the lists of the lights
+    // that may reach each tile to theirs (Bindings.h).
     gBuffer->position.use();
     gBuffer->normal.use();
     gBuffer->diffuseP.use();
@@ -291,15 +317,16 @@ void Renderer::lightingPass() {
 }
 
 // The lit picture, or the program that maps one G-buffer target to colours.
-void Renderer::useShadingProgram() {
+void Renderer::useShadingProgram(GBufferView view) {
     if (view == GBufferView::Lit) {
         lightingProgram.use();
         return;
     }
     viewProgram.use();
+    const Bounds& bounds = imported.placed.bounds;
     glUniform1i(static_cast<GLint>(viewProgram.getUniformLoc("target")), static_cast<GLint>(view));
-    glUniform3fv(static_cast<GLint>(viewProgram.getUniformLoc("boundsMin")), 1, glm::value_ptr(placedScene.bounds.min));
-    glUniform3fv(static_cast<GLint>(viewProgram.getUniformLoc("boundsSize")), 1, glm::value_ptr(placedScene.bounds.size()));
+    glUniform3fv(static_cast<GLint>(viewProgram.getUniformLoc("boundsMin")), 1, glm::value_ptr(bounds.min));
+    glUniform3fv(static_cast<GLint>(viewProgram.getUniformLoc("boundsSize")), 1, glm::value_ptr(bounds.size()));
 }
 
 // The scene's depth into the window, so that the bulbs are hidden behind it.
@@ -308,7 +335,7 @@ void Renderer::copyDepth() {
         depthCopyPass();
         return;
     }
-    FBO::useDefault(GL_DRAW_FRAMEBUFFER);
+    startPass(depthBlitState, 0);
     gBuffer->framebuffer.use(GL_READ_FRAMEBUFFER);
     const int w = gBuffer->width;
     const int h = gBuffer->height;
@@ -316,23 +343,16 @@ void Renderer::copyDepth() {
 }
 
 // Where the window's depth format is not the G-buffer's, a blit of depth is
-// an error: a full-screen pass writes each pixel's depth instead, through
-// the depth test set to always pass (a disabled test would write no depth)
-// and with colour writes off, so the lit picture stays. Puts back the depth
-// function and colour mask every other pass draws with: GL_LESS, all channels.
+// an error: a full-screen pass writes each pixel's depth instead.
 void Renderer::depthCopyPass() {
-    FBO::useDefault(GL_FRAMEBUFFER);
+    startPass(depthDrawState, 0);
     depthCopyProgram.use();
     gBuffer->depth.use();
-    glDepthFunc(GL_ALWAYS);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     quad.render();
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthFunc(GL_LESS);
 }
 
-void Renderer::bulbPass() {
-    FBO::useDefault(GL_FRAMEBUFFER);
+void Renderer::bulbPass(const FrameOptions& options) {
+    startPass(bulbState, 0);
     bulbProgram.use();
-    Light::render(bulbProgram, materialBuffer, lightTiles);
+    Light::render(bulbProgram, materialBuffer, lightTiles, bulbs, options);
 }

@@ -6,12 +6,16 @@
 // in the reverse order, which is the order the pipeline must release them in.
 
 #include "Buffers.h"
+#include "BulbPass.h"
 #include "DepthFormat.h"
+#include "FileLights.h"
+#include "FrameOptions.h"
 #include "Framing.h"
-#include "GBufferView.h"
 #include "Model.h"
+#include "PassState.h"
 #include "PassTimer.h"
 #include "Scene.h"
+#include "SceneContent.h"
 #include "Shader.h"
 #include "Texture.h"
 #include "TileLightLists.h"
@@ -31,39 +35,60 @@ struct GBuffer {
     int width;
     int height;
     FBO framebuffer;
-    Texture position;        // unit 0, RGB32F
-    Texture normal;          // unit 1, RGB16F
-    Texture diffuseP;        // unit 2, RGBA16F
-    Texture ambientSpecular; // unit 3, RGBA8
+    // Each on its unit of the bindings table (binding::gPosition ...).
+    Texture position;        // RGB32F
+    Texture normal;          // RGB16F
+    Texture diffuseP;        // RGBA16F
+    Texture ambientSpecular; // RGBA8
     DepthTarget depthFormat;
-    Texture depth;           // unit 5 (depthCopyUnit), where the depth-copy pass samples it
+    Texture depth;           // where the depth-copy pass samples it
     // The G-buffer's depth and stencil match the window's, as a blit of
     // depth requires; otherwise the depth-copy pass writes the window's depth.
     bool depthBlits;
 };
 
-// What lights a user's model besides its own lights and the sun.
-struct ModelLighting {
-    bool demoLights = false;   // the demo's two lights, taken before the model's own
-    unsigned int keptFree = 0; // pool slots the model's own lights leave free
+class Light;
+
+// Lights taken from the pool as `settings` place them, for as long as this
+// lives, and then given back: also when a member built after it throws.
+class PoolLights {
+public:
+    // Throws std::runtime_error, taking none, when the pool cannot hold them all.
+    explicit PoolLights(const std::vector<LightSetting>& settings);
+    ~PoolLights();
+    PoolLights(const PoolLights&) = delete;
+    PoolLights& operator=(const PoolLights&) = delete;
+
+private:
+    void giveBack();
+
+    // Destroying a light moves the pool's last into its index, so each is
+    // kept by its slot, not by the index it was given.
+    std::vector<Light*> taken;
+};
+
+// The scene as imported, where its vertices and triangles stand, and its
+// own lights.
+struct ImportedScene {
+    Scene scene;
+    PlacedGeometry placed;
+    PlacedFileLights fileLights;
 };
 
 class Renderer {
 public:
-    static constexpr unsigned int demoLightCount = 2;
-
-    // Needs a current GL 4.6 context with depth testing enabled; throws
-    // GLRequirementError where the G-buffer cannot be built. Leaves the bulb
-    // program in use. Without a model path it draws the demo scene with the
-    // demo's own transform, colours and two lights, taken from the pool, and
-    // only fits the built-in camera's aspect. A model is framed by frameToFit
-    // instead, its textures looked up beside it and then with the demo's;
-    // the sun is made white and neutral, the model's own lights are taken
-    // as takeFileLights says (after the demo's, if `lighting` asks for them),
-    // one line on standard error says how many were left out, and the
-    // built-in camera is put at the start view.
-    Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath = "",
-             const ModelLighting& lighting = {});
+    // Needs a current GL 4.6 context; throws GLRequirementError where the
+    // G-buffer cannot be built, and what the import throws. Imports the
+    // content's model and places it; sets the content's sun, then the
+    // model's own; takes the content's lights and then the model's from the
+    // pool (placeFileLights, in the slots the content leaves; one line on
+    // standard error says how many were left out), which the destructor
+    // gives back; and leaves the bulb program in use. A model the content
+    // does not place is framed and the built-in camera put at its start view.
+    Renderer(int framebufferWidth, int framebufferHeight, const SceneContent& content);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
 
     // Follows the window's framebuffer: when the size changed, rebuilds the
     // G-buffer (asking the window's depth format again) and, while the
@@ -72,39 +97,41 @@ public:
     void setFramebufferSize(int width, int height);
 
     // One frame: block uploads and the tile light lists, geometry pass,
-    // lighting pass, depth copy, bulb pass, each timed by `passTimer()`.
-    // The caller swaps buffers.
-    void frame();
-
-    // Takes effect in the next frame; the bulb pass draws on top in every view.
-    void setView(GBufferView shown) { view = shown; }
+    // lighting pass, depth copy, bulb pass, each timed by `passTimer()`,
+    // showing what `options` asks (the bulb pass draws on top in every
+    // view). Each pass sets all the state it draws with at its start, the
+    // viewport the whole of the G-buffer's size; what the last leaves
+    // behind is the bulb pass's. The caller swaps buffers.
+    void frame(const FrameOptions& options = {});
 
     // Puts the built-in camera, while it is current, where the scene is
-    // first seen from: for a model, startViewOf its placed triangles at the
-    // G-buffer's aspect; for the demo, the camera as it was built.
+    // first seen from: for a framed model, startViewOf its placed triangles
+    // at the G-buffer's aspect; for a placed one (the demo), the camera as it
+    // was built.
     void showStartView();
 
-    Scene& demoScene() { return scene; }
+    Scene& demoScene() { return imported.scene; }
     // The scene's vertices in world space, as placed at construction.
-    const Bounds& sceneBounds() const { return placedScene.bounds; }
+    const Bounds& sceneBounds() const { return imported.placed.bounds; }
     // The scene's triangles in world space, as placed at construction.
-    const std::vector<SurfaceTriangle>& sceneTriangles() const { return placedScene.triangles; }
+    const std::vector<SurfaceTriangle>& sceneTriangles() const { return imported.placed.triangles; }
     const GBuffer& gBufferTargets() const { return *gBuffer; }
     PassTimer& passTimer() { return timer; }
 
 private:
     void uploadBlocksAndTileLists();
     void geometryPass();
-    void lightingPass();
-    void useShadingProgram();
+    void lightingPass(GBufferView view);
+    void useShadingProgram(GBufferView view);
     void copyDepth();
     void depthCopyPass();
-    void bulbPass();
+    void bulbPass(const FrameOptions& options);
+    void startPass(const PassState& state, GLuint framebuffer);
 
     ShaderProgram geometryProgram;
-    bool fitsModel; // a user's model, not the demo
-    PlacedGeometry placedScene; // filled by the import of `scene`, from its CPU data
-    Scene scene;
+    bool fitsModel; // framed by frameToFit, not placed by the content
+    ImportedScene imported;
+    PoolLights lights;
     UBO cameraBuffer;
     UBO materialBuffer;
     UBO lightBuffer;
@@ -116,6 +143,6 @@ private:
     ShaderProgram depthCopyProgram;
     Model quad;
     ShaderProgram bulbProgram;
+    BulbPass bulbs;
     PassTimer timer;
-    GBufferView view = GBufferView::Lit;
 };

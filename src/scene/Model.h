@@ -62,8 +62,9 @@ public:
     void render();
     // Sets "model" to the world matrix and "backFacesFlipped" to whether
     // `sides` lights a back face as its front, binds the three textures on
-    // their units, refills the material block in `ubo` and draws. The caller
-    // has made `program` current. Leaves face culling on for FrontOnly, off
+    // their units, refills the material block in `ubo` unless it holds this
+    // material already (UBO::loadWhenChanged) and draws. The caller has made
+    // `program` current. Leaves face culling on for FrontOnly, off
     // otherwise, and the front face clockwise where the world matrix mirrors
     // (a negative determinant turns every face's winding), else
     // counter-clockwise.

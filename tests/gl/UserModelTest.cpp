@@ -2,6 +2,7 @@
 // the window at any aspect, lit by its own lights, its faces drawn as the
 // file says.
 
+#include "DemoContent.h"
 #include "Lights.h"
 #include "Renderer.h"
 
@@ -108,7 +109,7 @@ protected:
     }
     static Image firstFrame(const std::string& path, int width = windowWidth, int height = windowHeight,
                             const ModelLighting& lighting = {}) {
-        Renderer renderer(width, height, path, lighting);
+        Renderer renderer(width, height, modelContent(path, lighting));
         return frameOf(renderer, width, height);
     }
     static const std::uint8_t* pixelAt(const Image& picture, const glm::vec3& world) {
@@ -146,7 +147,7 @@ TEST_F(UserModelTest, TheModelIsSeenFromItsFront) {
 // F's view is the starting one, wherever the camera went in between.
 TEST_F(UserModelTest, TheStartViewComesBackFromWherever) {
     const ScratchDir dir("deferred-back");
-    Renderer renderer(windowWidth, windowHeight, writeSquares(dir, {{0, 0, true, {0, 1, 0}}}));
+    Renderer renderer(windowWidth, windowHeight, modelContent(writeSquares(dir, {{0, 0, true, {0, 1, 0}}})));
     const glm::mat4 start = Camera::current()->getVP();
     Camera::current()->e_position() += glm::vec3(3, -2, 7);
     glm::vec2 turn(40, 25);
@@ -256,7 +257,7 @@ TEST_F(UserModelTest, EverySharedModelIsWholeInTheWindowAtTwoAspects) {
         SCOPED_TRACE(path);
         std::unique_ptr<Renderer> renderer;
         try {
-            renderer = std::make_unique<Renderer>(sizes[0][0], sizes[0][1], path);
+            renderer = std::make_unique<Renderer>(sizes[0][0], sizes[0][1], modelContent(path));
         } catch (const std::runtime_error&) {
             resetProcessState();
             continue; // a file made to be refused
@@ -298,7 +299,7 @@ protected:
 
 TEST_F(FileLightsTest, LightTheModelWhereTheyStand) {
     const ScratchDir dir("deferred-lights");
-    Renderer renderer(windowWidth, windowHeight, writeLitSquare(dir));
+    Renderer renderer(windowWidth, windowHeight, modelContent(writeLitSquare(dir)));
     EXPECT_EQ(Light::count, 2u) << "the two pool lights; no demo light";
     EXPECT_EQ(Sun::get().c_color(), glm::vec3(0.0f));
     const Image picture = frameOf(renderer, windowWidth, windowHeight);
@@ -317,12 +318,12 @@ TEST_F(FileLightsTest, TakeTheSlotsLeftAfterTheDemosAndTheKeptOnes) {
     const ScratchDir dir("deferred-lights-count");
     const std::string path = writeLitSquare(dir);
     {
-        const Renderer renderer(windowWidth, windowHeight, path, ModelLighting{true, 0});
+        const Renderer renderer(windowWidth, windowHeight, modelContent(path, ModelLighting{true, 0}));
         EXPECT_EQ(Light::count, 4u) << "the demo's two, then the file's two";
     }
     resetProcessState();
     {
-        const Renderer renderer(windowWidth, windowHeight, path, ModelLighting{false, Light::capacity - 1});
+        const Renderer renderer(windowWidth, windowHeight, modelContent(path, ModelLighting{false, Light::capacity - 1}));
         EXPECT_EQ(Light::count, 1u) << "one free slot, one light left out";
     }
 }

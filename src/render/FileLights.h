@@ -1,11 +1,13 @@
 #pragma once
-// A model's own lights as the renderer's: point and spot lights taken from
-// the pool, a directional one made the sun, all where the model's root puts
-// them.
+// A model's own lights as the renderer's: point and spot lights as settings
+// for the pool, a directional one as the sun, all where the model's root
+// puts them.
 
 #include "Framing.h"
 #include "ModelImport.h"
+#include "SceneContent.h"
 
+#include <optional>
 #include <vector>
 
 // A point or spot light of the file in the pool's terms. glTF's light falls
@@ -24,17 +26,23 @@ PoolLightSettings poolSettingsOf(const LightDescription& light);
 // The radius of a light without a range: where I / d² falls to 1/256 of I.
 constexpr float unlimitedLightRange = 16.0f;
 
-// What takeFileLights could not place.
+// What placeFileLights could not place.
 struct LightsLeftOut {
     unsigned int pastFreeSlots = 0; // point and spot lights
     unsigned int directional = 0;   // after the first, which became the sun
 };
 
-// Takes a pool light for each point and spot light, in the file's order,
-// while fewer than `freeSlots` have been taken, at its node's place as
-// `placement` moves it and with its radius scaled alike; a spot's cone is its
-// outer one (the pool's edge softens over its last degree, whatever the
-// inner cone). The first directional light becomes the sun: its direction
-// and its colour times its intensity.
-LightsLeftOut takeFileLights(const std::vector<FileLight>& lights, const Placement& placement,
-                             unsigned int freeSlots);
+struct PlacedFileLights {
+    std::vector<LightSetting> pool; // in the file's order
+    std::optional<SunSetting> sun;  // the first directional light
+    LightsLeftOut leftOut;
+};
+
+// A pool light for each point and spot light, in the file's order, while
+// fewer than `freeSlots` have been made, at its node's place as `placement`
+// moves it and with its radius scaled alike; a spot's cone is its outer one
+// (the pool's edge softens over its last degree, whatever the inner cone).
+// The first directional light becomes the sun: its direction and its colour
+// times its intensity.
+PlacedFileLights placeFileLights(const std::vector<FileLight>& lights, const Placement& placement,
+                                 unsigned int freeSlots);
