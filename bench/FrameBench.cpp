@@ -59,9 +59,11 @@ void readWindow(std::vector<unsigned char>& rgb) {
     glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
 }
 
-// Splits a frame at the calls that open its passes: the first three
-// glUseProgram calls are the geometry, lighting and bulb programs, and the
-// depth copy is the one glBlitFramebuffer. Each split waits for the GL work
+// Splits a frame at the calls that open its passes: the first two
+// glUseProgram calls open the geometry and lighting passes (the lighting
+// pass's depth culling before its shading), the depth copy is the one
+// glBlitFramebuffer, and the first program made current after it opens the
+// bulb pass. Each split waits for the GL work
 // before it, so a segment holds the CPU and driver time of its pass.
 struct PassSplit {
     enum Segment { Uploads, Geometry, Lighting, DepthCopy, Bulbs, SegmentCount };
@@ -116,8 +118,10 @@ PFNGLDRAWARRAYSINSTANCEDBASEINSTANCEPROC realDrawArraysInstancedBaseInstance = n
 void GLAPIENTRY splitUseProgram(GLuint program) {
     if (activeSplit != nullptr) {
         const int n = activeSplit->programs++;
-        if (n < 3)
-            activeSplit->split(n == 0 ? PassSplit::Geometry : n == 1 ? PassSplit::Lighting : PassSplit::Bulbs);
+        if (n < 2)
+            activeSplit->split(n == 0 ? PassSplit::Geometry : PassSplit::Lighting);
+        else if (activeSplit->current == PassSplit::DepthCopy)
+            activeSplit->split(PassSplit::Bulbs);
     }
     realUseProgram(program);
 }

@@ -1,9 +1,10 @@
-// The program's 298 extra lights over the demo blob (`--lights 298`),
-// drifting as the frame loop moves them against standing still: the time of
-// a frame and the bytes it sends to buffers, both in one process, the two
-// benchmarks interleaved over their repetitions. The markers are hidden, as
-// the program opens at that count. scripts/bench.sh runs it with all
-// rasteriser threads and with two.
+// The program's extra lights over the demo blob (`--lights 298`, and the
+// whole pool's 4,094), drifting as the frame loop moves them against standing
+// still: the time of a frame and the bytes it sends to buffers, and the CPU
+// time of building the tile lists, all in one process, the benchmarks
+// interleaved over their repetitions. The markers are hidden, as the program
+// opens with extra lights. scripts/bench.sh runs it with all rasteriser
+// threads and with two.
 //
 //   bench_moving_lights [benchmark flags]
 
@@ -11,11 +12,13 @@
 #include "EmptyLightPool.h"
 #include "HookedEntryPoint.h"
 
+#include "Camera.h"
 #include "DemoContent.h"
 #include "ExtraLights.h"
 #include "Heap.h"
 #include "Lights.h"
 #include "Renderer.h"
+#include "TileLightLists.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -27,7 +30,11 @@ namespace {
 
 constexpr int W = 800;
 constexpr int H = 600;
-constexpr unsigned int extraLights = Light::capacity - demoLightCount;
+// The counts of extra lights measured: as many as the light block holds
+// beside the demo's two (the `Lights` benchmarks), and the whole pool's
+// (the `Pool` ones).
+constexpr unsigned int blockLights = Light::blockCapacity - demoLightCount;
+constexpr unsigned int poolLights = Light::capacity - demoLightCount;
 // The step of one frame at the swap interval's 60 Hz.
 constexpr double frameStep = 1.0 / 60.0;
 constexpr int countedFrames = 5;
@@ -84,13 +91,20 @@ struct Stage {
     Stage() : renderer(W, H, demoContent()) {
         glViewport(0, 0, W, H);
         lights = ExtraLights(renderer.sceneTriangles(), demoLightCount);
-        lights.setCount(extraLights);
-        for (int i = 0; i < 3; ++i)
-            renderer.frame(markersHidden);
-        glFinish();
         GLint buffer = 0;
         glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 2, &buffer);
         lightBlockBuffer = static_cast<GLuint>(buffer);
+    }
+
+    // Makes `count` extra lights live, at the drift's current point, and
+    // draws the frames that bring their first uploads.
+    void setCount(unsigned int count) {
+        if (lights.count() == count)
+            return;
+        lights.setCount(count);
+        for (int i = 0; i < 3; ++i)
+            renderer.frame(markersHidden);
+        glFinish();
     }
 
     // One frame of the program's loop: the step of the lights, then the passes.
@@ -110,6 +124,7 @@ struct Stage {
 std::unique_ptr<Stage> stage;
 
 void benchLights(benchmark::State& state, bool moving) {
+    stage->setCount(static_cast<unsigned int>(state.range(0)));
     for (auto _ : state)
         stage->frame(moving);
     // Counted outside the timed frames: the hooks query GL at every write.
@@ -124,6 +139,16 @@ void benchLights(benchmark::State& state, bool moving) {
     state.counters["light_block_bytes"] = count.lightBlock / countedFrames;
 }
 
+// The lists of the lights as the last frame left them, built again on the
+// CPU and uploaded, as the frame does before its passes.
+void benchListBuilding(benchmark::State& state) {
+    stage->setCount(static_cast<unsigned int>(state.range(0)));
+    TileLightLists lists;
+    for (auto _ : state)
+        lists.build(Camera::current()->getVP(), Light::data, Light::count, W, H);
+    state.counters["lights"] = double(Light::count);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -132,9 +157,12 @@ int main(int argc, char** argv) {
     stage = std::make_unique<Stage>();
     addMachineContext();
     addRasteriserThreadsContext();
-    for (auto* b : {benchmark::RegisterBenchmark("StillLights", benchLights, false),
-                    benchmark::RegisterBenchmark("MovingLights", benchLights, true)})
-        b->Arg(static_cast<int>(extraLights))->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (auto* b : {benchmark::RegisterBenchmark("StillLights", benchLights, false)->Arg(blockLights),
+                    benchmark::RegisterBenchmark("MovingLights", benchLights, true)->Arg(blockLights),
+                    benchmark::RegisterBenchmark("StillPool", benchLights, false)->Arg(poolLights),
+                    benchmark::RegisterBenchmark("MovingPool", benchLights, true)->Arg(poolLights),
+                    benchmark::RegisterBenchmark("ListBuilding", benchListBuilding)->Arg(blockLights)->Arg(poolLights)})
+        b->Unit(benchmark::kMillisecond)->UseRealTime();
     const int status = runBenchmarks(argc, argv);
     stage.reset(); // while the context exists
     return status;

@@ -16,7 +16,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$root/build-bench"
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEFERRED_BENCH=ON -DDEFERRED_TESTS=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target bench_import bench_gltf_import bench_frame bench_frame_gpu_tile_lists \
-  bench_moving_lights
+  bench_moving_lights bench_moving_lights_flat_tile_lists
 report="$root/bench/report.py"
 
 export MESA_GL_VERSION_OVERRIDE=4.6 MESA_GLSL_VERSION_OVERRIDE=460
@@ -33,6 +33,10 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
     [ "$t" = all ] || threadsEnv="LP_NUM_THREADS=$t"
     env $threadsEnv bench/bench_moving_lights --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
       --benchmark_min_time=1 --benchmark_out="$1/moving-lights.$t.json" --benchmark_out_format=json </dev/null >/dev/null
+    # The same without the tile lists' depth step, the baseline of the kept lists.
+    env $threadsEnv bench/bench_moving_lights_flat_tile_lists --benchmark_repetitions=5 \
+      --benchmark_enable_random_interleaving=true --benchmark_min_time=1 \
+      --benchmark_out="$1/moving-lights-flat.$t.json" --benchmark_out_format=json </dev/null >/dev/null
   done
 ' sh "$out"
 python3 "$report" moving "$root/bench/MOVING-LIGHTS.md" all:"$out/moving-lights.all.json" 2:"$out/moving-lights.2.json"

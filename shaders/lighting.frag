@@ -1,5 +1,5 @@
 #version 460 core
-// Lighting pass: Blinn-Phong over the G-buffer with up to 300 point/spot
+// Lighting pass: Blinn-Phong over the G-buffer with up to 4,096 point/spot
 // lights and the sun. The whole equation sits above the entry-point marker
 // so that it has a single source; below it only the G-buffer plumbing.
 //
@@ -34,6 +34,18 @@ layout(std140, binding = 2) uniform Lights {
     LightData lights[MAX_LIGHTS];
     int count; // byte 19200
 } light_block;
+
+#ifdef MANY_LIGHTS
+// The records of lights 300 and up, which the uniform block cannot hold,
+// four texels a record in the order of LightData (src/render/LightStorage.h).
+// Only the program for more than 300 lights reads them: without MANY_LIGHTS
+// the code, and so every rounding, is the block's alone.
+layout(binding = 6) uniform samplerBuffer moreLights;
+
+int firstTexelOf(int i) {
+    return 4 * (i - MAX_LIGHTS);
+}
+#endif
 
 layout(std140, binding = 3) uniform Sun {
     vec3 direction; // towards the sun, not necessarily unit length
@@ -133,7 +145,22 @@ vec3 ambientAndSun(Surface s, vec3 ambient) {
 }
 
 bool mayReachLight(int i, vec3 P) {
+#ifdef MANY_LIGHTS
+    if (i >= MAX_LIGHTS)
+        return mayReach(texelFetch(moreLights, firstTexelOf(i)).xyz, texelFetch(moreLights, firstTexelOf(i) + 2).x, P);
+#endif
     return mayReach(light_block.lights[i].position, light_block.lights[i].attenuation.x, P);
+}
+
+LightData lightAt(int i) {
+#ifdef MANY_LIGHTS
+    if (i >= MAX_LIGHTS) {
+        int t = firstTexelOf(i);
+        return LightData(texelFetch(moreLights, t).xyz, texelFetch(moreLights, t + 1).xyz,
+                         texelFetch(moreLights, t + 2).xyz, texelFetch(moreLights, t + 3));
+    }
+#endif
+    return light_block.lights[i];
 }
 
 // Adds the terms of the lights base + b, b each set bit of `reaching`, in
@@ -142,7 +169,7 @@ vec3 addLights(vec3 colour, Surface s, int base, uint reaching) {
     while (reaching != 0u) {
         int i = base + findLSB(reaching);
         reaching &= reaching - 1u;
-        colour += pointLight(light_block.lights[i], s.P, s.N, s.V, s.diffuse, s.specular, s.exponent);
+        colour += pointLight(lightAt(i), s.P, s.N, s.V, s.diffuse, s.specular, s.exponent);
     }
     return colour;
 }
@@ -177,7 +204,8 @@ layout(binding = 3) uniform sampler2D gAmbientSpecular;
 // each frame (TileLightLists): texel 0 holds the tiles per row, texel 1 the
 // words per tile, texel 2 the tiles' side in pixels (16, or larger where the
 // lists would not fit the driver's limit), then come the tiles' words; light
-// 32 w + b is bit b of its tile's word w.
+// 32 w + b is bit b of its tile's word w. The tiles' masks of the words that
+// list a light follow.
 layout(binding = 4) uniform usamplerBuffer tileLights;
 const int TILE_HEADER = 3;
 
@@ -197,24 +225,54 @@ int tileOf(vec2 uv) {
     return TILE_HEADER + (tile.y * int(texelFetch(tileLights, 0).r) + tile.x) * wordsPerTile();
 }
 
+// Adds the terms of the lights that the tile's word w lists and that may
+// reach the fragment.
+vec3 addListedLights(vec3 colour, Surface s, int tile, int w) {
+    uint listed = texelFetch(tileLights, tile + w).r;
+    uint reaching = 0u;
+    while (listed != 0u) {
+        int b = findLSB(listed);
+        listed &= listed - 1u;
+        reaching |= uint(mayReachLight(32 * w + b, s.P)) << uint(b);
+    }
+    return addLights(colour, s, 32 * w, reaching);
+}
+
+#ifdef MANY_LIGHTS
+// The first word of the mask of the tile whose first word is `tile`: the
+// masks follow the last tile's words, ceil(words / 32) a tile.
+int maskOf(int tile) {
+    int words = wordsPerTile();
+    int side = int(texelFetch(tileLights, 2).r);
+    int tiles = int(texelFetch(tileLights, 0).r) * ((textureSize(gPosition, 0).y + side - 1) / side);
+    return TILE_HEADER + tiles * words + (tile - TILE_HEADER) / max(words, 1) * ((words + 31) / 32);
+}
+#endif
+
 // shade() over only the lights its tile lists, which include every light
 // that may reach a fragment of the tile, in the same ascending order: the
 // same sum. Every fragment of a tile walks the same list, so the walk takes
-// a group of fragments as many turns as the list is long, and no more.
+// a group of fragments as many turns as the list is long, and no more. With
+// thousands of lights most of a tile's words list none: the walk then
+// visits only the words its mask marks.
 vec3 shade(vec3 P, vec3 N, vec3 diffuse, float p, vec3 ambient, float specular, vec3 eye, int tile) {
     Surface s = surfaceAt(P, N, diffuse, p, specular, eye);
     vec3 colour = ambientAndSun(s, ambient);
     int words = wordsPerTile();
-    for (int w = 0; w < words; ++w) {
-        uint listed = texelFetch(tileLights, tile + w).r;
-        uint reaching = 0u;
-        while (listed != 0u) {
-            int b = findLSB(listed);
-            listed &= listed - 1u;
-            reaching |= uint(mayReachLight(32 * w + b, P)) << uint(b);
+#ifdef MANY_LIGHTS
+    int mask = maskOf(tile);
+    for (int m = 0; 32 * m < words; ++m) {
+        uint marked = texelFetch(tileLights, mask + m).r;
+        while (marked != 0u) {
+            int w = 32 * m + findLSB(marked);
+            marked &= marked - 1u;
+            colour = addListedLights(colour, s, tile, w);
         }
-        colour = addLights(colour, s, 32 * w, reaching);
     }
+#else
+    for (int w = 0; w < words; ++w)
+        colour = addListedLights(colour, s, tile, w);
+#endif
     return colour;
 }
 

@@ -16,16 +16,29 @@ void ExtraLights::setCount(unsigned int count) {
     while (lights.size() > count) {
         lights.back()->destroy();
         lights.pop_back();
+        sized.pop_back();
     }
+    resizeTaken(shrinkForCount(count));
     if (lights.size() == count)
         return;
-    const std::vector<LightPlacement> added(placements.begin() + static_cast<std::ptrdiff_t>(lights.size()),
-                                            placements.begin() + count);
     const std::size_t first = lights.size();
-    for (Light* light : addLights(added))
+    for (std::size_t i = first; i < count; ++i)
+        sized.push_back(shrunk(placements[i], factor));
+    for (Light* light : addLights({sized.begin() + static_cast<std::ptrdiff_t>(first), sized.end()}))
         lights.push_back(light);
     for (std::size_t i = first; i < lights.size(); ++i)
-        lights[i]->e_position() = driftedPosition(placements[i], time);
+        lights[i]->e_position() = driftedPosition(sized[i], time);
+}
+
+void ExtraLights::resizeTaken(float newFactor) {
+    if (newFactor == factor)
+        return;
+    factor = newFactor;
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+        sized[i] = shrunk(placements[i], factor);
+        lights[i]->e_radius() = sized[i].radius;
+        lights[i]->e_position() = driftedPosition(sized[i], time);
+    }
 }
 
 void ExtraLights::advance(double seconds) {
@@ -33,5 +46,5 @@ void ExtraLights::advance(double seconds) {
         return;
     time += seconds;
     for (std::size_t i = 0; i < lights.size(); ++i)
-        lights[i]->e_position() = driftedPosition(placements[i], time);
+        lights[i]->e_position() = driftedPosition(sized[i], time);
 }

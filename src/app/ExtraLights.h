@@ -21,7 +21,9 @@ public:
     // Makes the lights past the first `kept` the first `count` of the
     // pattern (at most all of it), taking or freeing only the difference:
     // lights are freed from the highest index down, so no other light's
-    // record moves. A light taken starts where its drift has got to.
+    // record moves. A light taken starts where its drift has got to. All of
+    // them take the size shrinkForCount gives their number, so past
+    // fullSizeLightCount a change of count resizes every light.
     // Expects the pool's lights past `kept` to be this object's alone.
     void setCount(unsigned int count);
     unsigned int count() const { return static_cast<unsigned int>(lights.size()); }
@@ -33,11 +35,15 @@ public:
     // Seconds of drift so far.
     double elapsed() const { return time; }
 
-    // The placements, in the order their lights are taken.
+    // The placements at their full size, in the order their lights are taken.
     const std::vector<LightPlacement>& pattern() const { return placements; }
 
 private:
+    void resizeTaken(float factor);
+
     std::vector<LightPlacement> placements;
     std::vector<Light*> lights;
+    std::vector<LightPlacement> sized; // the taken lights' placements at the size of their number
+    float factor = 1.0f;
     double time = 0.0;
 };

@@ -165,6 +165,7 @@ std::vector<LightPlacement> scatterLights(unsigned int count, const std::vector<
         LightPlacement light;
         light.radius = draw.between(shortestRadius, longestRadius) * scale;
         const float height = draw.between(lowestHeight, highestHeight) * light.radius;
+        light.foot = foot.point;
         light.position = foot.point + height * foot.normal;
         light.color = fullySaturatedHue(draw.unit());
         const float cone = draw.between(narrowestCone, widestCone);
@@ -185,6 +186,21 @@ std::vector<LightPlacement> scatterLights(unsigned int count, const std::vector<
         placements.push_back(light);
     }
     return placements;
+}
+
+float shrinkForCount(unsigned int count) {
+    return count <= fullSizeLightCount ? 1.0f : std::sqrt(static_cast<float>(fullSizeLightCount) / count);
+}
+
+LightPlacement shrunk(const LightPlacement& placement, float factor) {
+    if (factor == 1.0f) // foot + (position - foot) need not round back to position
+        return placement;
+    LightPlacement light = placement;
+    light.radius *= factor;
+    light.position = placement.foot + factor * (placement.position - placement.foot);
+    light.driftX *= factor;
+    light.driftY *= factor;
+    return light;
 }
 
 glm::vec3 driftedPosition(const LightPlacement& placement, double seconds) {

@@ -27,6 +27,7 @@ struct LightPlacement {
     glm::vec3 driftX{0.0f}, driftY{0.0f};
     float driftPhase = 0.0f;
     float driftRate = 0.0f; // radians per second
+    glm::vec3 foot{0.0f};   // the surface point the anchor stands over
 };
 
 // The seed of the program's pattern.
@@ -48,6 +49,23 @@ float surfaceScale(const std::vector<SurfaceTriangle>& surface);
 // its lights around its corners, in directions of the seed's choosing.
 std::vector<LightPlacement> scatterLights(unsigned int count, const std::vector<SurfaceTriangle>& surface,
                                           std::uint32_t seed = lightSeed);
+
+// The number of scattered lights up to which they keep the radii
+// scatterLights gives them.
+constexpr unsigned int fullSizeLightCount = 298;
+
+// How much `count` scattered lights shrink: 1 up to fullSizeLightCount, then
+// sqrt(fullSizeLightCount / count). A surface point is reached by the lights
+// whose feet lie within a radius of it, about count * pi r^2 / area of them
+// where the surface is flat across a radius, so with r in proportion to
+// 1 / sqrt(count) the number reaching a point stays what it is at 298 lights:
+// more lights give more, smaller pools instead of a washed-out surface.
+float shrinkForCount(unsigned int count);
+
+// The placement made `factor` times as large about its foot: radius, height
+// over the surface and drift loop alike, so the pool keeps its shape. A
+// factor of 1 gives the placement itself, to the bit.
+LightPlacement shrunk(const LightPlacement& placement, float factor);
 
 // Where a placement's light is `seconds` into its drift.
 glm::vec3 driftedPosition(const LightPlacement& placement, double seconds);

@@ -21,7 +21,7 @@
 namespace {
 
 const char* const viewNames[gBufferViewCount] = {"lit", "world positions", "normals", "diffuse colour",
-                                                 "ambient | specular"};
+                                                 "ambient | specular", "lights per tile"};
 
 // Milliseconds as the panel shows them, with the rate they make.
 void frameTimeLine(const SampleRing& frames) {

@@ -124,8 +124,11 @@ void run(GLFWwindow* window, const CommandLine& line) {
         glfwPollEvents();
     }
     renderer.passTimer().finish();
-    if (line.stats)
+    if (line.stats) {
         std::fputs(statsTable(renderer.passTimer().log()).c_str(), stdout);
+        const TileLightLists::Lengths lists = renderer.tileLists().readLengths();
+        std::printf("lights listed per tile in the last frame: mean %.1f, largest %u\n", lists.mean, lists.largest);
+    }
     glDisableVertexAttribArray(0);
 }
 

@@ -6,6 +6,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -62,9 +63,14 @@ ShaderProgram::~ShaderProgram() { programs.released(handler); }
 
 void ShaderProgram::use() { glUseProgram(handler); }
 
-void ShaderProgram::load(unsigned int shaderType, const char* path) {
+void ShaderProgram::load(unsigned int shaderType, const char* path) { load(shaderType, path, ""); }
+
+void ShaderProgram::load(unsigned int shaderType, const char* path, const char* definitions) {
     GLuint shader = glCreateShader(shaderType);
     std::string source = readFile(path);
+    // The #version line must come first: the definitions go right after it.
+    const std::size_t afterVersion = std::min(source.find('\n'), source.size() - 1) + 1;
+    source.insert(afterVersion, definitions);
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);

@@ -27,6 +27,9 @@ public:
     // Compiles one stage from a file and attaches it, whether or not it
     // compiled; the compiler's log goes to standard output as it comes.
     void load(unsigned int shaderType, const char* path);
+    // The same with `definitions` (preprocessor lines, each ending in a
+    // newline) inserted after the file's first line, its #version.
+    void load(unsigned int shaderType, const char* path, const char* definitions);
     // Links, prints the link log, and leaves the program current in any case.
     void link();
     // Cached glGetUniformLocation; an inactive name caches -1 (all bits set),

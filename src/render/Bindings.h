@@ -20,7 +20,13 @@ constexpr unsigned int gDiffuseP = 2;
 constexpr unsigned int gAmbientSpecular = 3;
 constexpr unsigned int tileLists = 4;
 constexpr unsigned int gDepth = 5;
-constexpr unsigned int textureUnitsUsed = gDepth + 1;
+constexpr unsigned int moreLights = 6; // the lights past the light block, four texels a record
+constexpr unsigned int textureUnitsUsed = moreLights + 1;
+
+// Shader storage bindings: the records of the lights past the light block,
+// and the tile lists' words, which the lists' depth step edits in place.
+constexpr unsigned int lightStorage = 2;
+constexpr unsigned int tileListWords = 3;
 
 // Vertex attribute locations: a model's three (vertex_attrib_config and its
 // siblings), then the markers' per-instance record.

@@ -3,7 +3,9 @@
 #include "GLRequirements.h"
 
 #include "Bindings.h"
+#include "LightStorage.h"
 #include "Lights.h"
+#include "TileDepthCulling.h"
 #include "TileLightLists.h"
 
 #include <epoxy/gl.h>
@@ -13,14 +15,22 @@
 namespace {
 
 // 300 records of 64 bytes and the count, rounded up to std140's 16-byte steps.
-constexpr int lightBlockBytes = static_cast<int>((sizeof(Light::data) + sizeof(Light::count) + 15) / 16 * 16);
+constexpr int lightBlockBytes =
+    static_cast<int>((Light::blockCapacity * sizeof(LightData) + sizeof(Light::count) + 15) / 16 * 16);
 static_assert(lightBlockBytes == 19216, "the light block as lighting.frag declares it");
 
 // The lighting pass reads the lists through a buffer texture; the fewest
 // words it can work with are one tile over the whole G-buffer listing
 // every light of the pool.
-constexpr int fewestTileListWords =
-    static_cast<int>(TileLightLists::paddedWords(TileLightLists::headerWords + (Light::capacity + 31) / 32));
+constexpr int fullTileWords = (Light::capacity + 31) / 32;
+constexpr int fewestTileListWords = static_cast<int>(TileLightLists::paddedWords(
+    TileLightLists::headerWords + fullTileWords + TileLightLists::maskWords(fullTileWords)));
+
+// The lighting pass reads the records past the light block through a
+// buffer texture too, four texels a record: more than the fewest lists
+// need, so that one limit answers for both.
+constexpr int lightTexels = 4 * Light::storageCapacity;
+static_assert(lightTexels >= fewestTileListWords, "a buffer texture of the lights holds one tile's lists");
 
 struct Limit {
     GLenum name;
@@ -31,8 +41,14 @@ struct Limit {
 
 const Limit limits[] = {
     {GL_MAX_UNIFORM_BLOCK_SIZE, "GL_MAX_UNIFORM_BLOCK_SIZE", lightBlockBytes, "bytes of the light block"},
-    {GL_MAX_TEXTURE_BUFFER_SIZE, "GL_MAX_TEXTURE_BUFFER_SIZE", fewestTileListWords,
-     "texels of the tile light lists"},
+    {GL_MAX_SHADER_STORAGE_BLOCK_SIZE, "GL_MAX_SHADER_STORAGE_BLOCK_SIZE", Light::storageSize(),
+     "bytes of the lights past the light block"},
+    {GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS, "GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS", 2,
+     "storage blocks of the tile lists' depth step"},
+    {GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, "GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS",
+     static_cast<int>(binding::tileListWords) + 1, "storage bindings of the passes"},
+    {GL_MAX_TEXTURE_BUFFER_SIZE, "GL_MAX_TEXTURE_BUFFER_SIZE", lightTexels,
+     "texels of the lights past the light block"},
     {GL_MAX_TEXTURE_IMAGE_UNITS, "GL_MAX_TEXTURE_IMAGE_UNITS", static_cast<int>(binding::textureUnitsUsed),
      "texture units the fragment shaders sample"},
     {GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS", static_cast<int>(binding::textureUnitsUsed),

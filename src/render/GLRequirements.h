@@ -6,6 +6,8 @@
 #include "FramebufferCheck.h"
 
 // Throws GLRequirementError for the first limit below what the renderer
-// needs: the light block's size, a buffer texture of one tile's lists, the
-// texture units its fragment shaders sample, the G-buffer's draw buffers.
+// needs: the light block's size, the storage block of the lights past it
+// and the storage blocks and bindings of the passes, a buffer texture of one
+// tile's lists and of the lights past the block, the texture units its
+// fragment shaders sample, the G-buffer's draw buffers.
 void checkGLLimits();

@@ -31,6 +31,15 @@ ShaderProgram makeGeometryProgram() {
 
 ShaderProgram makeLightingProgram() { return makeGBufferReader("shaders/lighting.frag"); }
 
+ShaderProgram makeManyLightsProgram() {
+    ShaderProgram program;
+    program.load(GL_VERTEX_SHADER, "shaders/quad.vert");
+    program.load(GL_FRAGMENT_SHADER, "shaders/lighting.frag", "#define MANY_LIGHTS\n");
+    program.link();
+    bindGBufferSamplers(program);
+    return program;
+}
+
 ShaderProgram makeGBufferViewProgram() { return makeGBufferReader("shaders/gbuffer_view.frag"); }
 
 ShaderProgram makeDepthCopyProgram() {

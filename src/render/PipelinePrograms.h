@@ -14,6 +14,9 @@
 ShaderProgram makeGeometryProgram();
 // quad.vert and lighting.frag, reading the G-buffer (bindGBufferSamplers).
 ShaderProgram makeLightingProgram();
+// The same with MANY_LIGHTS defined: lights 300 and up read from the storage
+// block at binding::lightStorage.
+ShaderProgram makeManyLightsProgram();
 // quad.vert and gbuffer_view.frag, reading the G-buffer as the lighting
 // program does; the caller sets "target", "boundsMin" and "boundsSize".
 ShaderProgram makeGBufferViewProgram();

@@ -29,7 +29,7 @@ constexpr int blockBufferSize(std::size_t bytes) { return static_cast<int>((byte
 // (GL_UNIFORM_BLOCK_DATA_SIZE), which each buffer must cover.
 static_assert(blockBufferSize(sizeof(CameraData)) == 144, "camera block: two mat4 and a vec3");
 static_assert(blockBufferSize(sizeof(Material)) == 48, "material block: three vec3 slots, p in the last word");
-static_assert(blockBufferSize(sizeof(Light::data) + sizeof(Light::count)) == 19216,
+static_assert(blockBufferSize(Light::blockCapacity * sizeof(LightData) + sizeof(Light::count)) == 19216,
               "light block: 300 records of 64 bytes, then the count");
 static_assert(blockBufferSize(sizeof(Sun)) == 32, "sun block: two vec3 slots");
 
@@ -133,6 +133,9 @@ void fitDefaultCamera(int width, int height) {
         Camera::current()->setPerspective(fieldOfView, static_cast<float>(width) / static_cast<float>(height));
 }
 
+// Whether the pool holds more lights than the light block's records.
+bool lightsPastTheBlock() { return Light::count > static_cast<unsigned>(Light::blockCapacity); }
+
 const unsigned int colourAttachments[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
                                           GL_COLOR_ATTACHMENT3};
 
@@ -226,6 +229,7 @@ Renderer::Renderer(int framebufferWidth, int framebufferHeight, const SceneConte
       sunBuffer(blockBufferSize(sizeof(Sun)), binding::sunBlock, GL_DYNAMIC_DRAW),
       gBuffer(std::make_unique<GBuffer>(framebufferWidth, framebufferHeight, depthStencilOf(0))),
       lightingProgram(makeLightingProgram()),
+      manyLightsProgram(makeManyLightsProgram()),
       viewProgram(makeGBufferViewProgram()),
       depthCopyProgram(makeDepthCopyProgram()),
       quad(makeFullScreenQuad()),
@@ -283,7 +287,7 @@ void Renderer::startPass(const PassState& state, GLuint framebuffer) {
 void Renderer::uploadBlocksAndTileLists() {
     // The whole camera block goes up every frame, moved or not.
     cameraBuffer.loadSub(Camera::current()->getData(), static_cast<int>(sizeof(CameraData)), 0);
-    Light::upload(lightBuffer);
+    Light::upload(lightBuffer, moreLights.store);
     Sun::upload(sunBuffer);
     // With the other uploads, before any pass draws: built while the lighting
     // pass is set up, they made the driver fault in fresh memory mid-frame.
@@ -303,6 +307,13 @@ void Renderer::geometryPass() {
 }
 
 void Renderer::lightingPass(GBufferView view) {
+    // The records past the light block's, for the culling and the shading.
+    moreLights.bind();
+    // Before the shading program reads the lists: the lights that miss
+    // their tiles' surfaces leave them. Up to the light block's 300 lights
+    // the dispatch costs llvmpipe more than the shorter lists save.
+    if (lightsPastTheBlock())
+        depthCulling.cull(lightTiles, gBuffer->position, gBuffer->normal);
     startPass(lightingState, 0);
     useShadingProgram(view);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -319,7 +330,9 @@ void Renderer::lightingPass(GBufferView view) {
 // The lit picture, or the program that maps one G-buffer target to colours.
 void Renderer::useShadingProgram(GBufferView view) {
     if (view == GBufferView::Lit) {
-        lightingProgram.use();
+        // The block's lights alone keep the program, and so the picture, of a
+        // pool that never held more.
+        (lightsPastTheBlock() ? manyLightsProgram : lightingProgram).use();
         return;
     }
     viewProgram.use();

@@ -11,6 +11,7 @@
 #include "FileLights.h"
 #include "FrameOptions.h"
 #include "Framing.h"
+#include "LightStorage.h"
 #include "Model.h"
 #include "PassState.h"
 #include "PassTimer.h"
@@ -18,6 +19,7 @@
 #include "SceneContent.h"
 #include "Shader.h"
 #include "Texture.h"
+#include "TileDepthCulling.h"
 #include "TileLightLists.h"
 
 #include <memory>
@@ -117,6 +119,8 @@ public:
     const std::vector<SurfaceTriangle>& sceneTriangles() const { return imported.placed.triangles; }
     const GBuffer& gBufferTargets() const { return *gBuffer; }
     PassTimer& passTimer() { return timer; }
+    // The lights each tile lists, as the last frame's lighting pass read them.
+    const TileLightLists& tileLists() const { return lightTiles; }
 
 private:
     void uploadBlocksAndTileLists();
@@ -135,10 +139,13 @@ private:
     UBO cameraBuffer;
     UBO materialBuffer;
     UBO lightBuffer;
+    LightStorage moreLights; // the records past the light block's 300
     UBO sunBuffer;
     std::unique_ptr<GBuffer> gBuffer;
     ShaderProgram lightingProgram;
+    ShaderProgram manyLightsProgram; // for more lights than the light block holds
     TileLightLists lightTiles;
+    TileDepthCulling depthCulling;
     ShaderProgram viewProgram;
     ShaderProgram depthCopyProgram;
     Model quad;

@@ -7,6 +7,7 @@
 #include "Lights.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 
 namespace {
@@ -97,8 +98,20 @@ PixelRect sphereFootprint(const glm::mat4& viewProjection, const glm::ivec4& vie
 namespace {
 
 std::size_t listWords(int tilesPerRow, int tileRows, unsigned lights) {
+    const int wordsPerTile = static_cast<int>((lights + 31) / 32);
     return TileLightLists::paddedWords(TileLightLists::headerWords +
-                                       static_cast<std::size_t>(tilesPerRow) * tileRows * ((lights + 31) / 32));
+                                       static_cast<std::size_t>(tilesPerRow) * tileRows *
+                                           (wordsPerTile + TileLightLists::maskWords(wordsPerTile)));
+}
+
+// Sets each tile's mask from its words, which follow the header.
+void markListingWords(std::vector<std::uint32_t>& words, int tiles, int wordsPerTile) {
+    const std::size_t masks = TileLightLists::headerWords + static_cast<std::size_t>(tiles) * wordsPerTile;
+    const int perMask = TileLightLists::maskWords(wordsPerTile);
+    for (int t = 0; t < tiles; ++t)
+        for (int w = 0; w < wordsPerTile; ++w)
+            if (words[TileLightLists::headerWords + static_cast<std::size_t>(t) * wordsPerTile + w] != 0u)
+                words[masks + static_cast<std::size_t>(t) * perMask + w / 32] |= 1u << (w % 32);
 }
 
 std::size_t driverTexelLimit() {
@@ -137,6 +150,7 @@ void TileLightLists::build(const glm::mat4& viewProjection, const LightData* lig
     const int tilesPerRow = (width + side - 1) / side;
     const int tileRows = (height + side - 1) / side;
     const int wordsPerTile = static_cast<int>((listed + 31) / 32);
+    tiles = tilesPerRow * tileRows;
 
     words.assign(listWords(tilesPerRow, tileRows, listed), 0u);
     words[0] = static_cast<std::uint32_t>(tilesPerRow);
@@ -159,6 +173,7 @@ void TileLightLists::build(const glm::mat4& viewProjection, const LightData* lig
             for (int tx = rect.x0 / side; tx <= rect.x1 / side; ++tx)
                 words[headerWords + (static_cast<std::size_t>(ty) * tilesPerRow + tx) * wordsPerTile + i / 32] |= bit;
     }
+    markListingWords(words, tiles, wordsPerTile);
     // A fresh store each frame: the previous frame's draw may still read the old one.
     buffer.load(words.data(), static_cast<int>(words.size() * sizeof(std::uint32_t)), GL_STREAM_DRAW);
 }
@@ -168,4 +183,24 @@ void TileLightLists::use() const {
     glBindTexture(GL_TEXTURE_BUFFER, texture);
     // Attached at every bind: the buffer's store is new each frame.
     glTexBuffer(GL_TEXTURE_BUFFER, GL_R32UI, buffer.handler);
+}
+
+TileLightLists::Lengths TileLightLists::readLengths() const {
+    Lengths lengths;
+    if (tiles == 0)
+        return lengths;
+    std::vector<std::uint32_t> stored(words.size());
+    glGetNamedBufferSubData(buffer.handler, 0, static_cast<GLsizeiptr>(stored.size() * sizeof(std::uint32_t)),
+                            stored.data());
+    const std::size_t wordsPerTile = stored[1];
+    unsigned long long total = 0;
+    for (int t = 0; t < tiles; ++t) {
+        unsigned listed = 0;
+        for (std::size_t w = 0; w < wordsPerTile; ++w)
+            listed += static_cast<unsigned>(std::bitset<32>(stored[headerWords + t * wordsPerTile + w]).count());
+        total += listed;
+        lengths.largest = std::max(lengths.largest, listed);
+    }
+    lengths.mean = static_cast<double>(total) / tiles;
+    return lengths;
 }

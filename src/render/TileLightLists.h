@@ -45,7 +45,10 @@ SphereOnScreen projectSphere(const glm::mat4& viewProjection, const glm::ivec4& 
 // word 1 the words per tile, n = ceil(count / 32), word 2 the tile's side in
 // pixels; then each tile's n words, tiles row by row from the bottom left as
 // GL counts pixels. Light i is bit i % 32 of word i / 32, so a tile's lights
-// read out in ascending order.
+// read out in ascending order. After the last tile's words come the tiles'
+// masks, m = ceil(n / 32) words each in the same order: bit w % 32 of mask
+// word w / 32 is set where the tile's word w lists a light, so that a walk
+// over thousands of lights visits only the words that list one.
 // (The shader fetches a texel in one vector gather; a shader storage
 // buffer read, per fragment, cost llvmpipe markedly more.)
 //
@@ -64,6 +67,8 @@ public:
     // llvmpipe sizes a buffer texture in whole steps of 16 bytes: the words
     // after the last whole step would read as 0. So the store is padded.
     static constexpr std::size_t paddedWords(std::size_t words) { return (words + 3) / 4 * 4; }
+    // The words of a tile's mask for tiles of `wordsPerTile` words.
+    static constexpr int maskWords(int wordsPerTile) { return (wordsPerTile + 31) / 32; }
 
     // The side of the tiles whose lists of `lights` lights for a width x
     // height target fit in `texelLimit` texels: tileSize, doubled as often as
@@ -101,11 +106,26 @@ public:
     int builtTargetHeight() const { return builtHeight; }
     // The tiles' side in the last lists built.
     int builtTileSize() const { return words.size() > 2 ? static_cast<int>(words[2]) : tileSize; }
+    // How many lights the tiles list, as the buffer holds them now (after
+    // any pass that edited the words): the mean over the tiles and the
+    // largest. Waits for the GL work that writes them.
+    struct Lengths {
+        double mean = 0.0;
+        unsigned largest = 0;
+    };
+    Lengths readLengths() const;
+
+    // The number of tiles of the last lists built, 0 before any.
+    int builtTileCount() const { return tiles; }
+    // The buffer behind the lists' texture, for a pass that edits the words
+    // in place.
+    unsigned int listBuffer() const { return buffer.handler; }
 
 private:
     std::size_t texelLimit;
     std::vector<LightOnScreen> screen;
     std::vector<std::uint32_t> words;
+    int tiles = 0;
     int builtHeight = 0;
     BO buffer;
     unsigned int texture = 0;

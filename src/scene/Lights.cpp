@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr int countOffset = Light::capacity * static_cast<int>(sizeof(LightData));
+constexpr int stride = static_cast<int>(sizeof(LightData));
+constexpr int countOffset = Light::blockCapacity * stride;
 
 const char* const notFoundMessage = "Запрашиваемый источник освещения не найден, либо достигнут лимит";
 const char* const notLiveMessage = "Попытка использовать ссылку на пустой или некорректный источник";
@@ -93,30 +94,67 @@ void Light::recalcMatrices() {
     Node::recalcMatrices();
 }
 
+namespace {
+
+// The records rebuilt by one upload: indices lo .. hi, none when hi < lo.
+struct RecordSpan {
+    int lo, hi;
+};
+
+// Rebuilds the records of the lights marked for upload and clears the marks.
+RecordSpan rebuildMarkedRecords() {
+    RecordSpan span{Light::capacity, -1};
+    for (Light& light : Light::lights) {
+        light.recalcMatrices();
+        if (!light.uploadReq)
+            continue;
+        light.toData();
+        span.lo = std::min(span.lo, light.index);
+        span.hi = std::max(span.hi, light.index);
+        light.uploadReq = false;
+    }
+    return span;
+}
+
+// One write for the whole span keeps it to a single call; unchanged
+// records in between are sent again, which costs less than more calls.
+void sendBlockRecords(UBO& ubo, RecordSpan span) {
+    span.hi = std::min(span.hi, Light::blockCapacity - 1);
+    if (span.lo <= span.hi)
+        ubo.loadSub(&Light::data[span.lo], (span.hi - span.lo + 1) * stride, span.lo * stride);
+}
+
+void sendStorageRecords(BO& storage, RecordSpan span) {
+    span.lo = std::max(span.lo, Light::blockCapacity);
+    if (span.lo > span.hi)
+        return;
+    storage.use();
+    glBufferSubData(storage.type, (span.lo - Light::blockCapacity) * stride, (span.hi - span.lo + 1) * stride,
+                    &Light::data[span.lo]);
+}
+
+void sendCountIfChanged(UBO& ubo) {
+    if (Light::count != prev_count) {
+        prev_count = Light::count;
+        ubo.loadSub(&Light::count, static_cast<int>(sizeof Light::count), countOffset);
+    }
+}
+
+} // namespace
+
 void Light::upload(UBO& ubo) {
+    if (count != 0)
+        sendBlockRecords(ubo, rebuildMarkedRecords());
+    sendCountIfChanged(ubo);
+}
+
+void Light::upload(UBO& ubo, BO& storage) {
     if (count != 0) {
-        int lo = capacity;
-        int hi = -1;
-        for (Light& light : lights) {
-            light.recalcMatrices();
-            if (!light.uploadReq)
-                continue;
-            light.toData();
-            lo = std::min(lo, light.index);
-            hi = std::max(hi, light.index);
-            light.uploadReq = false;
-        }
-        // One write for the whole span keeps it to a single call; unchanged
-        // records in between are sent again, which costs less than more calls.
-        if (hi >= 0) {
-            const int stride = static_cast<int>(sizeof(LightData));
-            ubo.loadSub(&data[lo], (hi - lo + 1) * stride, lo * stride);
-        }
+        const RecordSpan span = rebuildMarkedRecords();
+        sendBlockRecords(ubo, span);
+        sendStorageRecords(storage, span);
     }
-    if (count != prev_count) {
-        prev_count = count;
-        ubo.loadSub(&count, static_cast<int>(sizeof count), countOffset);
-    }
+    sendCountIfChanged(ubo);
 }
 
 void Light::uploadAllNext() {

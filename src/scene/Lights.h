@@ -1,6 +1,7 @@
 #pragma once
 // The point/spot light pool mirrored into the light block (binding point 2)
-// and the directional sun mirrored into the sun block (binding point 3).
+// and, past the block's 300 records, a storage buffer; the
+// directional sun mirrored into the sun block (binding point 3).
 //
 // Both live in static storage for the whole run and touch GL only in their
 // upload and render functions, so they may be built before any context
@@ -33,17 +34,22 @@ static_assert(offsetof(LightData, color) == 16, "std140 light record: color");
 static_assert(offsetof(LightData, attenuation) == 32, "std140 light record: attenuation");
 static_assert(offsetof(LightData, direction) == 48, "std140 light record: direction");
 
-// A light is a scene-graph node held in one of the 300 fixed slots of
+// A light is a scene-graph node held in one of the 4,096 fixed slots of
 // `Light::lights`. A live light owns the record `Light::data[index]`; the
 // live lights always hold the indices 0 .. count-1, so the shader can loop
-// over the first `count` records. Free slots have index -1.
+// over the first `count` records. Free slots have index -1. The first
+// `blockCapacity` records go to the uniform light block, the rest to a
+// storage block: a uniform block of 4,096 records would need 256 KiB, four
+// times the largest size GL lets a driver stop at.
 //
 // Lights are never copied: a copy would claim the same record as its source.
 // Assignment copies the settings and the index (the pool uses it to reset a
 // slot from a default light); the destructor only leaves the scene graph.
 class Light : public Node {
 public:
-    static constexpr int capacity = 300;
+    static constexpr int capacity = 4096;
+    static constexpr int blockCapacity = 300;
+    static constexpr int storageCapacity = capacity - blockCapacity;
 
     static Light lights[capacity];
     static LightData data[capacity];
@@ -56,6 +62,8 @@ public:
 
     // Size of the light block: the records, then the 32-bit count at 19200.
     static int getUBOsize();
+    // Size of the storage block of the records past the light block's.
+    static constexpr int storageSize() { return storageCapacity * static_cast<int>(sizeof(LightData)); }
     // Makes the first free slot the light with the next index.
     // Throws std::runtime_error when all slots are live.
     static Light& getNew();
@@ -65,8 +73,13 @@ public:
     // Rebuilds the records of lights marked since the last call and writes
     // them as one contiguous range, plus the count when it changed. At most
     // two glBufferSubData calls; leaves `ubo` bound to GL_UNIFORM_BUFFER when
-    // it writes.
+    // it writes. For a pool of at most blockCapacity lights: the records past
+    // the block are rebuilt but sent nowhere.
     static void upload(UBO& ubo);
+    // The same, and the records past the block's as one more range into
+    // `storage`, a buffer of at least storageSize() bytes, which it leaves
+    // bound to its target when it writes.
+    static void upload(UBO& ubo, BO& storage);
     // For a light block that has received nothing yet: the next upload sends
     // every live record and the count, whatever an earlier block was sent.
     static void uploadAllNext();

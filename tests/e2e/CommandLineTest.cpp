@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -62,12 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"UnknownOption", {"--wireframe"}, "deferred: unknown option '--wireframe'"},
         ArgumentCase{"UnknownShortOption", {"-v"}, "deferred: unknown option '-v'"},
         ArgumentCase{"LightsWithoutValue", {"--lights"}, "deferred: --lights needs a number"},
-        ArgumentCase{"LightsNotANumber", {"--lights", "lots"}, "deferred: --lights takes a whole number from 0 to 298, not 'lots'"},
-        ArgumentCase{"LightsNegative", {"--lights", "-3"}, "deferred: --lights takes a whole number from 0 to 298, not '-3'"},
-        ArgumentCase{"LightsPastTheFreeSlots", {"--lights", "299"},
-                     "deferred: --lights takes a whole number from 0 to 298, not '299'"},
-        ArgumentCase{"LightsJoinedPastThePool", {"--lights=300"},
-                     "deferred: --lights takes a whole number from 0 to 298, not '300'"},
+        ArgumentCase{"LightsNotANumber", {"--lights", "lots"}, "deferred: --lights takes a whole number from 0 to 4094, not 'lots'"},
+        ArgumentCase{"LightsNegative", {"--lights", "-3"}, "deferred: --lights takes a whole number from 0 to 4094, not '-3'"},
+        ArgumentCase{"LightsPastTheFreeSlots", {"--lights", "4095"},
+                     "deferred: --lights takes a whole number from 0 to 4094, not '4095'"},
+        ArgumentCase{"LightsJoinedPastThePool", {"--lights=4096"},
+                     "deferred: --lights takes a whole number from 0 to 4094, not '4096'"},
         ArgumentCase{"LightsTwice", {"--lights", "1", "--lights", "2"}, "deferred: --lights is given twice"},
         ArgumentCase{"TwoModels", {"a.obj", "b.obj"}, "deferred: one model at a time, not both 'a.obj' and 'b.obj'"},
         ArgumentCase{"EmptyModelPath", {""}, "deferred: the model's path is empty"},
@@ -184,8 +185,8 @@ std::map<std::string, StatsRow> statsRows(const std::string& table) {
         name.erase(name.find_last_not_of(' ') + 1);
         StatsRow row;
         std::istringstream figures(line.substr(figuresAt));
-        figures >> row.gpuMedian >> row.gpuP95 >> row.cpuMedian >> row.cpuP95;
-        rows[name] = row;
+        if (figures >> row.gpuMedian >> row.gpuP95 >> row.cpuMedian >> row.cpuP95)
+            rows[name] = row;
     }
     return rows;
 }
@@ -217,6 +218,9 @@ TEST(Stats, ThirtyFramesGiveARowPerPassWhoseGpuTimesAddUpToTheFrame) {
     EXPECT_GE(frame.gpuP95, frame.gpuMedian);
     EXPECT_GE(frame.cpuP95, frame.cpuMedian);
     EXPECT_NEAR(passSum, frame.gpuMedian, 0.2 * frame.gpuMedian) << r.out;
+    // Both demo lights' spheres hold the camera, so every tile lists both.
+    const std::string lists = "lights listed per tile in the last frame: mean 2.0, largest 2\n";
+    EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), lists.size())), lists) << r.out;
 }
 
 TEST(Frames, AloneDrawsThemAndEndsQuietly) {

@@ -44,8 +44,9 @@ protected:
     }
 };
 
-// Each view replaces the lit surfaces and leaves the background, the bulbs
-// and the spheres exactly as they were; Tab steps on and wraps round.
+// Each view of a target replaces the lit surfaces and leaves the background,
+// the bulbs and the spheres exactly as they were; the heat map of the lists
+// covers the background too; Tab steps on and wraps round.
 TEST_F(Keys, NumberKeysShowEachGBufferTargetOverTheSameBackground) {
     const char* const views[] = {"2", "3", "4", "5"};
     Image shown[4];
@@ -58,6 +59,9 @@ TEST_F(Keys, NumberKeysShowEachGBufferTargetOverTheSameBackground) {
         EXPECT_GT(shares.geometryChanged, 0.5) << "view " << views[i] << ", see " << artefactPath(name + ".png");
         EXPECT_LT(shares.backgroundChanged, 0.002) << "view " << views[i];
     }
+    app->tap({"6"});
+    const Image heatMap = app->waitFor("keys-view-6", [&](const Image& p) { return difference(p, shown[3]) > 0.05; });
+    EXPECT_GT(compareWithLit(lit, heatMap).backgroundChanged, 0.5) << "see " << artefactPath("keys-view-6.png");
     app->tap({"Tab"});
     const Image wrapped = app->waitFor("keys-tab-lit", [&](const Image& p) { return difference(p, lit) == 0; });
     EXPECT_EQ(difference(wrapped, lit), 0) << "Tab after the last view shows the lit picture";

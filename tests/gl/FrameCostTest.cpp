@@ -185,8 +185,10 @@ std::vector<long long> takeTileListUploads(std::vector<GLCall>& calls) {
 long long tileListBytes(unsigned lights) {
     const std::size_t tiles = std::size_t(W + TileLightLists::tileSize - 1) / TileLightLists::tileSize *
                               ((H + TileLightLists::tileSize - 1) / TileLightLists::tileSize);
-    return static_cast<long long>(
-        4 * TileLightLists::paddedWords(TileLightLists::headerWords + tiles * ((lights + 31) / 32)));
+    const int wordsPerTile = static_cast<int>((lights + 31) / 32);
+    return static_cast<long long>(4 * TileLightLists::paddedWords(
+                                          TileLightLists::headerWords +
+                                          tiles * (wordsPerTile + TileLightLists::maskWords(wordsPerTile))));
 }
 
 TEST_F(FrameCostTest, AFrameMakesTheSameCallsForThreeHundredLightsAsForTwo) {
@@ -195,8 +197,8 @@ TEST_F(FrameCostTest, AFrameMakesTheSameCallsForThreeHundredLightsAsForTwo) {
         Light::findByIndex(Light::count - 1).destroy();
     std::vector<GLCall> few = steadyFrameCalls(*renderer);
 
-    // One word per tile for every 32 lights: the lists are the one upload
-    // that grows with the lights.
+    // One word per tile for every 32 lights, and a mask word for every 32
+    // of those: the lists are the one upload that grows with the lights.
     EXPECT_EQ(takeTileListUploads(many), std::vector<long long>{tileListBytes(300)});
     EXPECT_EQ(takeTileListUploads(few), std::vector<long long>{tileListBytes(2)});
     // The bulb pass's instances, a bulb and a sphere at most per light, are

@@ -63,17 +63,28 @@ TEST_P(DriverLimit, BelowWhatTheRendererNeedsIsOneLineNamingIt) {
 
 // The GL 4.6 minimum of every limit but the first is far above what the
 // renderer needs; the light block is larger than the minimum block size.
+// 4,096 lights less the block's 300, 64 bytes each, need 242,944 bytes of
+// storage block, and 15,184 texels of buffer texture; a tile's lists of all
+// of them take 136.
 INSTANTIATE_TEST_SUITE_P(
     Limits, DriverLimit,
     ::testing::Values(
         LimitCase{"UniformBlockSize", GL_MAX_UNIFORM_BLOCK_SIZE, 19216,
                   "GL_MAX_UNIFORM_BLOCK_SIZE is 19215, below the 19216 bytes of the light block"},
-        LimitCase{"TextureBufferSize", GL_MAX_TEXTURE_BUFFER_SIZE, 16,
-                  "GL_MAX_TEXTURE_BUFFER_SIZE is 15, below the 16 texels of the tile light lists"},
-        LimitCase{"FragmentTextureUnits", GL_MAX_TEXTURE_IMAGE_UNITS, 6,
-                  "GL_MAX_TEXTURE_IMAGE_UNITS is 5, below the 6 texture units the fragment shaders sample"},
-        LimitCase{"CombinedTextureUnits", GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 6,
-                  "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS is 5, below the 6 texture units the passes bind"},
+        LimitCase{"StorageBlockSize", GL_MAX_SHADER_STORAGE_BLOCK_SIZE, 242944,
+                  "GL_MAX_SHADER_STORAGE_BLOCK_SIZE is 242943, below the 242944 bytes of the lights past the light "
+                  "block"},
+        LimitCase{"ComputeStorageBlocks", GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS, 2,
+                  "GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS is 1, below the 2 storage blocks of the tile lists' depth "
+                  "step"},
+        LimitCase{"StorageBindings", GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, 4,
+                  "GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS is 3, below the 4 storage bindings of the passes"},
+        LimitCase{"TextureBufferSize", GL_MAX_TEXTURE_BUFFER_SIZE, 15184,
+                  "GL_MAX_TEXTURE_BUFFER_SIZE is 15183, below the 15184 texels of the lights past the light block"},
+        LimitCase{"FragmentTextureUnits", GL_MAX_TEXTURE_IMAGE_UNITS, 7,
+                  "GL_MAX_TEXTURE_IMAGE_UNITS is 6, below the 7 texture units the fragment shaders sample"},
+        LimitCase{"CombinedTextureUnits", GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 7,
+                  "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS is 6, below the 7 texture units the passes bind"},
         LimitCase{"DrawBuffers", GL_MAX_DRAW_BUFFERS, 4,
                   "GL_MAX_DRAW_BUFFERS is 3, below the 4 draw buffers of the G-buffer"},
         LimitCase{"ColourAttachments", GL_MAX_COLOR_ATTACHMENTS, 4,

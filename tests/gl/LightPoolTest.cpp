@@ -239,18 +239,50 @@ TEST_F(LightPoolTest, MovingTheParentMarksTheLightWithItsNewWorldPosition) {
 }
 
 TEST_F(LightPoolTest, FullPoolRefusesAnotherLightAndChangesNothing) {
-    auto lights = take(300);
-    for (int i = 0; i < 300; ++i)
+    auto lights = take(Light::capacity);
+    for (int i = 0; i < Light::capacity; ++i)
         ASSERT_EQ(lights[i]->index, i);
     try {
         Light::getNew();
-        FAIL() << "the 301st light was handed out";
+        FAIL() << "the 4,097th light was handed out";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), notFound);
     }
-    EXPECT_EQ(Light::count, 300u);
-    for (int i = 0; i < 300; ++i)
+    EXPECT_EQ(Light::count, 4096u);
+    for (int i = 0; i < Light::capacity; ++i)
         EXPECT_EQ(Light::lights[i].index, i);
+}
+
+// Records 300 and up go to the storage buffer, record 300 at its byte 0,
+// each upload in one range as the block's; the count stays in the block.
+TEST_F(LightPoolTest, RecordsPastTheBlockGoToTheStorageBufferInOneRange) {
+    BO storage(STORAGE, nullptr, Light::storageSize());
+    auto lights = take(Light::blockCapacity + 3);
+    for (int i = 0; i < Light::blockCapacity + 3; ++i)
+        lights[i]->e_position() = glm::vec3(static_cast<float>(i), 0, 0);
+    auto stored = [&](int index) {
+        LightData r;
+        glGetNamedBufferSubData(storage.handler, (index - Light::blockCapacity) * 64, sizeof r, &r);
+        return r;
+    };
+    const auto first = writesOf([&] { Light::upload(block, storage); });
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0].offset, 0);
+    EXPECT_EQ(first[0].size, 300 * 64) << "the whole block";
+    EXPECT_EQ(first[1].offset, 0);
+    EXPECT_EQ(first[1].size, 3 * 64) << "the three records past it";
+    EXPECT_EQ(first[2].offset, countOffset);
+    EXPECT_EQ(first[2].bytes, countBytes(303));
+    EXPECT_EQ(readRecord(299).position, glm::vec3(299, 0, 0));
+    EXPECT_EQ(stored(300).position, glm::vec3(300, 0, 0));
+    EXPECT_EQ(stored(302).position, glm::vec3(302, 0, 0));
+
+    lights[301]->e_position() = glm::vec3(-1, 2, 3);
+    const auto second = writesOf([&] { Light::upload(block, storage); });
+    ASSERT_EQ(second.size(), 1u) << "only the moved record";
+    EXPECT_EQ(second[0].offset, 64);
+    EXPECT_EQ(second[0].size, 64);
+    EXPECT_EQ(stored(301).position, glm::vec3(-1, 2, 3));
 }
 
 TEST_F(LightPoolTest, LightsThatAreNotLiveAreRefused) {

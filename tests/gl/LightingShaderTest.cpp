@@ -114,7 +114,7 @@ protected:
 
         // The texel's one tile lists every light the count admits, as the
         // renderer's lists would at worst.
-        EveryLightListed listed(std::clamp(c.count, 0, Light::capacity));
+        EveryLightListed listed(std::clamp(c.count, 0, Light::blockCapacity));
         OffscreenTarget target(1, 1, GL_RGBA32F, TargetDepth::none, unshaded);
         program.use();
         quad.render();

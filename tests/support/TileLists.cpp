@@ -36,7 +36,13 @@ TileLists readBoundTileLists() {
     lists.tilesPerRow = static_cast<int>(words[0]);
     lists.wordsPerTile = static_cast<int>(words[1]);
     lists.tileSize = static_cast<int>(words[2]);
-    lists.tileWords.assign(words.begin() + TileLightLists::headerWords, words.end());
+    // The padding of the store is less than a tile's words and mask.
+    const std::size_t perTile = static_cast<std::size_t>(lists.wordsPerTile) + TileLightLists::maskWords(lists.wordsPerTile);
+    const std::size_t tiles = (words.size() - TileLightLists::headerWords) / std::max<std::size_t>(perTile, 1);
+    const auto first = words.begin() + TileLightLists::headerWords;
+    const auto masks = first + static_cast<std::ptrdiff_t>(tiles * lists.wordsPerTile);
+    lists.tileWords.assign(first, masks);
+    lists.masks.assign(masks, masks + static_cast<std::ptrdiff_t>(tiles * TileLightLists::maskWords(lists.wordsPerTile)));
     return lists;
 }
 
@@ -47,6 +53,9 @@ EveryLightListed::EveryLightListed(int count, int tilesPerRow, int tiles) {
     for (int t = 0; t < tiles; ++t)
         for (int w = 0; w < wordsPerTile; ++w)
             words.push_back(count - 32 * w >= 32 ? 0xFFFFFFFFu : (1u << (count - 32 * w)) - 1u);
+    for (int t = 0; t < tiles; ++t)
+        for (int m = 0; m < TileLightLists::maskWords(wordsPerTile); ++m)
+            words.push_back(wordsPerTile - 32 * m >= 32 ? 0xFFFFFFFFu : (1u << (wordsPerTile - 32 * m)) - 1u);
     words.resize(TileLightLists::paddedWords(words.size()), 0u);
     glCreateBuffers(1, &buffer);
     glNamedBufferData(buffer, static_cast<GLsizeiptr>(words.size() * 4), words.data(), GL_STATIC_DRAW);

@@ -18,6 +18,7 @@ struct TileLists {
     int wordsPerTile = 0;
     int tileSize = 0; // pixels
     std::vector<std::uint32_t> tileWords; // wordsPerTile per tile, after the header
+    std::vector<std::uint32_t> masks;     // TileLightLists::maskWords(wordsPerTile) per tile, after the words
 
     int tileCount() const { return wordsPerTile > 0 ? static_cast<int>(tileWords.size()) / wordsPerTile : 0; }
     bool lists(int tile, int light) const {
@@ -27,8 +28,8 @@ struct TileLists {
     int listedIn(int tile) const; // how many lights the tile lists
 };
 
-// The whole buffer behind the buffer texture bound to unit 4. Leaves
-// GL_TEXTURE0 active.
+// The whole buffer behind the buffer texture bound to unit 4, its words and
+// masks apart. Leaves GL_TEXTURE0 active.
 TileLists readBoundTileLists();
 
 // A buffer texture on unit 4 that lists lights 0 .. count - 1 for every

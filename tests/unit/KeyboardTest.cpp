@@ -1,4 +1,4 @@
-// The key callback: the G-buffer views on 1 to 5 and Tab, R, B and Space for
+// The key callback: the views on 1 to 6 and Tab, R, B and Space for
 // the range spheres, the bulbs and the lights' pause, the fly keys held and
 // released, and flying the current camera.
 
@@ -32,9 +32,10 @@ TEST_F(KeyboardTest, NumberKeysChooseTheViewAndTabStepsRound) {
         int key;
         GBufferView view;
     } steps[] = {{GLFW_KEY_3, GBufferView::Normal},       {GLFW_KEY_2, GBufferView::Position},
-                 {GLFW_KEY_5, GBufferView::AmbientSpecular}, {GLFW_KEY_TAB, GBufferView::Lit},
-                 {GLFW_KEY_TAB, GBufferView::Position},    {GLFW_KEY_4, GBufferView::Diffuse},
-                 {GLFW_KEY_6, GBufferView::Diffuse},       {GLFW_KEY_0, GBufferView::Diffuse},
+                 {GLFW_KEY_5, GBufferView::AmbientSpecular}, {GLFW_KEY_TAB, GBufferView::ListLengths},
+                 {GLFW_KEY_TAB, GBufferView::Lit},         {GLFW_KEY_TAB, GBufferView::Position},
+                 {GLFW_KEY_4, GBufferView::Diffuse},       {GLFW_KEY_6, GBufferView::ListLengths},
+                 {GLFW_KEY_7, GBufferView::ListLengths},   {GLFW_KEY_0, GBufferView::ListLengths},
                  {GLFW_KEY_1, GBufferView::Lit}};
     for (const auto& step : steps) {
         press(step.key);

@@ -268,6 +268,62 @@ TEST(ScatterColour, EveryLightIsAFullySaturatedHueAndAllHuesShow) {
 
 // ---- into the pool, and moving there
 
+// ---- many lights: smaller the more there are
+
+TEST(ScatterAtScale, LightsKeepTheirSizeUpTo298ThenShrinkAsTheRootOfTheirNumber) {
+    const struct {
+        unsigned int count;
+        float factor;
+    } cases[] = {{0, 1.0f}, {1, 1.0f}, {298, 1.0f}, {299, std::sqrt(298.0f / 299.0f)}, {1192, 0.5f},
+                 {4094, std::sqrt(298.0f / 4094.0f)}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(shrinkForCount(c.count), c.factor) << c.count << " lights";
+}
+
+TEST(ScatterAtScale, AShrunkLightKeepsItsFootAndTheShapeOfItsPool) {
+    for (const LightPlacement& light : scatterLights(30, demoBlob())) {
+        const LightPlacement half = shrunk(light, 0.5f);
+        EXPECT_FLOAT_EQ(half.radius, 0.5f * light.radius);
+        EXPECT_LT(glm::length(half.position - (light.foot + 0.5f * (light.position - light.foot))), 1e-6f);
+        EXPECT_EQ(half.driftX, 0.5f * light.driftX);
+        EXPECT_EQ(half.driftY, 0.5f * light.driftY);
+        EXPECT_EQ(half.color, light.color);
+        EXPECT_EQ(half.rotation, light.rotation);
+        EXPECT_EQ(half.driftPhase, light.driftPhase);
+        const LightPlacement same = shrunk(light, 1.0f);
+        EXPECT_EQ(std::memcmp(&same, &light, sizeof light), 0) << "factor 1 changes no bit";
+    }
+}
+
+// The mean number of lights that reach a point of the blob's surface (the
+// feet of another pattern, picked by area as the lights are) at `count`
+// lights of the program's size for that count.
+double lightsReachingASurfacePoint(unsigned int count) {
+    const std::vector<SurfaceTriangle> blob = demoBlob();
+    const std::vector<LightPlacement> points = scatterLights(400, blob, lightSeed + 1);
+    const float factor = shrinkForCount(count);
+    std::vector<LightPlacement> lights;
+    for (const LightPlacement& light : scatterLights(count, blob))
+        lights.push_back(shrunk(light, factor));
+    long reaching = 0;
+    for (const LightPlacement& point : points)
+        for (const LightPlacement& light : lights)
+            reaching += glm::length(point.foot - light.position) < light.radius;
+    return static_cast<double>(reaching) / static_cast<double>(points.size());
+}
+
+TEST(ScatterAtScale, AsManyLightsReachASurfacePointAtFourThousandAsAt298) {
+    const double at298 = lightsReachingASurfacePoint(298);
+    ASSERT_GT(at298, 5.0);
+    for (unsigned int count : {1000u, fullPool}) {
+        const double ratio = lightsReachingASurfacePoint(count) / at298;
+        EXPECT_GT(ratio, 0.7) << count << " lights";
+        EXPECT_LT(ratio, 1.4) << count << " lights";
+    }
+    EXPECT_GT(lightsReachingASurfacePoint(fullPool) / lightsReachingASurfacePoint(100), 1.5)
+        << "below 298 the lights keep their size, so fewer reach";
+}
+
 class PoolLights : public ::testing::Test {
 protected:
     void SetUp() override { freeAllLights(); }
@@ -341,6 +397,24 @@ TEST_F(PoolLights, ExtraLightsMoveAlongTheirDrift) {
         EXPECT_NE(light.c_position(), extra.pattern()[i].position) << i;
     }
     EXPECT_EQ(kept.c_position(), glm::vec3(0.3f, 0.1f, 0.5f));
+}
+
+// Past 298 every light takes the size of their number, the ones taken
+// before too; back under it they return to their own.
+TEST_F(PoolLights, ExtraLightsTakeTheSizeOfTheirNumber) {
+    ExtraLights extra(demoBlob(), 0);
+    extra.setCount(10);
+    extra.advance(0.5);
+    for (unsigned int count : {1192u, fullPool, 10u}) {
+        extra.setCount(count);
+        const float factor = shrinkForCount(count);
+        for (unsigned int i = 0; i < count; i += count / 10) {
+            const LightPlacement sized = shrunk(extra.pattern()[i], factor);
+            const Light& light = Light::findByIndex(i);
+            EXPECT_EQ(light.c_radius(), sized.radius) << count << " lights, light " << i;
+            EXPECT_EQ(light.c_position(), driftedPosition(sized, 0.5)) << count << " lights, light " << i;
+        }
+    }
 }
 
 TEST_F(PoolLights, ExtraLightsWithoutAPatternDoNothing) {
