@@ -201,10 +201,12 @@ public:
     static constexpr bool leakCheckAtEnd = false;
 #endif
     static constexpr int states = 4;
+    // Beside the demo's two: the 300 lights of the light block.
+    static constexpr unsigned int movingLights = 298;
 
     SoakLoop() : renderer(320, 240, demoContent()), extraLights(renderer.sceneTriangles(), demoLightCount),
                  panel(testWindow(), extraLights) {
-        extraLights.setCount(Light::capacity - demoLightCount);
+        extraLights.setCount(movingLights);
         options.bulbs = options.rangeSpheres = false; // as main starts with extra lights
         keepFreedHeapMemory();                        // as main does
     }
