@@ -8,6 +8,7 @@
 
 #include "BulbPass.h"
 #include "Camera.h"
+#include "LightStorage.h"
 #include "LightScatter.h"
 #include "ObjMesh.h"
 #include "PipelinePrograms.h"
@@ -127,7 +128,8 @@ protected:
 
     // The bulb pass alone into the cleared window, seen by the default camera.
     Image drawOnScreen(const FrameOptions& shown = {}) {
-        Light::upload(block);
+        Light::upload(block, more.store);
+        more.bind();
         UBO camera(144, 0);
         camera.loadSub(Camera::current()->getData(), 140, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -144,6 +146,7 @@ protected:
     ShaderProgram program = makeBulbProgram();
     UBO material{48, 1};
     UBO block{Light::getUBOsize(), 2};
+    LightStorage more;
 };
 
 // The calls of a bulb pass over the live lights, after a first one that may
@@ -486,6 +489,27 @@ TEST_F(BulbTest, BulbsAndRangeSpheresShowAtTheirLightsInTheirColours) {
     // Between the lights' boxes nothing is drawn.
     for (int x : {296, 504})
         EXPECT_TRUE(black(image.at(x, H / 2))) << "at x " << x;
+}
+
+// A light past the light block's records has its markers read its record
+// from the buffer texture of the rest: the point and the spot light in the
+// pool's slots 300 and 301, after 300 lights behind the camera, draw what
+// they draw in slots 0 and 1, cone and all.
+TEST_F(BulbTest, LightsPastTheBlockShowTheirMarkersAsInIt) {
+    for (const ScreenLight* s : {&point, &spot})
+        place(*s);
+    const Image inTheBlock = drawOnScreen();
+    const glm::vec2 c = project(point.light.position, W, H);
+    ASSERT_TRUE(shows(inTheBlock.at(static_cast<int>(c.x), static_cast<int>(c.y)), point.light.color));
+
+    emptyLightPool();
+    addLights(std::vector<LightPlacement>(Light::blockCapacity, {{0, 0, -2}, {1, 1, 1}, 0.1f, 360.0f}));
+    const std::vector<Light*> past = addLights({point.light, spot.light});
+    ASSERT_EQ(past[0]->index, Light::blockCapacity);
+    ASSERT_EQ(past[1]->index, Light::blockCapacity + 1);
+    const Image pastTheBlock = drawOnScreen();
+    savePng(pastTheBlock, artefactPath("bulbs-past-the-block.png"));
+    EXPECT_TRUE(inTheBlock.rgba == pastTheBlock.rgba) << "the same markers, byte for byte";
 }
 
 // The fewer segments of a smaller sphere still follow its outline: a
