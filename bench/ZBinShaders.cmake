@@ -2,7 +2,8 @@
 # program's shaders with bench/z-bins/ added, and the lighting shader's
 # program for many lights keeping of each tile word only the lights that
 # the fragment's depth bin also lists.
-#   cmake -DSOURCE=<checkout> -DOUT=<dir> -DOVERRIDES=<bench/z-bins> -P ZBinShaders.cmake
+#   cmake -DSOURCE=<checkout> -DOUT=<dir> -P ZBinShaders.cmake
+set(OVERRIDES "${CMAKE_CURRENT_LIST_DIR}/z-bins")
 include("${CMAKE_CURRENT_LIST_DIR}/VariantRun.cmake")
 
 set(listed "    uint listed = texelFetch(tileLights, tile + w).r;\n")
