@@ -23,15 +23,25 @@ layout(std140, binding = 0) uniform CameraData {
 layout(binding = 7) uniform usamplerBuffer binLights;
 const int BIN_HEADER = 3;
 
-// Word w of the bin of P's view depth.
-uint binWord(vec3 P, int w) {
+// The first word of the bin of P's view depth.
+int binOf(vec3 P) {
     int bins = int(texelFetch(binLights, 0).r);
     float nearPlane = uintBitsToFloat(texelFetch(binLights, 1).r);
     float farPlane = uintBitsToFloat(texelFetch(binLights, 2).r);
     float depth = -(camera.view * vec4(P, 1.0)).z;
     float at = log(max(depth, nearPlane) / nearPlane) / log(farPlane / nearPlane) * float(bins);
-    int bin = clamp(int(floor(at)), 0, bins - 1);
-    return texelFetch(binLights, BIN_HEADER + bin * wordsPerTile() + w).r;
+    return BIN_HEADER + clamp(int(floor(at)), 0, bins - 1) * wordsPerTile();
+}
+
+// The fragment's bin, found at its first word: the walk over the tile's
+// words passes the same position each time.
+int fragmentBin = -1;
+
+// Word w of the bin of P's view depth.
+uint binWord(vec3 P, int w) {
+    if (fragmentBin < 0)
+        fragmentBin = binOf(P);
+    return texelFetch(binLights, fragmentBin + w).r;
 }
 #else
 uint binWord(vec3 P, int w) {
