@@ -24,6 +24,7 @@
 #include <glm/glm.hpp>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -71,12 +72,25 @@ std::vector<std::uint32_t> readWords(GLuint buffer) {
     return words;
 }
 
+// Where a view depth falls among the bins, in bins from the first one's
+// start, as the lighting shader reckons it.
+double binPosition(double depth, DepthRange range) {
+    return std::log(std::max(depth, double(range.near)) / range.near) / std::log(double(range.far) / range.near) *
+           binCount;
+}
+
+int clampedBin(double position) {
+    return std::clamp(static_cast<int>(std::floor(position)), 0, binCount - 1);
+}
+
 bool lists(const std::vector<std::uint32_t>& words, std::size_t first, unsigned light) {
     return (words[first + light / 32] >> (light % 32)) & 1u;
 }
 
 // Every light within its radius of a drawn texel's position is listed by the
-// texel's tile and by each bin its view depth may round into.
+// texel's tile and by each bin its view depth may round into. Prints the
+// mean number of lights a drawn texel's tile lists, and of those its bin
+// keeps.
 void checkLists(const TileLightLists& tileLists, Texture& position, Texture& normal, const glm::mat4& view,
                 DepthRange range, int width, int height) {
     glFinish();
@@ -87,7 +101,7 @@ void checkLists(const TileLightLists& tileLists, Texture& position, Texture& nor
     const int tilesPerRow = static_cast<int>(tiles[0]);
     const std::size_t wordsPerTile = tiles[1];
     const int side = static_cast<int>(tiles[2]);
-    const double logRatio = std::log(double(range.far) / range.near);
+    double drawn = 0, tileListed = 0, binKept = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const std::size_t t = 4 * (static_cast<std::size_t>(y) * width + x);
@@ -96,18 +110,22 @@ void checkLists(const TileLightLists& tileLists, Texture& position, Texture& nor
                 continue;
             const glm::dvec3 P(positions[t], positions[t + 1], positions[t + 2]);
             const double depth = -(glm::dmat4(view) * glm::dvec4(P, 1.0)).z;
-            const double at = std::log(std::max(depth, double(range.near)) / range.near) / logRatio * binCount;
-            const int lowBin = std::clamp(static_cast<int>(std::floor(at - 1e-3)), 0, binCount - 1);
-            const int highBin = std::clamp(static_cast<int>(std::floor(at + 1e-3)), 0, binCount - 1);
+            const double at = binPosition(depth, range);
             const std::size_t tile =
                 TileLightLists::headerWords + (static_cast<std::size_t>(y / side) * tilesPerRow + x / side) * wordsPerTile;
+            const std::size_t bin = headerWords + clampedBin(at) * wordsPerTile;
+            drawn += 1;
+            for (std::size_t w = 0; w < wordsPerTile; ++w) {
+                tileListed += std::bitset<32>(tiles[tile + w]).count();
+                binKept += std::bitset<32>(tiles[tile + w] & bins[bin + w]).count();
+            }
             for (unsigned i = 0; i < Light::count; ++i) {
                 const LightData& light = Light::data[i];
                 const double radius = light.attenuation.x;
                 if (!(glm::length(P - glm::dvec3(light.position)) < radius * (1.0 - 1e-5)))
                     continue;
                 bool listed = lists(tiles, tile, i);
-                for (int b = lowBin; b <= highBin; ++b)
+                for (int b = clampedBin(at - 1e-3); b <= clampedBin(at + 1e-3); ++b)
                     listed = listed && lists(bins, headerWords + b * wordsPerTile, i);
                 if (!listed) {
                     std::fprintf(stderr, "z-bins: light %u reaches texel (%d, %d) at depth %g but is not listed\n", i,
@@ -116,6 +134,8 @@ void checkLists(const TileLightLists& tileLists, Texture& position, Texture& nor
                 }
             }
         }
+    std::fprintf(stderr, "z-bins: %u lights, %.0f drawn texels, their tiles list %.1f lights, their bins keep %.1f\n",
+                 Light::count, drawn, tileListed / std::max(drawn, 1.0), binKept / std::max(drawn, 1.0));
 }
 
 void makeStore(std::size_t words) {
