@@ -23,6 +23,10 @@ layout(std140, binding = 1) uniform Material {
     float p; // 1000 / Ns, shares the slot of ks
 } material;
 
+// A double-sided material's back face is lit as its front would be from
+// the same side: its normal turns towards the eye.
+uniform bool backFacesFlipped;
+
 layout(binding = 0) uniform sampler2D tex_diffuse;
 layout(binding = 1) uniform sampler2D tex_ambient;
 layout(binding = 2) uniform sampler2D tex_specular;
@@ -35,9 +39,10 @@ layout(location = 3) out vec4 gAmbientSpecular;
 void main() {
     // A degenerate normal is stored as zero rather than as NaN, so the
     // fragment reads as "nothing to light" instead of poisoning the sum.
-    float len = length(worldNormal);
+    vec3 normal = backFacesFlipped && !gl_FrontFacing ? -worldNormal : worldNormal;
+    float len = length(normal);
     gPosition = worldPosition;
-    gNormal = len > 0.0 ? worldNormal / len : vec3(0.0);
+    gNormal = len > 0.0 ? normal / len : vec3(0.0);
 
     vec3 specular = material.ks * texture(tex_specular, uv).rgb;
     gDiffuseP = vec4(material.kd * texture(tex_diffuse, uv).rgb, material.p);

@@ -10,7 +10,8 @@ namespace {
 // The largest number of frames: nine digits, as parseCount reads.
 constexpr unsigned int maxFrames = 999999999;
 
-const std::set<std::string> knownOptions = {"--lights", "--frames", "--stats", "--screenshot", "--gl-debug"};
+const std::set<std::string> knownOptions = {"--lights",     "--demo-lights", "--frames",
+                                            "--stats",      "--screenshot",  "--gl-debug"};
 
 bool isOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
@@ -109,6 +110,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int 
             line.stats = true;
         } else if (arg == "--gl-debug") {
             line.glDebug = true;
+        } else if (arg == "--demo-lights") {
+            line.demoLights = true;
         } else if (name == "--screenshot") {
             if (!walk.valueOf(arg, name, value))
                 return refuse("--screenshot needs a file name");
@@ -125,20 +128,24 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int 
 }
 
 std::string usageLine() {
-    return "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [MODEL.obj | MODEL.gltf | MODEL.glb]";
+    return "usage: deferred [--lights N] [--demo-lights] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [MODEL.obj | MODEL.gltf | MODEL.glb]";
 }
 
 std::string helpText(unsigned int maxLights) {
     return usageLine() + "\n" +
-           "Draws MODEL (the bundled demo scene without one) with deferred shading, centred\n"
-           "and scaled to about one unit in front of the camera: a Wavefront OBJ file, whose\n"
-           "MTL file is read from the model's folder and its textures from there and then\n"
-           "from ../resources/textures/, or a glTF 2.0 file (JSON or binary, told apart by\n"
-           "its contents) with its buffers and images relative to its folder.\n"
+           "Draws MODEL (the bundled demo scene without one) with deferred shading, seen\n"
+           "from its front (+Z, +Y up) and whole in the window, in a white light from above\n"
+           "and its own glTF lights: a Wavefront OBJ file, whose MTL file is read from the\n"
+           "model's folder and its textures from there and then from ../resources/textures/,\n"
+           "or a glTF 2.0 file (JSON or binary, told apart by its contents) with its buffers\n"
+           "and images relative to its folder.\n"
            "\n"
            "  --lights N   add N moving lights (0 to " + std::to_string(maxLights) + ") over the scene, their\n"
            "               bulbs and range spheres hidden until B and R show them; past 298\n"
            "               their radii shrink as 1/sqrt(N), for more, smaller pools\n"
+           "  --demo-lights\n"
+           "               light MODEL with the demo's red spot and blue point light too,\n"
+           "               their bulbs and range spheres shown\n"
            "  --frames N   draw N frames, then exit\n"
            "  --stats      with --frames: print the median and 95th percentile of each pass's\n"
            "               GPU and CPU time, and the whole frame's, in milliseconds, and the\n"
@@ -153,7 +160,7 @@ std::string helpText(unsigned int maxLights) {
            "      5 ambient colour | specular strength, 6 lights listed per tile, Tab next view;\n"
            "      W/S forward/back, A/D left/right, E/Q up/down, Shift faster;\n"
            "      R range spheres on/off, B bulbs on/off, Space pause/resume the lights,\n"
-           "      F1 panel of timings and settings on/off,\n"
+           "      F back to the starting view, F1 panel of timings and settings on/off,\n"
            "      F12 save the picture as deferred-DATE-TIME.png, Escape quit.\n"
            "      The mouse turns the camera, except over the panel.\n";
 }

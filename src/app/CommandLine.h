@@ -1,6 +1,7 @@
 #pragma once
-// The program's command line: `deferred [--lights N] [--frames N [--stats]]
-// [--screenshot FILE.png] [--gl-debug] [MODEL.obj]` and `--help`. Parsed
+// The program's command line: `deferred [--lights N] [--demo-lights]
+// [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [MODEL]` and
+// `--help`. Parsed
 // before anything else starts, so that a mistake is
 // reported without a window ever opening.
 
@@ -17,6 +18,7 @@ struct CommandLine {
     Action action = Action::Run;
     std::string modelPath; // empty: the bundled demo scene
     unsigned int extraLights = 0;
+    bool demoLights = false;    // the demo's two lights and their markers with a model too
     unsigned int frames = 0;    // 0: until the window is closed
     bool stats = false;         // print the frames' timings at the end
     std::string screenshotPath; // empty: none; without frames, after the first
@@ -28,8 +30,9 @@ struct CommandLine {
 // largest count --lights accepts (the pool's slots the program leaves free).
 CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int maxLights);
 
-// "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png]
-// [--gl-debug] [MODEL.obj]", without a newline.
+// "usage: deferred [--lights N] [--demo-lights] [--frames N [--stats]]
+// [--screenshot FILE.png] [--gl-debug] [MODEL.obj | MODEL.gltf | MODEL.glb]",
+// without a newline.
 std::string usageLine();
 // The usage line, the options and the keys, each line ending in a newline.
 std::string helpText(unsigned int maxLights);

@@ -1,4 +1,4 @@
-// The demo's scene and lights, and a user's model among the same lights.
+// The demo's scene and lights, and a user's model in neutral light.
 
 #include "DemoContent.h"
 
@@ -22,15 +22,18 @@ SceneContent demoContent() {
     return content;
 }
 
-SceneContent modelContent(const std::string& path) {
+SceneContent modelContent(const std::string& path, const ModelLighting& lighting) {
     SceneContent content;
     content.modelPath = path;
     content.materialFolder = path.substr(0, path.rfind('/') + 1);
     content.textureFolders = {content.materialFolder, "../resources/textures/"};
-    content.lights = demoLights();
+    if (lighting.demoLights)
+        content.lights = demoLights();
+    content.sun = neutralSun;
+    content.slotsKeptFree = lighting.keptFree;
     return content;
 }
 
-SceneContent contentFor(const std::string& modelPath) {
-    return modelPath.empty() ? demoContent() : modelContent(modelPath);
+SceneContent contentFor(const std::string& modelPath, const ModelLighting& lighting) {
+    return modelPath.empty() ? demoContent() : modelContent(modelPath, lighting);
 }

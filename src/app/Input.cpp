@@ -54,6 +54,8 @@ void pressed(GLFWwindow* window, int key) {
         keyboard.panelShown = !keyboard.panelShown;
     else if (key == GLFW_KEY_F12)
         keyboard.pictureAsked = true;
+    else if (key == GLFW_KEY_F)
+        keyboard.startViewAsked = true;
     else if (key == GLFW_KEY_B)
         frameOptions.bulbs = !frameOptions.bulbs;
     else if (key == GLFW_KEY_SPACE)

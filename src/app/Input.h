@@ -25,7 +25,8 @@ struct KeyboardState {
     bool up = false, down = false;       // E, Q
     bool leftShift = false, rightShift = false;
     bool panelShown = false;   // F1
-    bool pictureAsked = false; // F12, until the frame loop saves it
+    bool pictureAsked = false;   // F12, until the frame loop saves it
+    bool startViewAsked = false; // F, until the frame loop moves the camera back
 };
 extern KeyboardState keyboard;
 

@@ -45,9 +45,10 @@ constexpr double longestStep = 0.25;
 
 // With extra lights the markers start hidden: a few hundred bulbs near the
 // surface would cover much of what they light, and their range spheres all
-// of it.
-void hideMarkersForExtraLights(unsigned int count) {
-    if (count == 0)
+// of it. A user's model shows none either, unless the demo's lights are
+// asked for: its colours are to be read as its author made them.
+void hideMarkersWhereTheyCover(const CommandLine& line) {
+    if (line.extraLights == 0 && (line.modelPath.empty() || line.demoLights))
         return;
     frameOptions.bulbs = false;
     frameOptions.rangeSpheres = false;
@@ -89,10 +90,10 @@ void run(GLFWwindow* window, const CommandLine& line) {
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
-    Renderer renderer(width, height, contentFor(line.modelPath));
-    ExtraLights extraLights(renderer.sceneTriangles(), demoLightCount);
+    Renderer renderer(width, height, contentFor(line.modelPath, ModelLighting{line.demoLights, line.extraLights}));
+    ExtraLights extraLights(renderer.sceneTriangles(), Light::count);
     extraLights.setCount(line.extraLights);
-    hideMarkersForExtraLights(line.extraLights);
+    hideMarkersWhereTheyCover(line);
     if (line.stats)
         renderer.passTimer().keep(line.frames);
     float unitsPerSecond = flySpeed(renderer.sceneBounds());
@@ -103,6 +104,10 @@ void run(GLFWwindow* window, const CommandLine& line) {
         const double now = glfwGetTime();
         const double step = std::min(now - lastFrame, longestStep);
         lastFrame = now;
+        if (keyboard.startViewAsked) {
+            keyboard.startViewAsked = false;
+            renderer.showStartView();
+        }
         flyCurrentCamera(static_cast<float>(step), unitsPerSecond);
         if (!frameOptions.lightsPaused)
             extraLights.advance(step);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -449,6 +450,10 @@ glm::vec3 colour(const std::vector<double>& factor) {
     return factor.size() >= 3 ? glm::vec3(factor[0], factor[1], factor[2]) : glm::vec3(1.0f);
 }
 
+FaceSides facesOf(const tinygltf::Material& m) {
+    return m.doubleSided ? FaceSides::BothSides : FaceSides::FrontOnly;
+}
+
 class MaterialMapper {
 public:
     explicit MaterialMapper(const tinygltf::Model& model) : model(model) {}
@@ -479,6 +484,7 @@ public:
         out.p = specularP(exponentForRoughness(roughness));
         out.ambient = 0.2f * out.diffuse;
         out.ambientMap = out.diffuseMap;
+        out.sides = facesOf(m);
         return out;
     }
 
@@ -548,6 +554,32 @@ ImageSource imageSource(const tinygltf::Image& image, std::size_t index, const G
     return out;
 }
 
+// ---- lights
+
+// The KHR_lights_punctual light a node names, if any; an index outside the
+// file's lights is refused like any other.
+int lightIndexOf(const tinygltf::Node& n) {
+    const auto found = n.extensions.find("KHR_lights_punctual");
+    return found == n.extensions.end() ? -1 : static_cast<int>(number(found->second, "light", -1));
+}
+
+// A type other than spot or directional is taken as a point light; the
+// spot's cone is kept inside 0 <= inner <= outer <= a right angle, as the
+// extension demands, and a negative intensity or range as 0.
+LightDescription lightDescription(const tinygltf::Light& light, int node) {
+    LightDescription out;
+    out.type = light.type == "spot"          ? LightDescription::Type::Spot
+               : light.type == "directional" ? LightDescription::Type::Directional
+                                             : LightDescription::Type::Point;
+    out.colour = colour(light.color);
+    out.intensity = static_cast<float>(std::max(light.intensity, 0.0));
+    out.range = static_cast<float>(std::max(light.range, 0.0));
+    out.outerCone = static_cast<float>(std::clamp(light.spot.outerConeAngle, 0.0, 1.5707963267948966));
+    out.innerCone = static_cast<float>(std::clamp(light.spot.innerConeAngle, 0.0, double(out.outerCone)));
+    out.node = node;
+    return out;
+}
+
 // ---- nodes
 
 glm::vec3 vec3Of(const std::vector<double>& v, glm::vec3 fallback) {
@@ -614,17 +646,38 @@ public:
             if (std::find(supportedGltfExtensions().begin(), supportedGltfExtensions().end(), required) ==
                 supportedGltfExtensions().end())
                 refuse(name, "requires the glTF extension " + required + ", which this importer does not support");
+        warnOfUnsupportedExtensions();
         for (const tinygltf::Material& m : model.materials) out.materials.push_back(materials.map(m));
         for (std::size_t i = 0; i < model.images.size(); ++i)
             out.images.push_back(imageSource(model.images[i], i, reader, name, folder));
         addNodes();
         if (skippedPrimitives > 0)
-            out.warning = name + ": skipped " + std::to_string(skippedPrimitives) +
-                          (skippedPrimitives == 1 ? " primitive" : " primitives") + " of points or lines";
+            out.warnings.push_back(name + ": skipped " + std::to_string(skippedPrimitives) +
+                                   (skippedPrimitives == 1 ? " primitive" : " primitives") + " of points or lines");
         return std::move(out);
     }
 
 private:
+    // Required ones are refused above; the others are drawn without.
+    void warnOfUnsupportedExtensions() {
+        const std::vector<std::string>& supported = supportedGltfExtensions();
+        std::set<std::string> named;
+        for (const std::string& used : model.extensionsUsed)
+            if (std::find(supported.begin(), supported.end(), used) == supported.end() && named.insert(used).second)
+                out.warnings.push_back(name + ": uses the glTF extension " + used +
+                                       ", which this importer does not support; drawn without it");
+    }
+
+    void addLight(std::size_t node, int described) {
+        const int index = lightIndexOf(model.nodes[node]);
+        if (index < 0)
+            return;
+        if (std::size_t(index) >= model.lights.size())
+            refuse(name, "node " + std::to_string(node) + " uses light " + std::to_string(index) + " of " +
+                             std::to_string(model.lights.size()));
+        out.lights.push_back(lightDescription(model.lights[std::size_t(index)], described));
+    }
+
     // Depth first from the roots; the description keeps them in the order
     // of the file, so that node i of the file is the i-th one it reaches.
     void addNodes() {
@@ -654,6 +707,9 @@ private:
         for (std::size_t i = 0; i < count; ++i)
             if (described[i] >= 0 && model.nodes[i].mesh >= 0)
                 out.instances.push_back(MeshInstance{mesh(model.nodes[i].mesh, int(i)), described[i]});
+        for (std::size_t i = 0; i < count; ++i)
+            if (described[i] >= 0)
+                addLight(i, described[i]);
     }
 
     int mesh(int index, int node) {
@@ -710,11 +766,12 @@ std::string firstLine(const std::string& text) {
 } // namespace
 
 const std::vector<std::string>& supportedGltfExtensions() {
-    // Specular-glossiness materials are mapped; quantised attributes are the
-    // integer and normalised accessors every attribute may use; a DDS image
-    // is passed over for the texture's own source, or the white fallback.
-    static const std::vector<std::string> supported{"KHR_materials_pbrSpecularGlossiness", "KHR_mesh_quantization",
-                                                    "MSFT_texture_dds"};
+    // Punctual lights become the pool's lights and the sun; specular-
+    // glossiness materials are mapped; quantised attributes are the integer
+    // and normalised accessors every attribute may use; a DDS image is passed
+    // over for the texture's own source, or the white fallback.
+    static const std::vector<std::string> supported{"KHR_lights_punctual", "KHR_materials_pbrSpecularGlossiness",
+                                                    "KHR_mesh_quantization", "MSFT_texture_dds"};
     return supported;
 }
 

@@ -25,9 +25,13 @@ public:
 private:
     TextureSlot lookUp(const std::string& name) {
         TextureSlot slot;
-        const std::string path = findTextureFile(name, directories);
-        if (path.empty())
+        if (name.empty())
             return slot;
+        // A name found nowhere is kept as the first folder would hold it,
+        // so that its failed read names it like any other unreadable image.
+        std::string path = findTextureFile(name, directories);
+        if (path.empty())
+            path = (directories.empty() ? "" : directories.front()) + name;
         for (std::size_t i = 0; i < images.size(); ++i)
             if (images[i].path == path) {
                 slot.image = int(i);

@@ -10,5 +10,6 @@
 
 // One mesh under the root and one material per MTL material. Each texture
 // name is looked for in `textureDirs` as findTextureFile says; the image is
-// keyed by the path found, and a name found nowhere is the white fallback.
+// keyed by the path found. A name found nowhere is given the path it would
+// have in the first directory, whose read then fails into the white fallback.
 SceneDescription describeObj(ObjMesh mesh, const std::vector<std::string>& textureDirs);

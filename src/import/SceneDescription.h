@@ -3,6 +3,7 @@
 // meshes, materials, image sources and the nodes that place the meshes. No
 // GL; buildScene turns it into a Scene.
 
+#include "FaceSides.h"
 #include "ObjMesh.h"
 
 #include <glm/glm.hpp>
@@ -38,6 +39,7 @@ struct MaterialDescription {
     glm::vec3 ambient{0.2f}, diffuse{0.2f}, specular{0.2f};
     float p = 1.0f; // Material::p, 1000 / the Blinn-Phong exponent
     TextureSlot diffuseMap, ambientMap, specularMap;
+    FaceSides sides = FaceSides::Unculled;
 };
 
 // One vertex set and its triangles, cut into runs of one material each.
@@ -58,6 +60,19 @@ struct NodeDescription {
     glm::vec3 scale{1.0f};
 };
 
+// A light the file hangs from a node (glTF's KHR_lights_punctual): it
+// shines along the node's -z axis.
+struct LightDescription {
+    enum class Type { Point, Spot, Directional };
+    Type type = Type::Point;
+    glm::vec3 colour{1.0f};
+    float intensity = 1.0f; // candela for a point or spot light, lux for a directional one
+    float range = 0.0f;     // 0: unlimited
+    float innerCone = 0.0f; // half-angles from the axis, in radians
+    float outerCone = 0.785398163f;
+    int node = -1; // into SceneDescription::nodes; -1: the scene's root
+};
+
 // A mesh drawn under a node: every range of it becomes a Model there.
 struct MeshInstance {
     int mesh;
@@ -70,5 +85,7 @@ struct SceneDescription {
     std::vector<ImageSource> images;
     std::vector<NodeDescription> nodes;   // a parent before or after its children
     std::vector<MeshInstance> instances;  // in drawing order
-    std::string warning; // what the import left out, as one line for standard error; "" for nothing
+    std::vector<LightDescription> lights;
+    // What the import left out or could not use, one line each for standard error.
+    std::vector<std::string> warnings;
 };

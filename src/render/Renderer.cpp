@@ -6,13 +6,16 @@
 #include "Bindings.h"
 #include "Camera.h"
 #include "GLRequirements.h"
+#include "FileLights.h"
 #include "Lights.h"
 #include "ModelImport.h"
 #include "PipelinePrograms.h"
+#include "StartView.h"
 
 #include <glm/gtc/type_ptr.hpp>
 
 #include <cstddef>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -43,15 +46,58 @@ void recolourFirstModel(Scene& scene, const ModelColours& colours) {
     scene.models[0].material.ka = colours.ambient;
 }
 
-// The content's model, where it asks, or framed, in its colours where it names some.
+// The pool's slots that the content's own lights and the ones it keeps free
+// leave to the model's.
+unsigned int slotsForTheModel(const SceneContent& content) {
+    const std::size_t taken = Light::count + content.lights.size() + content.slotsKeptFree;
+    const auto capacity = static_cast<std::size_t>(Light::capacity);
+    return taken < capacity ? static_cast<unsigned int>(capacity - taken) : 0;
+}
+
+// The content's model, where it asks, or framed, in its colours where it
+// names some, and its own lights where it puts them.
 ImportedScene importContent(const SceneContent& content) {
     std::vector<SurfaceTriangle> triangles;
-    Scene scene = importModel(content.modelPath, content.materialFolder, content.textureFolders, triangles);
+    std::vector<FileLight> lights;
+    Scene scene = importModel(content.modelPath, content.materialFolder, content.textureFolders, triangles, lights);
     const Placement placement = content.placement ? *content.placement : frameToFit(boundsOf(triangles));
     placeRoot(scene, placement);
     if (content.firstModelColours)
         recolourFirstModel(scene, *content.firstModelColours);
-    return {std::move(scene), placedGeometry(std::move(triangles), placement)};
+    return {std::move(scene), placedGeometry(std::move(triangles), placement),
+            placeFileLights(lights, placement, slotsForTheModel(content))};
+}
+
+void reportLightsLeftOut(const std::string& path, const LightsLeftOut& leftOut) {
+    if (leftOut.pastFreeSlots > 0)
+        std::fprintf(stderr,
+                     "deferred: %s: left out %u of its point and spot lights: the light pool has no free slot for "
+                     "them\n",
+                     path.c_str(), leftOut.pastFreeSlots);
+    if (leftOut.directional > 0)
+        std::fprintf(stderr, "deferred: %s: left out %u of its directional lights: the first one is the sun\n",
+                     path.c_str(), leftOut.directional);
+}
+
+void setSun(const SunSetting& sun) {
+    Sun::get().e_direction() = sun.direction;
+    Sun::get().e_color() = sun.colour;
+}
+
+// The content's sun, then the model's own where it has one.
+void lightTheScene(const SceneContent& content, const ImportedScene& imported) {
+    if (content.sun)
+        setSun(*content.sun);
+    if (imported.fileLights.sun)
+        setSun(*imported.fileLights.sun);
+    reportLightsLeftOut(content.modelPath, imported.fileLights.leftOut);
+}
+
+// The content's lights, then the model's own.
+std::vector<LightSetting> poolLightsOf(const SceneContent& content, const ImportedScene& imported) {
+    std::vector<LightSetting> lights = content.lights;
+    lights.insert(lights.end(), imported.fileLights.pool.begin(), imported.fileLights.pool.end());
+    return lights;
 }
 
 // Trilinear minification for whichever texture the import left bound on
@@ -61,6 +107,7 @@ void filterBoundTextureTrilinearly() { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE
 // The scene, and what the renderer sets up with it before its buffers.
 ImportedScene setUpScene(const SceneContent& content) {
     ImportedScene imported = importContent(content);
+    lightTheScene(content, imported);
     glClearColor(0, 0, 0, 1);
     filterBoundTextureTrilinearly();
     return imported;
@@ -77,11 +124,13 @@ const PassState depthBlitState{};
 const PassState depthDrawState{GL_ALWAYS, true, true, false};
 const PassState bulbState{};
 
+constexpr float fieldOfView = 60.0f;
+
 // Only the built-in camera is ours to reshape; a camera the application
 // made current keeps the projection it was given.
 void fitDefaultCamera(int width, int height) {
     if (Camera::defaultIsCurrent() && width > 0 && height > 0)
-        Camera::current()->setPerspective(60.0f, static_cast<float>(width) / static_cast<float>(height));
+        Camera::current()->setPerspective(fieldOfView, static_cast<float>(width) / static_cast<float>(height));
 }
 
 // Whether the pool holds more lights than the light block's records.
@@ -130,6 +179,8 @@ PoolLights::PoolLights(const std::vector<LightSetting>& settings) {
             light.e_color() = setting.colour;
             light.e_position() = setting.position;
             light.e_angle() = setting.angle;
+            light.e_radius() = setting.radius;
+            light.e_rotation() = setting.rotation;
         }
     } catch (...) {
         giveBack(); // no destructor runs after a throwing constructor
@@ -167,8 +218,9 @@ GBuffer::GBuffer(int width, int height, const DepthStencil& window)
 
 Renderer::Renderer(int framebufferWidth, int framebufferHeight, const SceneContent& content)
     : geometryProgram(makeGeometryProgram()),
+      fitsModel(!content.placement),
       imported(setUpScene(content)),
-      lights(content.lights),
+      lights(poolLightsOf(content, imported)),
       // The blocks written while frames draw get stores meant for it; the
       // material block's store is made anew whenever the material changes.
       cameraBuffer(blockBufferSize(sizeof(CameraData)), binding::cameraBlock, GL_DYNAMIC_DRAW),
@@ -186,7 +238,26 @@ Renderer::Renderer(int framebufferWidth, int framebufferHeight, const SceneConte
     // which may have gone to an earlier renderer's buffers.
     Light::uploadAllNext();
     Sun::uploadAllNext();
-    fitDefaultCamera(framebufferWidth, framebufferHeight);
+    if (fitsModel)
+        showStartView();
+    else
+        fitDefaultCamera(framebufferWidth, framebufferHeight);
+}
+
+void Renderer::showStartView() {
+    if (!Camera::defaultIsCurrent())
+        return;
+    Camera& camera = *Camera::current();
+    const float aspect = static_cast<float>(gBuffer->width) / static_cast<float>(gBuffer->height);
+    if (!fitsModel) {
+        camera = Camera(aspect, glm::vec3(0.0f), glm::vec3(0.0f, 180.0f, 0.0f), fieldOfView);
+        return;
+    }
+    const StartView start = startViewOf(imported.placed.triangles, imported.placed.bounds, fieldOfView, aspect);
+    camera.e_position() = start.position;
+    camera.e_rotation() = start.rotation;
+    camera.setClipPlanes(start.nearPlane, start.farPlane);
+    camera.setPerspective(fieldOfView, aspect);
 }
 
 Renderer::~Renderer() = default;
@@ -229,6 +300,10 @@ void Renderer::geometryPass() {
     // Clears all four targets to (0, 0, 0, 1): a zero normal marks "no geometry".
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     imported.scene.render(geometryProgram, materialBuffer);
+    // Each model sets culling and winding for itself; the passes after
+    // them draw with neither.
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
 }
 
 void Renderer::lightingPass(GBufferView view) {

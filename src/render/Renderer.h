@@ -8,6 +8,7 @@
 #include "Buffers.h"
 #include "BulbPass.h"
 #include "DepthFormat.h"
+#include "FileLights.h"
 #include "FrameOptions.h"
 #include "Framing.h"
 #include "LightStorage.h"
@@ -68,18 +69,24 @@ private:
     std::vector<Light*> taken;
 };
 
-// The scene as imported, and where its vertices and triangles stand.
+// The scene as imported, where its vertices and triangles stand, and its
+// own lights.
 struct ImportedScene {
     Scene scene;
     PlacedGeometry placed;
+    PlacedFileLights fileLights;
 };
 
 class Renderer {
 public:
     // Needs a current GL 4.6 context; throws GLRequirementError where the
     // G-buffer cannot be built, and what the import throws. Imports the
-    // content's model and places it, takes its lights from the pool, which
-    // the destructor gives back, and leaves the bulb program in use.
+    // content's model and places it; sets the content's sun, then the
+    // model's own; takes the content's lights and then the model's from the
+    // pool (placeFileLights, in the slots the content leaves; one line on
+    // standard error says how many were left out), which the destructor
+    // gives back; and leaves the bulb program in use. A model the content
+    // does not place is framed and the built-in camera put at its start view.
     Renderer(int framebufferWidth, int framebufferHeight, const SceneContent& content);
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -98,6 +105,12 @@ public:
     // viewport the whole of the G-buffer's size; what the last leaves
     // behind is the bulb pass's. The caller swaps buffers.
     void frame(const FrameOptions& options = {});
+
+    // Puts the built-in camera, while it is current, where the scene is
+    // first seen from: for a framed model, startViewOf its placed triangles
+    // at the G-buffer's aspect; for a placed one (the demo), the camera as it
+    // was built.
+    void showStartView();
 
     Scene& demoScene() { return imported.scene; }
     // The scene's vertices in world space, as placed at construction.
@@ -120,6 +133,7 @@ private:
     void startPass(const PassState& state, GLuint framebuffer);
 
     ShaderProgram geometryProgram;
+    bool fitsModel; // framed by frameToFit, not placed by the content
     ImportedScene imported;
     PoolLights lights;
     UBO cameraBuffer;

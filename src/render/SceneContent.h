@@ -7,6 +7,7 @@
 #include "Framing.h"
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <optional>
 #include <string>
@@ -17,6 +18,14 @@ struct LightSetting {
     glm::vec3 colour;
     glm::vec3 position;
     float angle = 360.0f; // the full cone angle in degrees; 360 lights every direction
+    float radius = 10.0f;
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f}; // turns the light's +z, its cone's axis
+};
+
+// The sun a renderer sets.
+struct SunSetting {
+    glm::vec3 direction; // towards the sun
+    glm::vec3 colour;
 };
 
 // Colours a model takes instead of its material's.
@@ -31,5 +40,7 @@ struct SceneContent {
     std::vector<std::string> textureFolders; // where its textures are looked up, in order
     std::optional<Placement> placement;      // none: centred and scaled into the frame (frameToFit)
     std::optional<ModelColours> firstModelColours;
-    std::vector<LightSetting> lights;
+    std::vector<LightSetting> lights; // taken before the model's own
+    std::optional<SunSetting> sun;    // none: the sun as it is
+    unsigned int slotsKeptFree = 0;   // pool slots the model's own lights leave free
 };

@@ -31,7 +31,9 @@ Camera::Camera(const Camera& other)
       projection(other.projection),
       vp(other.vp_changed ? glm::mat4(1.0f) : other.vp),
       vp_changed(other.vp_changed),
-      sensitivity(other.sensitivity) {}
+      sensitivity(other.sensitivity),
+      nearPlane(other.nearPlane),
+      farPlane(other.farPlane) {}
 
 Camera& Camera::operator=(const Camera& other) {
     if (this == &other)
@@ -45,6 +47,8 @@ Camera& Camera::operator=(const Camera& other) {
     if (!vp_changed)
         vp = other.vp;
     sensitivity = other.sensitivity;
+    nearPlane = other.nearPlane;
+    farPlane = other.farPlane;
     return *this;
 }
 
@@ -54,13 +58,18 @@ Camera::~Camera() {
 }
 
 void Camera::setPerspective(float fov, float aspect) {
-    projection = glm::perspective(glm::radians(fov), aspect, 0.1f, 100.0f);
+    projection = glm::perspective(glm::radians(fov), aspect, nearPlane, farPlane);
     vp_changed = true;
+}
+
+void Camera::setClipPlanes(float nearDistance, float farDistance) {
+    nearPlane = nearDistance;
+    farPlane = farDistance;
 }
 
 void Camera::setOrtho(float width, float height) {
     const float a = width / height;
-    projection = glm::ortho(-1.0f, 1.0f, -1.0f / a, 1.0f / a, 0.1f, 100.0f);
+    projection = glm::ortho(-1.0f, 1.0f, -1.0f / a, 1.0f / a, nearPlane, farPlane);
     vp_changed = true;
 }
 

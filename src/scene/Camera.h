@@ -25,11 +25,11 @@ static_assert(offsetof(CameraData, position) == 128, "std140 offset of position"
 // stripped, and is rebuilt lazily like the node's matrices. The camera's own
 // scale never enters the view.
 //
-// Copies take the source's parent link, transform, flags, projection and
-// view; a copy of the current camera is not current.
+// Copies take the source's parent link, transform, flags, clip planes,
+// projection and view; a copy of the current camera is not current.
 class Camera : public Node {
 public:
-    // Angles in degrees; near plane 0.1, far plane 100.
+    // Angles in degrees; near plane 0.1, far plane 100 until setClipPlanes.
     Camera(float aspect, glm::vec3 position, glm::vec3 rotation, float fov);
     Camera(float width, float height, glm::vec3 position, glm::vec3 rotation);
     Camera(const Camera& other);
@@ -42,7 +42,10 @@ public:
     glm::mat4& getView() { recalcMatrices(); return view; }
     glm::mat4& getVP() { recalcMatrices(); return vp; } // projection * view
 
+    // With the clip planes last set.
     void setPerspective(float fov, float aspect);
+    // Takes effect at the next setPerspective or setOrtho.
+    void setClipPlanes(float nearDistance, float farDistance);
     // Only the ratio counts: the volume is 2 units wide and 2 / ratio high.
     void setOrtho(float width, float height);
     void setSensitivity(float value) { sensitivity = value; }
@@ -68,6 +71,8 @@ protected:
     glm::mat4 vp{1.0f};
     bool vp_changed = true;
     float sensitivity = 0.005f;
+    float nearPlane = 0.1f;
+    float farPlane = 100.0f;
 
 private:
     Camera(glm::vec3 position, glm::vec3 rotation);

@@ -68,14 +68,21 @@ Bounds placed(const Bounds& model, const Placement& placement) {
 std::vector<SurfaceTriangle> meshTriangles(const std::vector<glm::vec3>& positions,
                                            const std::vector<glm::vec3>& normals,
                                            const std::vector<std::uint32_t>& indices) {
-    std::vector<SurfaceTriangle> triangles(indices.size() / 3);
-    for (std::size_t t = 0; t < triangles.size(); ++t)
+    std::vector<SurfaceTriangle> triangles;
+    appendMeshTriangles(positions, normals, indices, triangles);
+    return triangles;
+}
+
+void appendMeshTriangles(const std::vector<glm::vec3>& positions, const std::vector<glm::vec3>& normals,
+                         const std::vector<std::uint32_t>& indices, std::vector<SurfaceTriangle>& triangles) {
+    const std::size_t first = triangles.size();
+    triangles.resize(first + indices.size() / 3);
+    for (std::size_t t = first; t < triangles.size(); ++t)
         for (int k = 0; k < 3; ++k) {
-            const std::uint32_t vertex = indices[3 * t + static_cast<std::size_t>(k)];
+            const std::uint32_t vertex = indices[3 * (t - first) + static_cast<std::size_t>(k)];
             triangles[t].corners[k] = positions[vertex];
             triangles[t].normals[k] = normals[vertex];
         }
-    return triangles;
 }
 
 Bounds boundsOf(const std::vector<SurfaceTriangle>& triangles) {

@@ -56,6 +56,9 @@ struct SurfaceTriangle {
 std::vector<SurfaceTriangle> meshTriangles(const std::vector<glm::vec3>& positions,
                                            const std::vector<glm::vec3>& normals,
                                            const std::vector<std::uint32_t>& indices);
+// The same appended to `triangles`, which keeps what it held.
+void appendMeshTriangles(const std::vector<glm::vec3>& positions, const std::vector<glm::vec3>& normals,
+                         const std::vector<std::uint32_t>& indices, std::vector<SurfaceTriangle>& triangles);
 
 // The box around the triangles' corners.
 Bounds boundsOf(const std::vector<SurfaceTriangle>& triangles);

@@ -76,11 +76,21 @@ void Model::render() {
 void Model::prepareDraw(ShaderProgram& program, UBO& ubo) {
     const glm::mat4& world = getTransformMatrix();
     glUniformMatrix4fv(static_cast<GLint>(program.getUniformLoc("model")), 1, GL_FALSE, glm::value_ptr(world));
+    applySides(program, world);
     texture_diffuse.use();
     texture_ambient.use();
     texture_specular.use();
     // Consecutive draws of one material, or of equal ones, share one upload.
     ubo.loadWhenChanged(&material, sizeof(Material), GL_STATIC_DRAW);
+}
+
+void Model::applySides(ShaderProgram& program, const glm::mat4& world) const {
+    glFrontFace(glm::determinant(glm::mat3(world)) < 0.0f ? GL_CW : GL_CCW);
+    if (sides == FaceSides::FrontOnly)
+        glEnable(GL_CULL_FACE);
+    else
+        glDisable(GL_CULL_FACE);
+    glUniform1i(static_cast<GLint>(program.getUniformLoc("backFacesFlipped")), sides == FaceSides::BothSides);
 }
 
 void Model::render(ShaderProgram& program, UBO& ubo) {

@@ -2,6 +2,7 @@
 // The drawable model: a node with its vertex buffers, material and textures.
 
 #include "Buffers.h"
+#include "FaceSides.h"
 #include "Node.h"
 #include "Shader.h"
 #include "Texture.h"
@@ -59,10 +60,14 @@ public:
     // Indexed when indices are loaded, else over the positions, else
     // nothing; with the current program and textures. Leaves `vao` bound.
     void render();
-    // Sets "model" to the world matrix, binds the three textures on their
-    // units, refills the material block in `ubo` unless it holds this
-    // material already (UBO::loadWhenChanged) and draws. The caller has
-    // made `program` current.
+    // Sets "model" to the world matrix and "backFacesFlipped" to whether
+    // `sides` lights a back face as its front, binds the three textures on
+    // their units, refills the material block in `ubo` unless it holds this
+    // material already (UBO::loadWhenChanged) and draws. The caller has made
+    // `program` current. Leaves face culling on for FrontOnly, off
+    // otherwise, and the front face clockwise where the world matrix mirrors
+    // (a negative determinant turns every face's winding), else
+    // counter-clockwise.
     void render(ShaderProgram& program, UBO& ubo);
     // The same two draws, each making `instances` copies of the mesh in one
     // instanced call (gl_InstanceID 0 .. instances - 1), which the shader
@@ -76,6 +81,7 @@ public:
     void renderInstanceRange(ShaderProgram& program, UBO& ubo, unsigned int firstInstance, unsigned int instances);
 
     Material material;
+    FaceSides sides = FaceSides::Unculled;
     VAO vao;
     BO vertex_vbo{VERTEX};
     BO index_vbo{ELEMENT};
@@ -91,8 +97,10 @@ public:
     Texture texture_specular{3, ""};
 
 private:
-    // What the full draws do before drawing: "model", textures, material.
+    // What the full draws do before drawing: "model", the faces' state,
+    // textures, material.
     void prepareDraw(ShaderProgram& program, UBO& ubo);
+    void applySides(ShaderProgram& program, const glm::mat4& world) const;
 };
 
 // Attribute setup for the array buffer bound at the time of the call.

@@ -10,6 +10,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <set>
@@ -93,8 +94,11 @@ public:
         DecodedImage decoded;
         while (pool.next(job, decoded)) {
             if (progress != nullptr) progress->stage("textures", ++done, pool.jobCount());
+            if (!decoded)
+                unreadable.insert(imageOfJob[job]);
             for (const std::string& key : users[imageOfJob[job]]) upload(key, decoded);
         }
+        reportUnreadable();
     }
 
     // The texture of a slot on its unit, or the fallback.
@@ -116,6 +120,19 @@ private:
         unsigned int unit;
     };
 
+    // In the images' order, whichever finished first, and once per file:
+    // two images of a glTF file may name the same one.
+    void reportUnreadable() const {
+        std::set<std::string> reported;
+        for (const std::size_t image : unreadable) {
+            const ImageSource& source = description.images[image];
+            const std::string& file = source.embedded ? source.key : source.path;
+            if (reported.insert(file).second)
+                std::fprintf(stderr, "deferred: %s: the texture cannot be read or decoded; drawn white\n",
+                             file.c_str());
+        }
+    }
+
     void upload(const std::string& key, const DecodedImage& image) {
         const Want& want = wanted.at(key);
         Texture texture(want.unit, key, image);
@@ -132,6 +149,7 @@ private:
     std::map<std::string, Want> wanted;
     std::map<std::size_t, std::vector<std::string>> users; // image -> keys that need it decoded
     std::map<std::string, Texture> held;
+    std::set<std::size_t> unreadable; // images that did not decode
 };
 
 void applyMaterial(Model& model, const MaterialDescription* material, const TextureSet& textures) {
@@ -148,6 +166,7 @@ void applyMaterial(Model& model, const MaterialDescription* material, const Text
     model.material.kd = m.diffuse;
     model.material.ks = m.specular;
     model.material.p = m.p;
+    model.sides = m.sides;
 }
 
 // Every mesh's buffers, in a Model that the mesh's Models are copies of.

@@ -14,7 +14,8 @@ class ImportProgress;
 // under the instance's node, all Models of one mesh sharing its buffers. Each
 // image a drawn material uses is decoded once, on a pool of worker threads
 // (the side limit GL_MAX_TEXTURE_SIZE), and uploaded here as it finishes;
-// one that does not decode gives the white fallback, and a wrap mode other
+// one that does not decode gives the white fallback and one line on standard
+// error naming its file (once per file), and a wrap mode other
 // than repeat gives the image a texture of its own with that mode. Needs a
 // current GL context. Throws std::runtime_error, naming `name`, for a mesh
 // too large to upload. `progress` (may be null) is told each stage;

@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string usage =
-    "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [MODEL.obj | MODEL.gltf | MODEL.glb]\n";
+    "usage: deferred [--lights N] [--demo-lights] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [MODEL.obj | MODEL.gltf | MODEL.glb]\n";
 
 // Without a display GLFW cannot start: a program that got as far as
 // glfwInit would say "GLFW init error" on standard output and end with 255.
@@ -93,6 +93,8 @@ TEST(Arguments, HelpGoesToStandardOutputWithStatus0BeforeAnyWindow) {
         EXPECT_EQ(r.status, 0) << option;
         EXPECT_EQ(r.out.rfind(usage, 0), 0u) << option << ": " << r.out;
         EXPECT_NE(r.out.find("--lights N"), std::string::npos);
+        EXPECT_NE(r.out.find("--demo-lights"), std::string::npos);
+        EXPECT_NE(r.out.find("F back to the starting view"), std::string::npos);
         EXPECT_NE(r.out.find("Escape"), std::string::npos);
         EXPECT_EQ(r.err, "");
     }
@@ -254,13 +256,19 @@ void writeEllipsoid(const std::string& path, double unitsPerMetre) {
                 << '\n'; // counter-clockwise seen from outside
 }
 
-Image frameOf(const std::vector<std::string>& args, const std::string& name) {
+// The steady frame of a run that ends with status 0, nothing on standard
+// output and `messages` on standard error.
+Image frameOf(const std::vector<std::string>& args, const std::string& name, const std::string& messages = "") {
     SCOPED_TRACE(name);
     const std::unique_ptr<RunningApp> app = startApp(args);
     if (!app)
         return Image{};
     const Image frame = app->steadyFrame(name);
-    expectCleanEnd(app->close(120));
+    const ProcessResult r = app->close(120);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, messages);
     return frame;
 }
 
@@ -270,10 +278,10 @@ TEST(OwnModel, InMillimetresAndKilometresFillsTheSamePartOfTheWindow) {
     writeEllipsoid(folder.file("km.obj"), 0.001);
     const Extent mm = sceneExtent(frameOf({folder.file("mm.obj")}, "own-model-mm"));
     const Extent km = sceneExtent(frameOf({folder.file("km.obj")}, "own-model-km"));
-    // 800 mm across becomes one unit, seen from one unit away: about 65% of
-    // the window's width, a third of its area.
-    EXPECT_GT(mm.pixels, 800 * 600 / 5);
-    EXPECT_LT(mm.pixels, 800 * 600 / 2);
+    // 800 mm across, its widest side, fits the window's width less 5% on
+    // each side: about two thirds of the window's area.
+    EXPECT_GT(mm.pixels, 800 * 600 / 2);
+    EXPECT_LT(mm.pixels, 800 * 600 * 3 / 4);
     EXPECT_NEAR(km.pixels, mm.pixels, mm.pixels * 0.02);
     EXPECT_NEAR(km.bottom - km.top, mm.bottom - mm.top, 3);
     EXPECT_NEAR(mm.meanX, 400, 10) << "centred";
@@ -282,7 +290,7 @@ TEST(OwnModel, InMillimetresAndKilometresFillsTheSamePartOfTheWindow) {
 
 // The demo's blob and its MTL copied to a folder of their own: the textures
 // are found with the demo's; a texture of the same name beside the model
-// comes first; maps found nowhere fall back to white.
+// comes first; maps found nowhere fall back to white, each named once.
 TEST(OwnModel, TexturesComeFromTheModelsFolderThenTheBundledOnes) {
     const ScratchDir folder("deferred-model");
     fs::copy_file(sourcePath("resources/models/blob.obj"), folder.file("blob.obj"));
@@ -301,7 +309,10 @@ TEST(OwnModel, TexturesComeFromTheModelsFolderThenTheBundledOnes) {
     for (std::size_t at = mtl.find("blob_"); at != std::string::npos; at = mtl.find("blob_", at))
         mtl.replace(at, 5, "gone_");
     std::ofstream(folder.file("blob.mtl")) << mtl;
-    const Image white = frameOf({folder.file("blob.obj")}, "own-model-no-textures");
+    const Image white =
+        frameOf({folder.file("blob.obj")}, "own-model-no-textures",
+                "deferred: " + folder.file("gone_diffuse.png") + ": the texture cannot be read or decoded; drawn white\n"
+                "deferred: " + folder.file("gone_specular.png") + ": the texture cannot be read or decoded; drawn white\n");
 
     EXPECT_GT(difference(bundled, white), 0.05) << "the bundled maps were not found";
     EXPECT_GT(difference(beside, bundled), 0.05) << "the map beside the model did not come first";

@@ -1,5 +1,5 @@
 // The real program driven from the keyboard through XTest: the G-buffer
-// views, flying and Escape.
+// views, flying, the start view again and Escape.
 
 #include "Golden.h"
 #include "Screen.h"
@@ -74,8 +74,8 @@ TEST_F(Keys, NumberKeysShowEachGBufferTargetOverTheSameBackground) {
 }
 
 // Held, W flies towards the blob, which grows on screen; released, the
-// picture stands still.
-TEST_F(Keys, HoldingWFliesForward) {
+// picture stands still; F brings back the first picture.
+TEST_F(Keys, HoldingWFliesForwardAndFFliesBack) {
     const int before = sceneExtent(lit).pixels;
     app->hold("w", true);
     const Image nearer = app->waitFor("keys-w-held", [&](const Image& p) { return sceneExtent(p).pixels > before * 1.25; });
@@ -83,6 +83,9 @@ TEST_F(Keys, HoldingWFliesForward) {
     EXPECT_GT(sceneExtent(nearer).pixels, before * 1.25);
     const Image stopped = app->steadyFrame("keys-w-released");
     EXPECT_GE(sceneExtent(stopped).pixels, sceneExtent(nearer).pixels);
+    app->tap({"f"});
+    const Image back = app->waitFor("keys-f-start", [&](const Image& p) { return difference(p, lit) == 0; });
+    EXPECT_EQ(difference(back, lit), 0);
 }
 
 TEST_F(Keys, EscapeClosesLikeTheCloseButton) {

@@ -144,10 +144,11 @@ void expectNear(const glm::vec3& actual, const glm::vec3& expected, float tolera
         EXPECT_NEAR(actual[i], expected[i], tolerance) << what << " axis " << i;
 }
 
+// A model's renderer also moves the built-in camera and sets the sun.
 class FramingTest : public GLTest {
 protected:
     void TearDown() override {
-        freeAllLights();
+        resetProcessState();
         GLTest::TearDown();
     }
 };

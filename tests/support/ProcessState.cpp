@@ -29,6 +29,7 @@ void resetDefaultCamera() {
     Camera* camera = Camera::current();
     camera->e_position() = glm::vec3(0.0f);
     camera->e_rotation() = glm::angleAxis(-glm::radians(180.0f), glm::vec3(0, 1, 0));
+    camera->setClipPlanes(0.1f, 100.0f);
     camera->setPerspective(60.0f, 4.0f / 3.0f);
 }
 

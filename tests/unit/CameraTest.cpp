@@ -141,6 +141,22 @@ TEST(CameraTest, OrthoDependsOnlyOnTheRatio) {
     expectMatNear(a.getProjection(), glm::ortho(-1.0f, 1.0f, -0.5f, 0.5f, 0.1f, 100.0f));
 }
 
+// The planes last set shape every later projection, perspective or
+// orthographic, and go with a copy; the projection in force stays until then.
+TEST(CameraTest, ClipPlanesShapeTheNextProjectionAndAreCopied) {
+    Camera cam(4.0f / 3.0f, glm::vec3(0.0f), glm::vec3(0.0f), 60.0f);
+    const glm::mat4 before = cam.getProjection();
+    cam.setClipPlanes(0.002f, 5000.0f);
+    EXPECT_EQ(cam.getProjection(), before);
+    cam.setPerspective(60.0f, 2.0f);
+    expectMatNear(cam.getProjection(), glm::perspective(glm::radians(60.0f), 2.0f, 0.002f, 5000.0f));
+    Camera copy(cam);
+    copy.setPerspective(45.0f, 1.0f);
+    expectMatNear(copy.getProjection(), glm::perspective(glm::radians(45.0f), 1.0f, 0.002f, 5000.0f));
+    cam.setOrtho(2.0f, 1.0f);
+    expectMatNear(cam.getProjection(), glm::ortho(-1.0f, 1.0f, -0.5f, 0.5f, 0.002f, 5000.0f));
+}
+
 TEST(CameraTest, NewProjectionRebuildsVpWithoutRebuildingTheView) {
     CameraProbe cam(1.0f, glm::vec3(0.0f, 0.0f, 5.0f), glm::vec3(0.0f), 90.0f);
     const glm::mat4 view = cam.getView();

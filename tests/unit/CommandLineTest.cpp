@@ -93,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"StatsWithoutFrames", {"--stats"}, "deferred: --stats needs --frames N"},
         Refused{"StatsTwice", {"--frames", "2", "--stats", "--stats"}, "deferred: --stats is given twice"},
         Refused{"GlDebugTwice", {"--gl-debug", "--gl-debug"}, "deferred: --gl-debug is given twice"},
+        Refused{"DemoLightsTwice", {"--demo-lights", "a.obj", "--demo-lights"}, "deferred: --demo-lights is given twice"},
+        Refused{"DemoLightsWithAValue", {"--demo-lights=2"}, "deferred: unknown option '--demo-lights=2'"},
         Refused{"StatsWithAValue", {"--frames", "2", "--stats=yes"}, "deferred: unknown option '--stats=yes'"},
         Refused{"ScreenshotWithoutValue", {"--screenshot"}, "deferred: --screenshot needs a file name"},
         Refused{"ScreenshotNotPng", {"--screenshot", "shot.jpg"},
@@ -155,24 +157,28 @@ TEST(CommandLine, TheLimitIsTheCallersFreeSlots) {
     EXPECT_EQ(refused.action, CommandLine::Action::Refuse);
 }
 
-TEST(CommandLine, GlDebugAsksForTheDriversMessagesWhereverItStands) {
+TEST(CommandLine, GlDebugAndDemoLightsAreAskedForWhereverTheyStand) {
     const struct {
         std::vector<std::string> args;
         bool glDebug;
+        bool demoLights;
         std::string modelPath;
         unsigned int extraLights;
     } cases[] = {
-        {{}, false, "", 0},
-        {{"--gl-debug"}, true, "", 0},
-        {{"--lights", "3", "--gl-debug", "m.obj"}, true, "m.obj", 3},
-        {{"m.obj", "--gl-debug"}, true, "m.obj", 0},
-        {{"--", "--gl-debug"}, false, "--gl-debug", 0},
+        {{}, false, false, "", 0},
+        {{"--gl-debug"}, true, false, "", 0},
+        {{"--lights", "3", "--gl-debug", "m.obj"}, true, false, "m.obj", 3},
+        {{"m.obj", "--gl-debug"}, true, false, "m.obj", 0},
+        {{"--", "--gl-debug"}, false, false, "--gl-debug", 0},
+        {{"--demo-lights", "m.gltf", "--lights=4"}, false, true, "m.gltf", 4},
+        {{"m.gltf", "--gl-debug", "--demo-lights"}, true, true, "m.gltf", 0},
     };
     for (const auto& c : cases) {
         const CommandLine line = parseCommandLine(c.args, maxLights);
         SCOPED_TRACE(::testing::PrintToString(c.args));
         EXPECT_EQ(line.action, CommandLine::Action::Run) << line.error;
         EXPECT_EQ(line.glDebug, c.glDebug);
+        EXPECT_EQ(line.demoLights, c.demoLights);
         EXPECT_EQ(line.modelPath, c.modelPath);
         EXPECT_EQ(line.extraLights, c.extraLights);
     }
@@ -184,8 +190,8 @@ TEST(CommandLine, HelpNamesTheUsageTheLimitAndEveryKey) {
     EXPECT_NE(help.find("0 to 298"), std::string::npos);
     EXPECT_NE(help.find("--gl-debug"), std::string::npos);
     for (const char* key : {"1 lit", "2 world", "3 normal", "4 diffuse", "5 ambient", "Tab", "W/S", "A/D", "E/Q", "Shift",
-                            "R range", "F1 panel", "F12", "Escape",
-                            "--frames N", "--stats", "--screenshot FILE.png"})
+                            "R range", "F back to the starting view", "F1 panel", "F12", "Escape",
+                            "--frames N", "--stats", "--screenshot FILE.png", "--demo-lights"})
         EXPECT_NE(help.find(key), std::string::npos) << key;
     EXPECT_EQ(help.back(), '\n');
 }

@@ -235,7 +235,7 @@ TEST(GltfDescriptionTest, StripsAndFansBecomeTrianglesFacingAsTheFirst) {
         const SceneDescription d = describe(file);
         ASSERT_EQ(d.meshes.size(), 1u);
         EXPECT_EQ(d.meshes[0].indices, c.expected);
-        EXPECT_TRUE(d.warning.empty());
+        EXPECT_TRUE(d.warnings.empty());
     }
 }
 
@@ -251,7 +251,7 @@ TEST(GltfDescriptionTest, PointsAndLinesAreSkippedAndCountedInOneLine) {
     const SceneDescription d = describe(file);
     ASSERT_EQ(d.meshes.size(), 1u);
     EXPECT_EQ(d.meshes[0].ranges.size(), 1u);
-    EXPECT_EQ(d.warning, "t.gltf: skipped 2 primitives of points or lines");
+    EXPECT_EQ(d.warnings, std::vector<std::string>{"t.gltf: skipped 2 primitives of points or lines"});
 }
 
 TEST(GltfDescriptionTest, MissingNormalsAreTheFaceNormalsAsInTheObjImport) {
@@ -461,9 +461,71 @@ TEST(GltfDescriptionTest, BrokenFilesAreRefusedInOneLine) {
 
 TEST(GltfDescriptionTest, UnknownOptionalAndSupportedRequiredExtensionsImport) {
     GltfFile f = triangleFile();
-    f.doc["extensionsUsed"] = {"EXT_unknown", "MSFT_texture_dds", "KHR_materials_pbrSpecularGlossiness"};
+    f.doc["extensionsUsed"] = {"EXT_unknown", "MSFT_texture_dds", "KHR_materials_pbrSpecularGlossiness", "EXT_unknown",
+                               "KHR_lights_punctual"};
     f.doc["extensionsRequired"] = {"MSFT_texture_dds", "KHR_materials_pbrSpecularGlossiness"};
-    EXPECT_EQ(describe(f).meshes.size(), 1u);
+    const SceneDescription d = describe(f);
+    EXPECT_EQ(d.meshes.size(), 1u);
+    EXPECT_EQ(d.warnings, std::vector<std::string>{"t.gltf: uses the glTF extension EXT_unknown, which this importer "
+                                                   "does not support; drawn without it"})
+        << "named once, the supported ones not at all";
+}
+
+// ---- lights and faces
+
+TEST(GltfDescriptionTest, PunctualLightsHangFromTheirNodes) {
+    GltfFile f = triangleFile();
+    f.doc["extensionsUsed"] = {"KHR_lights_punctual"};
+    f.doc["extensions"]["KHR_lights_punctual"]["lights"] = json::array(
+        {{{"type", "point"}, {"color", {1, 0.5, 0}}, {"intensity", 3}, {"range", 2}},
+         {{"type", "spot"}, {"spot", {{"innerConeAngle", 0.9}, {"outerConeAngle", 0.5}}}},
+         {{"type", "directional"}, {"intensity", -4}},
+         {{"type", "spot"}, {"spot", {{"outerConeAngle", 3}}}}});
+    auto lit = [](int light) { return json{{"extensions", {{"KHR_lights_punctual", {{"light", light}}}}}}; };
+    f.doc["nodes"] = json::array({{{"mesh", 0}, {"children", {1, 2}}}, lit(1), lit(0), lit(2), lit(3)});
+    f.doc["scenes"][0]["nodes"] = {0, 3, 4};
+    const SceneDescription d = describe(f);
+    ASSERT_EQ(d.lights.size(), 4u);
+    using Type = LightDescription::Type;
+    const LightDescription& point = d.lights[1];
+    EXPECT_EQ(point.type, Type::Point);
+    EXPECT_EQ(point.colour, glm::vec3(1, 0.5f, 0));
+    EXPECT_EQ(point.intensity, 3.0f);
+    EXPECT_EQ(point.range, 2.0f);
+    EXPECT_EQ(point.node, 2) << "the node of the file's order";
+    const LightDescription& spot = d.lights[0];
+    EXPECT_EQ(spot.type, Type::Spot);
+    EXPECT_EQ(spot.colour, glm::vec3(1.0f)) << "white by default";
+    EXPECT_EQ(spot.intensity, 1.0f);
+    EXPECT_EQ(spot.range, 0.0f) << "unlimited";
+    EXPECT_FLOAT_EQ(spot.outerCone, 0.5f);
+    EXPECT_FLOAT_EQ(spot.innerCone, 0.5f) << "never wider than the outer cone";
+    EXPECT_EQ(d.lights[2].type, Type::Directional);
+    EXPECT_EQ(d.lights[2].intensity, 0.0f) << "a negative intensity lights nothing";
+    EXPECT_FLOAT_EQ(d.lights[3].outerCone, 1.5707964f) << "at most a right angle";
+    EXPECT_TRUE(d.warnings.empty());
+
+    f.doc["nodes"][1] = lit(4);
+    try {
+        describe(f);
+        ADD_FAILURE() << "a light past the file's lights was taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("node 1 uses light 4 of 4"));
+    }
+}
+
+TEST(GltfDescriptionTest, SingleSidedMaterialsCullAndDoubleSidedOnesLightBothFaces) {
+    GltfFile f = triangleFile();
+    f.doc["materials"] = json::array({json::object(), {{"doubleSided", true}}});
+    f.doc["meshes"][0]["primitives"][0]["material"] = 1;
+    json second = f.doc["meshes"][0]["primitives"][0];
+    second.erase("material");
+    f.doc["meshes"][0]["primitives"].push_back(second);
+    const SceneDescription d = describe(f);
+    ASSERT_EQ(d.materials.size(), 3u) << "the file's two and the default";
+    EXPECT_EQ(d.materials[0].sides, FaceSides::FrontOnly);
+    EXPECT_EQ(d.materials[1].sides, FaceSides::BothSides);
+    EXPECT_EQ(d.materials[2].sides, FaceSides::FrontOnly) << "glTF's default material is single-sided";
 }
 
 // URIs are appended to the model's folder as written: nothing is expanded,

@@ -83,6 +83,19 @@ TEST_F(KeyboardTest, RBAndSpaceEachFlipTheirOwnSwitch) {
     EXPECT_EQ(flyDirection(keyboard), glm::vec3(0.0f));
 }
 
+// F asks the frame loop for the start view once a press, and changes
+// nothing else.
+TEST_F(KeyboardTest, FAsksForTheStartViewOnceAPress) {
+    press(GLFW_KEY_F);
+    EXPECT_TRUE(keyboard.startViewAsked);
+    keyboard.startViewAsked = false;
+    repeat(GLFW_KEY_F);
+    release(GLFW_KEY_F);
+    EXPECT_FALSE(keyboard.startViewAsked) << "neither a repeat nor a release asks again";
+    EXPECT_EQ(frameOptions.view, GBufferView::Lit);
+    EXPECT_EQ(flyDirection(keyboard), glm::vec3(0.0f));
+}
+
 // Camera frame: x right, y up, -z ahead.
 TEST_F(KeyboardTest, FlyKeysAreHeldUntilReleased) {
     const struct {

@@ -1,0 +1,40 @@
+#!/bin/sh
+# Start-up against f3d, Debian's minimalist viewer, on the same files: from
+# process start to the first picture written (`deferred --screenshot` and
+# `f3d --output`, both 800 x 600 under one Xvfb), the two alternated in one
+# run, RUNS times each (5 unless given), medians in seconds and their ratio.
+#   bench/startup.sh [RUNS] MODEL...
+# With LP_NUM_THREADS set, both run on that many llvmpipe threads. Builds
+# what is missing; nothing here is part of the test suite.
+set -eu
+root="$(cd "$(dirname "$0")/.." && pwd)"
+runs=5
+case "${1:-}" in [0-9]*) runs=$1; shift ;; esac
+[ $# -gt 0 ] || { echo "usage: bench/startup.sh [RUNS] MODEL..."; exit 2; }
+"$root/scripts/deps.sh" --bench
+"$root/scripts/build.sh"
+cd "$root/build"
+export MESA_GL_VERSION_OVERRIDE=4.6 MESA_GLSL_VERSION_OVERRIDE=460
+
+xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
+  runs=$1
+  shift
+  out="$(mktemp -d)"
+  trap "rm -rf \"$out\"" EXIT
+  seconds() { start=$(date +%s%N); "$@" >/dev/null 2>&1 || true; echo "$(( $(date +%s%N) - start ))"; }
+  median() { sort -n | awk "{ v[NR] = \$1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) / 1e9 }"; }
+  printf "%-40s %10s %10s %7s\n" model deferred f3d ratio
+  for model in "$@"; do
+    : >"$out/ours"
+    : >"$out/theirs"
+    i=0
+    while [ $i -lt "$runs" ]; do
+      seconds ./deferred --screenshot "$out/ours.png" "$model" >>"$out/ours"
+      seconds f3d --resolution=800,600 --output="$out/theirs.png" "$model" >>"$out/theirs"
+      i=$((i + 1))
+    done
+    ours=$(median <"$out/ours")
+    theirs=$(median <"$out/theirs")
+    printf "%-40s %10.3f %10.3f %7.2f\n" "$(basename "$model")" "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+  done
+' sh "$runs" "$@"
