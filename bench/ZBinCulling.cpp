@@ -36,15 +36,19 @@ constexpr int binCount = 128;
 constexpr int headerWords = 3; // bins, then near and far as float bits
 constexpr int invocationsPerGroup = 64; // local_size_x of the shader
 // The storage binding the compute pass writes and the texture unit the
-// lighting shader reads the bins from, both past the pipeline's own.
+// lighting shader reads the bins from (its `binding = 7`, ZBinShaders.cmake),
+// both past the pipeline's own.
 constexpr unsigned int binWordsBinding = 4;
-constexpr unsigned int binUnit = binding::textureUnitsUsed;
+constexpr unsigned int binUnit = 7;
+static_assert(binWordsBinding > binding::tileListWords && binWordsBinding > binding::lightStorage);
+static_assert(binUnit >= binding::textureUnitsUsed);
 
 struct DepthRange {
     float near, far;
 };
 
-// The near and far planes of a perspective projection.
+// The near and far planes of a perspective projection, as the benchmark's
+// camera has.
 DepthRange depthRangeOf(const glm::mat4& projection) {
     return {projection[3][2] / (projection[2][2] - 1.0f), projection[3][2] / (projection[2][2] + 1.0f)};
 }
@@ -111,8 +115,8 @@ void checkLists(const TileLightLists& tileLists, Texture& position, Texture& nor
             const glm::dvec3 P(positions[t], positions[t + 1], positions[t + 2]);
             const double depth = -(glm::dmat4(view) * glm::dvec4(P, 1.0)).z;
             const double at = binPosition(depth, range);
-            const std::size_t tile =
-                TileLightLists::headerWords + (static_cast<std::size_t>(y / side) * tilesPerRow + x / side) * wordsPerTile;
+            const std::size_t tileIndex = static_cast<std::size_t>(y / side) * tilesPerRow + x / side;
+            const std::size_t tile = TileLightLists::headerWords + tileIndex * wordsPerTile;
             const std::size_t bin = headerWords + clampedBin(at) * wordsPerTile;
             drawn += 1;
             for (std::size_t w = 0; w < wordsPerTile; ++w) {
@@ -134,8 +138,11 @@ void checkLists(const TileLightLists& tileLists, Texture& position, Texture& nor
                 }
             }
         }
-    std::fprintf(stderr, "z-bins: %u lights, %.0f drawn texels, their tiles list %.1f lights, their bins keep %.1f\n",
-                 Light::count, drawn, tileListed / std::max(drawn, 1.0), binKept / std::max(drawn, 1.0));
+    std::fprintf(stderr,
+                 "z-bins: %u lights, bins from %g to %g, %.0f drawn texels, their tiles list %.1f lights, their bins "
+                 "keep %.1f\n",
+                 Light::count, range.near, range.far, drawn, tileListed / std::max(drawn, 1.0),
+                 binKept / std::max(drawn, 1.0));
 }
 
 void makeStore(std::size_t words) {
