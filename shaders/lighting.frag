@@ -1,8 +1,10 @@
 #version 460 core
-// Lighting pass: Blinn-Phong over the G-buffer with up to 300 point/spot
-// lights and the sun. The whole equation sits above the entry-point marker
-// so that it has a single source; below it only the G-buffer plumbing.
+// Lighting pass: Blinn-Phong or glTF's metallic-roughness model, as each
+// pixel's tag says, over the G-buffer with up to 300 point/spot lights and
+// the sun. The whole equation sits above the entry-point marker so that it
+// has a single source; below it only the G-buffer plumbing.
 //
+// Blinn-Phong:
 //   colour = ambient * sun.color
 //          + sun:    diffuse * N.L * sun.color + specular * (N.H)^e * sun.color
 //          + light i < count, when the fragment is within its radius and cone:
@@ -20,6 +22,21 @@
 //   The sun's direction points from the surface towards the sun and is
 //   normalised here; a zero direction gives only the ambient term.
 //   The sum is written as is: no tone mapping, no gamma.
+//
+// Metallic-roughness (glTF 2.0, Appendix B), in linear radiance:
+//   colour = emissive + environmentLight(N, V, base, metallic, roughness, occlusion)
+//          + each light above and the sun: (f_diffuse + f_specular) * E * N.L
+//   E = pi * color * falloff * cone: a light of colour c makes a white
+//   Lambert surface facing it reflect c, as the Phong path's diffuse does.
+//   c_diff = base * (1 - metallic), f0 = mix(0.04, base, metallic),
+//   alpha = roughness^2 (kept above MIN_ALPHA, so that a mirror's highlight
+//   stays finite), F = f0 + (1 - f0) (1 - V.H)^5,
+//   f_diffuse = (1 - F) c_diff / pi, f_specular = F D Vis,
+//   D = alpha^2 / (pi ((N.H)^2 (alpha^2 - 1) + 1)^2),
+//   Vis = 0.5 / (N.L sqrt((N.V)^2 (1 - alpha^2) + alpha^2)
+//              + N.V sqrt((N.L)^2 (1 - alpha^2) + alpha^2)),
+//   N.V kept above MIN_NDOTV: a normal map may turn N away from the eye.
+//   Occlusion darkens only the environment's light.
 
 struct LightData {
     vec3 position;
@@ -41,6 +58,9 @@ layout(std140, binding = 3) uniform Sun {
 } sun;
 
 const float CONE_EDGE_DEGREES = 1.0;
+const float PI = 3.14159265358979;
+const float MIN_ALPHA = 1e-3;
+const float MIN_NDOTV = 1e-4;
 
 float specularExponent(float p) {
     return clamp(1000.0 / max(p, 1e-3), 1.0, 1000.0);
@@ -62,6 +82,28 @@ vec3 blinnPhong(vec3 N, vec3 L, vec3 V, vec3 radiance, vec3 diffuse, float specu
     return lit * radiance;
 }
 
+// glTF's metallic-roughness BRDF times N.L for unit N, L, V: what a unit
+// irradiance arriving along L sends towards V.
+vec3 metallicRoughness(vec3 N, vec3 L, vec3 V, vec3 base, float metallic, float roughness) {
+    float NdotL = dot(N, L);
+    if (NdotL <= 0.0)
+        return vec3(0.0);
+    vec3 H = normalize(L + V);
+    float NdotV = max(dot(N, V), MIN_NDOTV);
+    float NdotH = max(dot(N, H), 0.0);
+    float VdotH = max(dot(V, H), 0.0);
+    float alpha = max(roughness * roughness, MIN_ALPHA);
+    float alpha2 = alpha * alpha;
+    vec3 f0 = mix(vec3(0.04), base, metallic);
+    vec3 F = f0 + (1.0 - f0) * pow(1.0 - VdotH, 5.0);
+    float d = NdotH * NdotH * (alpha2 - 1.0) + 1.0;
+    float D = alpha2 / (PI * d * d);
+    float Vis = 0.5 / (NdotL * sqrt(NdotV * NdotV * (1.0 - alpha2) + alpha2) +
+                       NdotV * sqrt(NdotL * NdotL * (1.0 - alpha2) + alpha2));
+    vec3 diffuse = (1.0 - F) * base * (1.0 - metallic) / PI;
+    return (diffuse + F * D * Vis) * NdotL;
+}
+
 // 1 inside the cone, 0 outside, a smoothstep across its last degree.
 float coneFactor(vec4 direction, vec3 fromLight) {
     float halfAngle = direction.w;
@@ -74,6 +116,34 @@ float coneFactor(vec4 direction, vec3 fromLight) {
     return smoothstep(cos(radians(halfAngle)), cos(radians(inner)), cosAxis);
 }
 
+// What every light's term needs of the fragment: world position P, world
+// unit normal N, unit vector V towards the eye, and the material of its
+// shading model: Blinn-Phong's diffuse colour, specular strength and
+// exponent and ambient colour, or metallic-roughness's base colour (in
+// `diffuse`), metallic, roughness, occlusion and emitted radiance.
+struct Surface {
+    vec3 P;
+    vec3 N;
+    vec3 V;
+    vec3 diffuse;
+    float specular;
+    float exponent;
+    vec3 ambient;
+    bool metallicRoughness;
+    float metallic;
+    float roughness;
+    float occlusion;
+    vec3 emissive;
+};
+
+// Light arriving along unit L with the given colour, as the surface's
+// shading model reflects it.
+vec3 reflected(Surface s, vec3 L, vec3 radiance) {
+    if (s.metallicRoughness)
+        return metallicRoughness(s.N, L, s.V, s.diffuse, s.metallic, s.roughness) * (PI * radiance);
+    return blinnPhong(s.N, L, s.V, radiance, s.diffuse, s.specular, s.exponent);
+}
+
 // Most lights are small and far from most fragments: this turns them away
 // on the squared distance, before anything else of theirs is read or a root
 // taken. A fragment it lets through still meets pointLight's exact tests;
@@ -84,9 +154,9 @@ bool mayReach(vec3 position, float radius, vec3 P) {
     return radius > 0.0 && dot(toLight, toLight) < radius * radius;
 }
 
-vec3 pointLight(LightData light, vec3 P, vec3 N, vec3 V, vec3 diffuse, float specular, float exponent) {
+vec3 pointLight(LightData light, Surface s) {
     float radius = light.attenuation.x;
-    vec3 toLight = light.position - P;
+    vec3 toLight = light.position - s.P;
     float d = length(toLight);
     // Written so that a NaN radius also lights nothing.
     if (!(d < radius) || d <= 0.0)
@@ -98,38 +168,52 @@ vec3 pointLight(LightData light, vec3 P, vec3 N, vec3 V, vec3 diffuse, float spe
     float q = d / radius;
     float window = clamp(1.0 - q * q * q * q, 0.0, 1.0);
     float falloff = window * window / (1.0 + light.attenuation.y * d + light.attenuation.z * d * d);
-    return blinnPhong(N, L, V, light.color * (falloff * cone), diffuse, specular, exponent);
+    return reflected(s, L, light.color * (falloff * cone));
 }
 
-vec3 sunLight(vec3 N, vec3 V, vec3 diffuse, float specular, float exponent) {
+vec3 sunLight(Surface s) {
     float len = length(sun.direction);
     if (!(len > 0.0))
         return vec3(0.0);
-    return blinnPhong(N, sun.direction / len, V, sun.color, diffuse, specular, exponent);
+    return reflected(s, sun.direction / len, sun.color);
 }
 
-// What every light's term needs of the fragment: world position P, world
-// unit normal N, unit vector V towards the eye, and the material.
-struct Surface {
-    vec3 P;
-    vec3 N;
-    vec3 V;
-    vec3 diffuse;
-    float specular;
-    float exponent;
-};
-
-// p = Material.p, eye in world space.
-Surface surfaceAt(vec3 P, vec3 N, vec3 diffuse, float p, float specular, vec3 eye) {
+// The unit vector from P towards the eye, or N where they meet.
+vec3 towardsEye(vec3 P, vec3 N, vec3 eye) {
     vec3 toEye = eye - P;
     float eyeDistance = length(toEye);
-    vec3 V = eyeDistance > 0.0 ? toEye / eyeDistance : N;
-    return Surface(P, N, V, diffuse, specular, specularExponent(p));
+    return eyeDistance > 0.0 ? toEye / eyeDistance : N;
 }
 
+// p = Material.p, eye in world space.
+Surface surfaceAt(vec3 P, vec3 N, vec3 diffuse, float p, vec3 ambient, float specular, vec3 eye) {
+    return Surface(P, N, towardsEye(P, N, eye), diffuse, specular, specularExponent(p), ambient, false, 0.0, 0.0,
+                   0.0, vec3(0.0));
+}
+
+Surface metallicRoughnessSurfaceAt(vec3 P, vec3 N, vec3 base, float metallic, float roughness, float occlusion,
+                                   vec3 emissive, vec3 eye) {
+    return Surface(P, N, towardsEye(P, N, eye), base, 0.0, 1.0, vec3(0.0), true, metallic, roughness, occlusion,
+                   emissive);
+}
+
+// ---- Environment stand-in: a constant neutral sky, until the prefiltered
+// environment replaces it.
+uniform float environmentStrength;
+const vec3 NEUTRAL_ENVIRONMENT = vec3(0.25);
+vec3 environmentLight(vec3 n, vec3 v, vec3 baseColor, float metallic, float roughness, float occlusion) {
+    vec3 f0 = mix(vec3(0.04), baseColor, metallic);
+    vec3 albedo = baseColor * (1.0 - metallic) + f0;
+    return albedo * NEUTRAL_ENVIRONMENT * occlusion * environmentStrength;
+}
+// ---- end of the environment stand-in
+
 // The colour before any point or spot light.
-vec3 ambientAndSun(Surface s, vec3 ambient) {
-    return ambient * sun.color + sunLight(s.N, s.V, s.diffuse, s.specular, s.exponent);
+vec3 ambientAndSun(Surface s) {
+    vec3 unlit = s.metallicRoughness
+                     ? s.emissive + environmentLight(s.N, s.V, s.diffuse, s.metallic, s.roughness, s.occlusion)
+                     : s.ambient * sun.color;
+    return unlit + sunLight(s);
 }
 
 bool mayReachLight(int i, vec3 P) {
@@ -142,15 +226,14 @@ vec3 addLights(vec3 colour, Surface s, int base, uint reaching) {
     while (reaching != 0u) {
         int i = base + findLSB(reaching);
         reaching &= reaching - 1u;
-        colour += pointLight(light_block.lights[i], s.P, s.N, s.V, s.diffuse, s.specular, s.exponent);
+        colour += pointLight(light_block.lights[i], s);
     }
     return colour;
 }
 
-// P world position, N world unit normal, p = Material.p, eye in world space.
-vec3 shade(vec3 P, vec3 N, vec3 diffuse, float p, vec3 ambient, float specular, vec3 eye) {
-    Surface s = surfaceAt(P, N, diffuse, p, specular, eye);
-    vec3 colour = ambientAndSun(s, ambient);
+// Every light's term at the surface.
+vec3 shade(Surface s) {
+    vec3 colour = ambientAndSun(s);
     // A SIMD rasteriser runs an `if`'s body whenever any fragment of its group
     // takes it, but a loop only while one still wants another turn: so the
     // lights that may reach are noted in a bit set, 32 at a time, and then
@@ -160,10 +243,15 @@ vec3 shade(vec3 P, vec3 N, vec3 diffuse, float p, vec3 ambient, float specular, 
         uint reaching = 0u;
         int end = min(base + 32, n);
         for (int i = base; i < end; ++i)
-            reaching |= uint(mayReachLight(i, P)) << uint(i - base);
+            reaching |= uint(mayReachLight(i, s.P)) << uint(i - base);
         colour = addLights(colour, s, base, reaching);
     }
     return colour;
+}
+
+// P world position, N world unit normal, p = Material.p, eye in world space.
+vec3 shade(vec3 P, vec3 N, vec3 diffuse, float p, vec3 ambient, float specular, vec3 eye) {
+    return shade(surfaceAt(P, N, diffuse, p, ambient, specular, eye));
 }
 
 // ---- G-buffer entry point
@@ -201,9 +289,8 @@ int tileOf(vec2 uv) {
 // that may reach a fragment of the tile, in the same ascending order: the
 // same sum. Every fragment of a tile walks the same list, so the walk takes
 // a group of fragments as many turns as the list is long, and no more.
-vec3 shade(vec3 P, vec3 N, vec3 diffuse, float p, vec3 ambient, float specular, vec3 eye, int tile) {
-    Surface s = surfaceAt(P, N, diffuse, p, specular, eye);
-    vec3 colour = ambientAndSun(s, ambient);
+vec3 shade(Surface s, int tile) {
+    vec3 colour = ambientAndSun(s);
     int words = wordsPerTile();
     for (int w = 0; w < words; ++w) {
         uint listed = texelFetch(tileLights, tile + w).r;
@@ -211,11 +298,26 @@ vec3 shade(vec3 P, vec3 N, vec3 diffuse, float p, vec3 ambient, float specular, 
         while (listed != 0u) {
             int b = findLSB(listed);
             listed &= listed - 1u;
-            reaching |= uint(mayReachLight(32 * w + b, P)) << uint(b);
+            reaching |= uint(mayReachLight(32 * w + b, s.P)) << uint(b);
         }
         colour = addLights(colour, s, 32 * w, reaching);
     }
     return colour;
+}
+
+// The pixel's surface as the geometry pass stored it (gshader.frag and
+// gshader_pbr.frag say how): gPosition's w is 0 for Blinn-Phong, else
+// 1 + metallic + 256 roughness + 65536 occlusion in 255ths.
+Surface storedSurface(vec3 N) {
+    vec4 position = texture(gPosition, uv);
+    vec4 diffuseP = texture(gDiffuseP, uv);
+    vec4 ambientSpecular = texture(gAmbientSpecular, uv);
+    if (position.w == 0.0)
+        return surfaceAt(position.xyz, N, diffuseP.rgb, diffuseP.a, ambientSpecular.rgb, ambientSpecular.a, eye);
+    uint bits = uint(position.w) - 1u;
+    vec3 factors = vec3(uvec3(bits, bits >> 8u, bits >> 16u) & 255u) / 255.0;
+    return metallicRoughnessSurfaceAt(position.xyz, N, diffuseP.rgb, factors.x, factors.y, factors.z,
+                                      ambientSpecular.rgb * diffuseP.a, eye);
 }
 
 void main() {
@@ -225,9 +327,5 @@ void main() {
         fragColor = vec4(0.0, 0.0, 0.0, 1.0);
         return;
     }
-    vec4 diffuseP = texture(gDiffuseP, uv);
-    vec4 ambientSpecular = texture(gAmbientSpecular, uv);
-    vec3 colour = shade(texture(gPosition, uv).xyz, normalize(N), diffuseP.rgb, diffuseP.a,
-                        ambientSpecular.rgb, ambientSpecular.a, eye, tileOf(uv));
-    fragColor = vec4(colour, 1.0);
+    fragColor = vec4(shade(storedSurface(normalize(N)), tileOf(uv)), 1.0);
 }

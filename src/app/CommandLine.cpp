@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 namespace {
@@ -10,7 +11,8 @@ namespace {
 // The largest number of frames: nine digits, as parseCount reads.
 constexpr unsigned int maxFrames = 999999999;
 
-const std::set<std::string> knownOptions = {"--lights", "--frames", "--stats", "--screenshot", "--gl-debug"};
+const std::set<std::string> knownOptions = {"--lights", "--frames",  "--stats",
+                                            "--screenshot", "--gl-debug", "--shading", "--tone-map"};
 
 bool isOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
@@ -115,6 +117,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int 
             if (!endsWith(value, ".png") || endsWith(value, "/.png") || value == ".png")
                 return refuse("--screenshot writes a PNG file, its name ending in .png, not '" + value + "'");
             line.screenshotPath = value;
+        } else if (name == "--shading") {
+            if (!walk.valueOf(arg, name, value) || (value != "phong" && value != "pbr"))
+                return refuse("--shading takes phong or pbr" + (value.empty() ? "" : ", not '" + value + "'"));
+            line.forcePbr = value == "pbr";
+        } else if (name == "--tone-map") {
+            const bool hasValue = walk.valueOf(arg, name, value);
+            const std::optional<ToneMap> toneMap = toneMapNamed(value);
+            if (!hasValue || !toneMap)
+                return refuse("--tone-map takes none, neutral or aces" + (value.empty() ? "" : ", not '" + value + "'"));
+            line.toneMap = *toneMap;
         } else {
             return refuse("unknown option '" + arg + "'");
         }
@@ -125,7 +137,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int 
 }
 
 std::string usageLine() {
-    return "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [MODEL.obj | MODEL.gltf | MODEL.glb]";
+    return "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [--shading phong|pbr] [--tone-map none|neutral|aces] [MODEL.obj | MODEL.gltf | MODEL.glb]";
 }
 
 std::string helpText(unsigned int maxLights) {
@@ -145,6 +157,13 @@ std::string helpText(unsigned int maxLights) {
            "               write the last frame's picture (after the first without --frames)\n"
            "               as PNG, without the panel, and exit\n"
            "  --gl-debug   print the GL driver's debug messages on standard error\n"
+           "  --shading phong|pbr\n"
+           "               how an OBJ model's materials are lit: the Blinn-Phong model (the\n"
+           "               default) or, mapped from its MTL file, glTF's metallic-roughness\n"
+           "               model in linear light; glTF models always use the latter\n"
+           "  --tone-map none|neutral|aces\n"
+           "               the curve that brings the metallic-roughness model's linear light\n"
+           "               into the window's range (default neutral: Khronos PBR Neutral)\n"
            "  --help       print this and exit\n"
            "\n"
            "Keys: 1 lit picture, 2 world positions, 3 normals, 4 diffuse colour,\n"

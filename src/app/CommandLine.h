@@ -1,8 +1,11 @@
 #pragma once
 // The program's command line: `deferred [--lights N] [--frames N [--stats]]
-// [--screenshot FILE.png] [--gl-debug] [MODEL.obj]` and `--help`. Parsed
+// [--screenshot FILE.png] [--gl-debug] [--shading pbr] [--tone-map NAME]
+// [MODEL]` and `--help`. Parsed
 // before anything else starts, so that a mistake is
 // reported without a window ever opening.
+
+#include "Shading.h"
 
 #include <string>
 #include <vector>
@@ -21,6 +24,8 @@ struct CommandLine {
     bool stats = false;         // print the frames' timings at the end
     std::string screenshotPath; // empty: none; without frames, after the first
     bool glDebug = false;       // a debug context, its messages on standard error
+    bool forcePbr = false;      // --shading pbr: an OBJ's materials by the metallic-roughness model
+    ToneMap toneMap = ToneMap::Neutral;
     std::string error;     // one line, without its newline
 };
 
@@ -29,7 +34,8 @@ struct CommandLine {
 CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int maxLights);
 
 // "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png]
-// [--gl-debug] [MODEL.obj]", without a newline.
+// [--gl-debug] [--shading phong|pbr] [--tone-map none|neutral|aces] [MODEL...]",
+// without a newline.
 std::string usageLine();
 // The usage line, the options and the keys, each line ending in a newline.
 std::string helpText(unsigned int maxLights);

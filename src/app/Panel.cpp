@@ -62,7 +62,7 @@ Panel::~Panel() {
     ImGui::DestroyContext();
 }
 
-void Panel::draw(const TimingLog& timings, float& flySpeed) {
+void Panel::draw(const TimingLog& timings, float& flySpeed, ShadingSettings& shading) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
@@ -72,6 +72,7 @@ void Panel::draw(const TimingLog& timings, float& flySpeed) {
         timingsSection(timings);
         sceneSection();
         cameraSection(flySpeed);
+        shadingSection(shading);
     }
     ImGui::End();
     ImGui::Render();
@@ -125,4 +126,17 @@ void Panel::cameraSection(float& flySpeed) {
     if (ImGui::DragFloat3("camera", glm::value_ptr(position), 0.01f))
         camera->e_position() = position;
     ImGui::DragFloat("fly speed", &flySpeed, 0.01f, 0.0f, FLT_MAX, "%.2f units/s");
+}
+
+void Panel::shadingSection(ShadingSettings& shading) {
+    ImGui::Separator();
+    ImGui::Checkbox("metallic-roughness for OBJ", &shading.forcePbr);
+    int toneMap = static_cast<int>(shading.toneMap);
+    const char* names[toneMapCount];
+    for (int i = 0; i < toneMapCount; ++i)
+        names[i] = toneMapName(static_cast<ToneMap>(i));
+    if (ImGui::Combo("tone mapping", &toneMap, names, toneMapCount))
+        shading.toneMap = static_cast<ToneMap>(toneMap);
+    ImGui::SliderFloat("exposure", &shading.exposure, 0.0f, 8.0f, "%.2f", ImGuiSliderFlags_Logarithmic);
+    ImGui::SliderFloat("environment", &shading.environmentStrength, 0.0f, 4.0f, "%.2f");
 }

@@ -10,9 +10,11 @@
 #include <vector>
 
 // The parts of a frame that are timed, in the order a frame runs them.
-enum class Pass { Uploads, Geometry, Lighting, DepthCopy, Markers };
-constexpr std::size_t passCount = 5;
-// "uploads, tile lists", "geometry", "lighting", "depth copy", "markers".
+// Frames of the Phong model alone leave the blend and tone-mapping passes empty.
+enum class Pass { Uploads, Geometry, Lighting, Blend, ToneMap, DepthCopy, Markers };
+constexpr std::size_t passCount = 7;
+// "uploads, tile lists", "geometry", "lighting", "blend", "tone mapping",
+// "depth copy", "markers".
 const char* passName(Pass pass);
 
 // Hands out the query slots of the frames in flight. Frame f writes its

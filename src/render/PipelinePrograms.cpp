@@ -31,6 +31,8 @@ ShaderProgram makeGeometryProgram() {
 
 ShaderProgram makeLightingProgram() { return makeGBufferReader("shaders/lighting.frag"); }
 
+ShaderProgram makeToneMapProgram() { return makeProgram("shaders/quad.vert", "shaders/tonemap.frag"); }
+
 ShaderProgram makeGBufferViewProgram() { return makeGBufferReader("shaders/gbuffer_view.frag"); }
 
 ShaderProgram makeDepthCopyProgram() {

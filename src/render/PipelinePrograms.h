@@ -14,6 +14,9 @@
 ShaderProgram makeGeometryProgram();
 // quad.vert and lighting.frag, reading the G-buffer (bindGBufferSamplers).
 ShaderProgram makeLightingProgram();
+// quad.vert and tonemap.frag, which reads the radiance target on
+// radianceUnit; the caller sets "exposure" and "toneMap" (a ToneMap).
+ShaderProgram makeToneMapProgram();
 // quad.vert and gbuffer_view.frag, reading the G-buffer as the lighting
 // program does; the caller sets "target", "boundsMin" and "boundsSize".
 ShaderProgram makeGBufferViewProgram();

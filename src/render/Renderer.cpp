@@ -123,11 +123,12 @@ bool hasStorage(const Texture& target) {
 // and the driver refuses their combination.
 std::string missingTargets(const GBuffer& g) {
     const std::pair<const Texture*, std::string> targets[] = {
-        {&g.position, "position RGB32F"},
+        {&g.position, "position RGBA32F"},
         {&g.normal, "normal RGB16F"},
         {&g.diffuseP, "diffuse RGBA16F"},
         {&g.ambientSpecular, "ambient/specular RGBA8"},
         {&g.depth, std::string("depth ") + g.depthFormat.name},
+        {&g.radiance, "radiance RGBA16F"},
     };
     std::string without;
     std::string all;
@@ -148,16 +149,19 @@ GBuffer::GBuffer(int width, int height, const DepthStencil& window)
       height(height),
       framebuffer(colourAttachments, 4),
       // Each target attaches itself to the framebuffer bound just above.
-      position(width, height, GL_COLOR_ATTACHMENT0, 0, GL_RGB32F, GL_RGB, GL_FLOAT),
+      position(width, height, GL_COLOR_ATTACHMENT0, 0, GL_RGBA32F, GL_RGBA, GL_FLOAT),
       normal(width, height, GL_COLOR_ATTACHMENT1, 1, GL_RGB16F, GL_RGB, GL_FLOAT),
       diffuseP(width, height, GL_COLOR_ATTACHMENT2, 2, GL_RGBA16F, GL_RGBA, GL_FLOAT),
       ambientSpecular(width, height, GL_COLOR_ATTACHMENT3, 3, GL_RGBA8, GL_RGBA, GL_FLOAT),
       depthFormat(depthTargetFor(window)),
       depth(width, height, depthFormat.attachment, depthCopyUnit, static_cast<int>(depthFormat.internalFormat),
-            static_cast<int>(depthFormat.format), depthFormat.dataType) {
+            static_cast<int>(depthFormat.format), depthFormat.dataType),
+      depthBlits(depthStencilOf(framebuffer.handler) == window && !windowIsMultisampled()),
+      radianceFramebuffer(colourAttachments, 1),
+      radiance(width, height, GL_COLOR_ATTACHMENT0, radianceUnit, GL_RGBA16F, GL_RGBA, GL_FLOAT) {
+    glFramebufferTexture(GL_FRAMEBUFFER, depthFormat.attachment, depth.handler, 0);
+    checkFramebufferComplete(radianceFramebuffer.handler, "radiance target", missingTargets(*this));
     checkFramebufferComplete(framebuffer.handler, "G-buffer", missingTargets(*this));
-    // What the driver made of the sized format, against what the window holds.
-    depthBlits = depthStencilOf(framebuffer.handler) == window && !windowIsMultisampled();
     FBO::useDefault(GL_FRAMEBUFFER);
 }
 
@@ -170,6 +174,7 @@ Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::strin
       sunBuffer(blockBufferSize(sizeof(Sun)), 3),
       gBuffer(std::make_unique<GBuffer>(framebufferWidth, framebufferHeight, depthStencilOf(0))),
       lightingProgram(makeLightingProgram()),
+      toneMapProgram(makeToneMapProgram()),
       viewProgram(makeGBufferViewProgram()),
       depthCopyProgram(makeDepthCopyProgram()),
       quad(makeFullScreenQuad()),
@@ -193,7 +198,13 @@ void Renderer::frame() {
     timer.beginFrame();
     timer.measure(Pass::Uploads, [this] { uploadBlocksAndTileLists(); });
     timer.measure(Pass::Geometry, [this] { geometryPass(); });
-    timer.measure(Pass::Lighting, [this] { lightingPass(); });
+    // The G-buffer views show what is stored, untouched by tone mapping.
+    const bool linear = linearFrames() && view == GBufferView::Lit;
+    timer.measure(Pass::Lighting, [this, linear] { linear ? linearLightingPass() : lightingPass(); });
+    timer.measure(Pass::ToneMap, [this, linear] {
+        if (linear)
+            toneMapPass();
+    });
     timer.measure(Pass::DepthCopy, [this] { copyDepth(); });
     timer.measure(Pass::Markers, [this] { bulbPass(); });
     timer.endFrame();
@@ -217,6 +228,8 @@ void Renderer::geometryPass() {
     scene.render(geometryProgram, materialBuffer);
 }
 
+bool Renderer::linearFrames() const { return shading.forcePbr; }
+
 void Renderer::lightingPass() {
     FBO::useDefault(GL_FRAMEBUFFER);
     useShadingProgram();
@@ -228,6 +241,36 @@ void Renderer::lightingPass() {
     gBuffer->diffuseP.use();
     gBuffer->ambientSpecular.use();
     lightTiles.use();
+    quad.render();
+}
+
+// The lighting pass into the radiance target, whose depth is the scene's:
+// the quad must neither test against it nor overwrite it, so the depth test
+// is off while it draws.
+void Renderer::linearLightingPass() {
+    gBuffer->radianceFramebuffer.use(GL_FRAMEBUFFER);
+    lightingProgram.use();
+    glUniform1f(static_cast<GLint>(lightingProgram.getUniformLoc("environmentStrength")), shading.environmentStrength);
+    glClear(GL_COLOR_BUFFER_BIT);
+    gBuffer->position.use();
+    gBuffer->normal.use();
+    gBuffer->diffuseP.use();
+    gBuffer->ambientSpecular.use();
+    lightTiles.use();
+    glDisable(GL_DEPTH_TEST);
+    quad.render();
+    glEnable(GL_DEPTH_TEST);
+}
+
+// The radiance target through exposure, the tone-mapping curve and the sRGB
+// encoding into the window, whose depth the depth copy then writes.
+void Renderer::toneMapPass() {
+    FBO::useDefault(GL_FRAMEBUFFER);
+    toneMapProgram.use();
+    glUniform1f(static_cast<GLint>(toneMapProgram.getUniformLoc("exposure")), shading.exposure);
+    glUniform1i(static_cast<GLint>(toneMapProgram.getUniformLoc("toneMap")), static_cast<GLint>(shading.toneMap));
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gBuffer->radiance.use();
     quad.render();
 }
 

@@ -12,6 +12,7 @@
 #include "Model.h"
 #include "PassTimer.h"
 #include "Scene.h"
+#include "Shading.h"
 #include "Shader.h"
 #include "Texture.h"
 #include "TileLightLists.h"
@@ -31,7 +32,7 @@ struct GBuffer {
     int width;
     int height;
     FBO framebuffer;
-    Texture position;        // unit 0, RGB32F
+    Texture position;        // unit 0, RGBA32F: w is the pixel's shading model
     Texture normal;          // unit 1, RGB16F
     Texture diffuseP;        // unit 2, RGBA16F
     Texture ambientSpecular; // unit 3, RGBA8
@@ -40,6 +41,11 @@ struct GBuffer {
     // The G-buffer's depth and stencil match the window's, as a blit of
     // depth requires; otherwise the depth-copy pass writes the window's depth.
     bool depthBlits;
+    // Where frames of the metallic-roughness model sum their linear light:
+    // the radiance target with the G-buffer's depth, which the blend pass
+    // tests against.
+    FBO radianceFramebuffer;
+    Texture radiance; // unit radianceUnit, RGBA16F
 };
 
 class Renderer {
@@ -62,11 +68,18 @@ public:
 
     // One frame: block uploads and the tile light lists, geometry pass,
     // lighting pass, depth copy, bulb pass, each timed by `passTimer()`.
-    // The caller swaps buffers.
+    // Linear frames light into the radiance target and tone-map it into the
+    // window before the depth copy. The caller swaps buffers.
     void frame();
 
     // Takes effect in the next frame; the bulb pass draws on top in every view.
     void setView(GBufferView shown) { view = shown; }
+    // Takes effect in the next frame.
+    void setShading(const ShadingSettings& settings) { shading = settings; }
+    const ShadingSettings& shadingSettings() const { return shading; }
+    // Whether frames light in linear space and tone-map: when some model is
+    // drawn by the metallic-roughness model.
+    bool linearFrames() const;
 
     Scene& demoScene() { return scene; }
     // The scene's vertices in world space, as placed at construction.
@@ -80,7 +93,9 @@ private:
     void uploadBlocksAndTileLists();
     void geometryPass();
     void lightingPass();
+    void linearLightingPass();
     void useShadingProgram();
+    void toneMapPass();
     void copyDepth();
     void depthCopyPass();
     void bulbPass();
@@ -94,6 +109,7 @@ private:
     UBO sunBuffer;
     std::unique_ptr<GBuffer> gBuffer;
     ShaderProgram lightingProgram;
+    ShaderProgram toneMapProgram;
     TileLightLists lightTiles;
     ShaderProgram viewProgram;
     ShaderProgram depthCopyProgram;
@@ -101,4 +117,5 @@ private:
     ShaderProgram bulbProgram;
     PassTimer timer;
     GBufferView view = GBufferView::Lit;
+    ShadingSettings shading;
 };

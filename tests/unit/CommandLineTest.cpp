@@ -48,6 +48,35 @@ INSTANTIATE_TEST_SUITE_P(
                       Accepted{"SpacesInPath", {"my models/a b.obj"}, "my models/a b.obj", 0}),
     [](const ::testing::TestParamInfo<Accepted>& info) { return std::string(info.param.name); });
 
+struct ShadingCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool forcePbr;
+    ToneMap toneMap;
+};
+
+void PrintTo(const ShadingCase& c, std::ostream* os) { *os << c.name; }
+
+class ShadingLine : public ::testing::TestWithParam<ShadingCase> {};
+
+TEST_P(ShadingLine, ChoosesTheShadingModelAndTheToneMapping) {
+    const ShadingCase& c = GetParam();
+    const CommandLine line = parseCommandLine(c.args, maxLights);
+    ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+    EXPECT_EQ(line.forcePbr, c.forcePbr);
+    EXPECT_EQ(line.toneMap, c.toneMap);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShadingLine,
+    ::testing::Values(ShadingCase{"Defaults", {"a.obj"}, false, ToneMap::Neutral},
+                      ShadingCase{"Pbr", {"--shading", "pbr", "a.obj"}, true, ToneMap::Neutral},
+                      ShadingCase{"PhongJoined", {"--shading=phong"}, false, ToneMap::Neutral},
+                      ShadingCase{"Aces", {"--tone-map", "aces"}, false, ToneMap::Aces},
+                      ShadingCase{"NoneJoinedWithPbr", {"--tone-map=none", "--shading=pbr"}, true, ToneMap::None},
+                      ShadingCase{"NeutralByName", {"--tone-map", "neutral"}, false, ToneMap::Neutral}),
+    [](const ::testing::TestParamInfo<ShadingCase>& info) { return std::string(info.param.name); });
+
 struct Refused {
     const char* name;
     std::vector<std::string> args;

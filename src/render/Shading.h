@@ -1,0 +1,26 @@
+#pragma once
+// How the renderer shades and shows a frame: which model draws an OBJ's
+// materials, and how the linear picture of the metallic-roughness model
+// reaches the 8-bit window.
+
+#include <optional>
+#include <string>
+
+// The curve from linear radiance (times the exposure) to the window's range.
+enum class ToneMap { None, Neutral, Aces };
+constexpr int toneMapCount = 3;
+
+// "none", "neutral", "aces": the names --tone-map takes and the panel shows.
+const char* toneMapName(ToneMap toneMap);
+// The curve of that name; none for any other text.
+std::optional<ToneMap> toneMapNamed(const std::string& name);
+
+struct ShadingSettings {
+    // Draws every material with a metallic-roughness description (an OBJ's
+    // MTL mapped onto one) by that model; otherwise only glTF's are.
+    bool forcePbr = false;
+    ToneMap toneMap = ToneMap::Neutral;
+    float exposure = 1.0f;
+    // Scales the environment's light; 0 turns it off.
+    float environmentStrength = 1.0f;
+};
