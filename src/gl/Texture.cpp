@@ -160,6 +160,14 @@ Texture::Texture(unsigned int width, unsigned int height, unsigned int attachmen
     textures.created(handler);
 }
 
+Texture::Texture(unsigned int type, const TextureStorage& storage) : type(type) {
+    glActiveTexture(GL_TEXTURE0 + type);
+    glGenTextures(1, &handler);
+    glBindTexture(GL_TEXTURE_2D, handler);
+    glTexStorage2D(GL_TEXTURE_2D, storage.levels, storage.internalFormat, storage.width, storage.height);
+    textures.created(handler);
+}
+
 Texture::Texture(const Texture& other) : handler(other.handler), type(other.type) { textures.copied(handler); }
 
 Texture& Texture::operator=(const Texture& other) {

@@ -20,6 +20,13 @@ struct DecodedImage;
 // colours that GL decodes to linear before filtering (GL_SRGB8_ALPHA8).
 enum class TexelEncoding { Linear, Srgb };
 
+// The immutable storage of a texture that passes render into level by level.
+struct TextureStorage {
+    int width, height;
+    int levels; // 1 for the base level alone
+    unsigned int internalFormat;
+};
+
 class Texture {
 public:
     static std::map<int, int> handler_count;
@@ -43,6 +50,10 @@ public:
     // texture bound on whichever unit is active. Never entered by name.
     Texture(unsigned int width, unsigned int height, unsigned int attachment, unsigned int type,
             int internalFormat, int format, unsigned int dataType);
+    // Empty storage (glTexStorage2D) bound on unit GL_TEXTURE0 + `type`,
+    // which it leaves active, with GL's default sampling parameters for the
+    // owner to set. Never entered by name.
+    Texture(unsigned int type, const TextureStorage& storage);
     // A copy shares the texture; the last holder deletes it (glDeleteTextures)
     // and erases every file name entered for it.
     Texture(const Texture& other);

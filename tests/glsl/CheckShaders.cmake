@@ -9,7 +9,54 @@
 #   cmake -DVALIDATOR=<glslangValidator> -DSOURCE=<checkout> -DWORK=<dir> -P CheckShaders.cmake
 # Only the files named:
 #   cmake -DVALIDATOR=<glslangValidator> "-DFILES=<a>;<b>" -P CheckShaders.cmake
+#
+# A source that names libraries (`#pragma library "NAME"`, a file beside it)
+# is checked as the program compiles it: each such line replaced by the
+# library's text between #line directives that number it as source string
+# 1, 2, ..., as ShaderProgram::load does (readShaderSource); the composed
+# file goes into WORK/composed/.
 set(stages vert frag comp geom tesc tese)
+if(NOT DEFINED WORK)
+  set(WORK "${CMAKE_CURRENT_BINARY_DIR}/glsl-check")
+endif()
+
+# Sets `out` to the source at `path` with its libraries spliced in, and
+# `legend` to a line naming each library's source string.
+function(compose_source out legend path)
+  file(READ "${path}" text)
+  get_filename_component(folder "${path}" DIRECTORY)
+  set(pattern "[ \t]*#[ \t]*pragma[ \t]+library[ \t]+\"([^\"]+)\"[ \t]*\r?\n")
+  set(composed "")
+  set(named "")
+  set(number 0)
+  set(line 1)
+  while(text MATCHES "(^|\n)(${pattern})")
+    set(directive "${CMAKE_MATCH_2}")
+    set(library "${folder}/${CMAKE_MATCH_3}")
+    string(FIND "${text}" "${directive}" at)
+    string(SUBSTRING "${text}" 0 ${at} before)
+    string(LENGTH "${directive}" length)
+    math(EXPR rest "${at} + ${length}")
+    string(SUBSTRING "${text}" ${rest} -1 text)
+    string(REGEX REPLACE "[^\n]" "" newlines "${before}")
+    string(LENGTH "${newlines}" passed)
+    math(EXPR line "${line} + ${passed}")
+    math(EXPR number "${number} + 1")
+    math(EXPR next "${line} + 1")
+    set(body "")
+    if(EXISTS "${library}")
+      file(READ "${library}" body)
+    endif()
+    if(NOT body STREQUAL "" AND NOT body MATCHES "\n$")
+      string(APPEND body "\n")
+    endif()
+    string(APPEND composed "${before}#line 1 ${number}\n${body}#line ${next} 0\n")
+    string(APPEND named "${library} is source string ${number}\n")
+    set(line ${next})
+  endwhile()
+  set(${out} "${composed}${text}" PARENT_SCOPE)
+  set(${legend} "${named}" PARENT_SCOPE)
+endfunction()
 
 function(glob_shaders out dir)
   set(found "")
@@ -60,10 +107,17 @@ foreach(path ${FILES})
     math(EXPR refused "${refused} + 1")
     continue()
   endif()
-  execute_process(COMMAND "${VALIDATOR}" --glsl-version 460 "${path}"
+  compose_source(source legend "${path}")
+  set(checked "${path}")
+  if(NOT legend STREQUAL "")
+    get_filename_component(name "${path}" NAME)
+    set(checked "${WORK}/composed/${name}")
+    file(WRITE "${checked}" "${source}")
+  endif()
+  execute_process(COMMAND "${VALIDATOR}" --glsl-version 460 "${checked}"
                   RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
   if(NOT status EQUAL 0 OR said MATCHES "WARNING|ERROR")
-    message("${path}: refused by the reference compiler:\n${said}")
+    message("${path}: refused by the reference compiler:\n${legend}${said}")
     math(EXPR refused "${refused} + 1")
   endif()
 endforeach()
