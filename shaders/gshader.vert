@@ -27,6 +27,9 @@ out vec4 vertexColour;
 // xyz along +u in world space, w the handedness of the frame in world space
 // (a mirroring model matrix turns it); zero where the mesh has no tangents.
 out vec4 worldTangent;
+// The eye is the translation of the inverse view matrix, the same for every
+// vertex; the blend pass lights with it.
+flat out vec3 eye;
 
 void main() {
     vec4 world = model * vec4(position, 1.0);
@@ -41,5 +44,6 @@ void main() {
     // bitangent, so the handedness turns with it.
     float handedness = determinant(mat3(model)) < 0.0 ? -1.0 : 1.0;
     worldTangent = vec4(mat3(model) * tangent.xyz, tangent.w * handedness);
+    eye = inverse(camera.view)[3].xyz;
     gl_Position = camera.projection * camera.view * world;
 }

@@ -29,6 +29,10 @@ ShaderProgram makeGeometryProgram() {
     return program;
 }
 
+ShaderProgram makePbrGeometryProgram() { return makeProgram("shaders/gshader.vert", "shaders/gshader_pbr.frag"); }
+
+ShaderProgram makeBlendProgram() { return makeProgram("shaders/gshader.vert", "shaders/blend.frag"); }
+
 ShaderProgram makeLightingProgram() { return makeGBufferReader("shaders/lighting.frag"); }
 
 ShaderProgram makeToneMapProgram() { return makeProgram("shaders/quad.vert", "shaders/tonemap.frag"); }

@@ -11,6 +11,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -142,6 +143,19 @@ std::string missingTargets(const GBuffer& g) {
                            : "the driver cannot make " + without + size;
 }
 
+bool hasPbrMaterials(const Scene& scene) {
+    return std::any_of(scene.models.begin(), scene.models.end(), [](const Model& m) { return m.pbr != nullptr; });
+}
+
+// The neutral sky, for scenes whose materials it can light.
+std::optional<Environment> environmentFor(const Scene& scene) {
+    if (!hasPbrMaterials(scene))
+        return std::nullopt;
+    return loadEnvironment("");
+}
+
+bool blends(const Model& model) { return model.pbr->block.alphaMode == static_cast<int>(AlphaMode::Blend); }
+
 } // namespace
 
 GBuffer::GBuffer(int width, int height, const DepthStencil& window)
@@ -167,6 +181,7 @@ GBuffer::GBuffer(int width, int height, const DepthStencil& window)
 
 Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath)
     : geometryProgram(makeGeometryProgram()),
+      pbrGeometryProgram(makePbrGeometryProgram()),
       scene(setUpScene(modelPath, placedScene)),
       cameraBuffer(blockBufferSize(sizeof(CameraData)), 0),
       materialBuffer(blockBufferSize(sizeof(Material)), 1),
@@ -175,9 +190,11 @@ Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::strin
       gBuffer(std::make_unique<GBuffer>(framebufferWidth, framebufferHeight, depthStencilOf(0))),
       lightingProgram(makeLightingProgram()),
       toneMapProgram(makeToneMapProgram()),
+      blendProgram(makeBlendProgram()),
       viewProgram(makeGBufferViewProgram()),
       depthCopyProgram(makeDepthCopyProgram()),
       quad(makeFullScreenQuad()),
+      environment(environmentFor(scene)),
       bulbProgram(makeBulbProgram()) {
     // The pool and the sun send only what changed since their last upload,
     // which may have gone to an earlier renderer's buffers.
@@ -201,6 +218,10 @@ void Renderer::frame() {
     // The G-buffer views show what is stored, untouched by tone mapping.
     const bool linear = linearFrames() && view == GBufferView::Lit;
     timer.measure(Pass::Lighting, [this, linear] { linear ? linearLightingPass() : lightingPass(); });
+    timer.measure(Pass::Blend, [this, linear] {
+        if (linear)
+            blendPass();
+    });
     timer.measure(Pass::ToneMap, [this, linear] {
         if (linear)
             toneMapPass();
@@ -220,15 +241,32 @@ void Renderer::uploadBlocksAndTileLists() {
     lightTiles.build(Camera::current()->getVP(), Light::data, Light::count, gBuffer->width, gBuffer->height);
 }
 
+// Each model by its shading model's program; BLEND materials wait for the
+// blend pass.
 void Renderer::geometryPass() {
     gBuffer->framebuffer.use(GL_FRAMEBUFFER);
     geometryProgram.use();
     // Clears all four targets to (0, 0, 0, 1): a zero normal marks "no geometry".
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    scene.render(geometryProgram, materialBuffer);
+    for (Model& model : scene.models)
+        if (!drawsPbr(model))
+            model.render(geometryProgram, materialBuffer);
+    if (!linearFrames())
+        return;
+    pbrGeometryProgram.use();
+    pbrMaterials.reset();
+    for (Model& model : scene.models)
+        if (drawsPbr(model) && !blends(model))
+            model.renderPbr(pbrGeometryProgram, pbrMaterials);
 }
 
-bool Renderer::linearFrames() const { return shading.forcePbr; }
+bool Renderer::drawsPbr(const Model& model) const {
+    return model.pbr != nullptr && (model.shading == ShadingModel::Pbr || shading.forcePbr);
+}
+
+bool Renderer::linearFrames() const {
+    return std::any_of(scene.models.begin(), scene.models.end(), [this](const Model& m) { return drawsPbr(m); });
+}
 
 void Renderer::lightingPass() {
     FBO::useDefault(GL_FRAMEBUFFER);
@@ -257,9 +295,47 @@ void Renderer::linearLightingPass() {
     gBuffer->diffuseP.use();
     gBuffer->ambientSpecular.use();
     lightTiles.use();
+    environment->bind();
     glDisable(GL_DEPTH_TEST);
     quad.render();
     glEnable(GL_DEPTH_TEST);
+}
+
+std::vector<Model*> Renderer::blendedModelsBackToFront() {
+    const glm::vec3 eye = glm::inverse(Camera::current()->getView())[3];
+    std::vector<std::pair<float, Model*>> byDistance;
+    for (Model& model : scene.models)
+        if (drawsPbr(model) && blends(model))
+            byDistance.emplace_back(glm::distance(eye, glm::vec3(model.getTransformMatrix()[3])), &model);
+    std::sort(byDistance.begin(), byDistance.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Model*> models;
+    for (const auto& [distance, model] : byDistance)
+        models.push_back(model);
+    return models;
+}
+
+// BLEND materials over the lit picture in the radiance target, each lit as
+// the lighting pass lights, furthest first (by their origins), tested
+// against the scene's depth without writing it. Puts back what the other
+// passes draw with: no blending, depth writes on.
+void Renderer::blendPass() {
+    const std::vector<Model*> models = blendedModelsBackToFront();
+    if (models.empty())
+        return;
+    gBuffer->radianceFramebuffer.use(GL_FRAMEBUFFER);
+    blendProgram.use();
+    glUniform1f(static_cast<GLint>(blendProgram.getUniformLoc("environmentStrength")), shading.environmentStrength);
+    lightTiles.use();
+    environment->bind();
+    pbrMaterials.reset();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (Model* model : models)
+        model->renderPbr(blendProgram, pbrMaterials);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
 }
 
 // The radiance target through exposure, the tone-mapping curve and the sRGB

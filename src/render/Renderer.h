@@ -7,9 +7,11 @@
 
 #include "Buffers.h"
 #include "DepthFormat.h"
+#include "Environment.h"
 #include "Framing.h"
 #include "GBufferView.h"
 #include "Model.h"
+#include "PbrMaterial.h"
 #include "PassTimer.h"
 #include "Scene.h"
 #include "Shading.h"
@@ -18,6 +20,7 @@
 #include "TileLightLists.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +83,9 @@ public:
     // Whether frames light in linear space and tone-map: when some model is
     // drawn by the metallic-roughness model.
     bool linearFrames() const;
+    // Whether `model` is drawn by the metallic-roughness model: its own
+    // choice, or every model that has such a material under forcePbr.
+    bool drawsPbr(const Model& model) const;
 
     Scene& demoScene() { return scene; }
     // The scene's vertices in world space, as placed at construction.
@@ -96,24 +102,32 @@ private:
     void linearLightingPass();
     void useShadingProgram();
     void toneMapPass();
+    void blendPass();
+    // The models of BLEND materials, furthest from the eye first.
+    std::vector<Model*> blendedModelsBackToFront();
     void copyDepth();
     void depthCopyPass();
     void bulbPass();
 
     ShaderProgram geometryProgram;
+    ShaderProgram pbrGeometryProgram;
     PlacedGeometry placedScene; // filled by the import of `scene`, from its CPU data
     Scene scene;
     UBO cameraBuffer;
     UBO materialBuffer;
     UBO lightBuffer;
     UBO sunBuffer;
+    PbrMaterialBuffer pbrMaterials;
     std::unique_ptr<GBuffer> gBuffer;
     ShaderProgram lightingProgram;
     ShaderProgram toneMapProgram;
+    ShaderProgram blendProgram;
     TileLightLists lightTiles;
     ShaderProgram viewProgram;
     ShaderProgram depthCopyProgram;
     Model quad;
+    // Prefiltered only for a scene with metallic-roughness materials.
+    std::optional<Environment> environment;
     ShaderProgram bulbProgram;
     PassTimer timer;
     GBufferView view = GBufferView::Lit;

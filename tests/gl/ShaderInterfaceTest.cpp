@@ -177,7 +177,7 @@ TEST_F(ShaderTest, EveryProgramBuildsSilentlyWithItsInterface) {
 }
 
 TEST_F(ShaderTest, LightingEquationIsAboveTheEntryPointMarker) {
-    const std::string source = readFile(sourcePath("shaders/lighting.frag").c_str());
+    const std::string source = readShaderSource(sourcePath("shaders/lighting.frag").c_str()).text;
     const std::string marker = "// ---- G-buffer entry point";
     const auto at = source.find(marker);
     ASSERT_NE(at, std::string::npos);
