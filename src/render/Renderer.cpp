@@ -143,17 +143,6 @@ std::string missingTargets(const GBuffer& g) {
                            : "the driver cannot make " + without + size;
 }
 
-bool hasPbrMaterials(const Scene& scene) {
-    return std::any_of(scene.models.begin(), scene.models.end(), [](const Model& m) { return m.pbr != nullptr; });
-}
-
-// The neutral sky, for scenes whose materials it can light.
-std::optional<Environment> environmentFor(const Scene& scene) {
-    if (!hasPbrMaterials(scene))
-        return std::nullopt;
-    return loadEnvironment("");
-}
-
 bool blends(const Model& model) { return model.pbr->block.alphaMode == static_cast<int>(AlphaMode::Blend); }
 
 } // namespace
@@ -194,7 +183,7 @@ Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::strin
       viewProgram(makeGBufferViewProgram()),
       depthCopyProgram(makeDepthCopyProgram()),
       quad(makeFullScreenQuad()),
-      environment(environmentFor(scene)),
+      environment(loadEnvironment("")),
       bulbProgram(makeBulbProgram()) {
     // The pool and the sun send only what changed since their last upload,
     // which may have gone to an earlier renderer's buffers.
@@ -295,7 +284,7 @@ void Renderer::linearLightingPass() {
     gBuffer->diffuseP.use();
     gBuffer->ambientSpecular.use();
     lightTiles.use();
-    environment->bind();
+    environment.bind();
     glDisable(GL_DEPTH_TEST);
     quad.render();
     glEnable(GL_DEPTH_TEST);
@@ -327,7 +316,7 @@ void Renderer::blendPass() {
     blendProgram.use();
     glUniform1f(static_cast<GLint>(blendProgram.getUniformLoc("environmentStrength")), shading.environmentStrength);
     lightTiles.use();
-    environment->bind();
+    environment.bind();
     pbrMaterials.reset();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

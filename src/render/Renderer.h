@@ -20,7 +20,6 @@
 #include "TileLightLists.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,8 +125,9 @@ private:
     ShaderProgram viewProgram;
     ShaderProgram depthCopyProgram;
     Model quad;
-    // Prefiltered only for a scene with metallic-roughness materials.
-    std::optional<Environment> environment;
+    // Prefiltered at start-up whatever the scene, whose models may change
+    // their shading model at any frame.
+    Environment environment;
     ShaderProgram bulbProgram;
     PassTimer timer;
     GBufferView view = GBufferView::Lit;
