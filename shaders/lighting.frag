@@ -37,6 +37,12 @@ Surface storedSurface(vec3 N) {
                                       ambientSpecular.rgb * diffuseP.a, eye);
 }
 
+// The G-buffer texel that uv samples, whose tile's lists are walked.
+ivec2 sampledTexel() {
+    ivec2 size = textureSize(gPosition, 0);
+    return min(ivec2(uv * vec2(size)), size - 1);
+}
+
 void main() {
     vec3 N = texture(gNormal, uv).xyz;
     // Cleared texels hold a zero normal: no geometry, nothing to light.
@@ -44,5 +50,5 @@ void main() {
         fragColor = vec4(0.0, 0.0, 0.0, 1.0);
         return;
     }
-    fragColor = vec4(shade(storedSurface(normalize(N)), tileOf(ivec2(gl_FragCoord.xy))), 1.0);
+    fragColor = vec4(shade(storedSurface(normalize(N)), tileOf(sampledTexel())), 1.0);
 }

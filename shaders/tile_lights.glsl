@@ -13,7 +13,7 @@ int wordsPerTile() {
     return int(texelFetch(tileLights, 1).r);
 }
 
-// The first word of the tile that holds the window's pixel.
+// The first word of the tile that holds the pixel.
 int tileOf(ivec2 pixel) {
     ivec2 tile = pixel / int(texelFetch(tileLights, 2).r);
     return TILE_HEADER + (tile.y * int(texelFetch(tileLights, 0).r) + tile.x) * wordsPerTile();
