@@ -115,7 +115,7 @@ struct MaterialSample {
     vec3 N;           // unit world normal, normal map applied; zero where degenerate
 };
 
-// Back faces of double-sided materials take the flipped normal.
+// Back faces of double-sided materials take the flipped normal and frame.
 MaterialSample sampleMaterial() {
     MaterialSample m;
     m.base = material.baseColorFactor * texel(baseColorTexture, BASE_COLOR, vec4(1.0)) * vertexColour;
@@ -127,9 +127,11 @@ MaterialSample sampleMaterial() {
     // A degenerate normal is stored as zero, as gshader.frag does.
     float len = length(worldNormal);
     vec3 N = len > 0.0 ? worldNormal / len : vec3(0.0);
-    if (material.doubleSided != 0 && !gl_FrontFacing)
-        N = -N;
     vec3 mapped = mappedNormal(N);
+    // The whole tangent frame turns with the normal, as if the back face
+    // were a front face of its own.
+    if (material.doubleSided != 0 && !gl_FrontFacing)
+        mapped = -mapped;
     m.N = len > 0.0 ? mapped : vec3(0.0);
     return m;
 }
