@@ -51,3 +51,19 @@ void drawWithPbr(Model& model, std::shared_ptr<const PbrMaterial> material) {
     model.pbr = std::move(material);
     model.shading = ShadingModel::Pbr;
 }
+
+Model facingSquare(glm::vec3 centre, float size) {
+    const float h = 0.5f * size;
+    // Counter-clockwise seen from the origin, whose +x is the screen's left.
+    const glm::vec3 corners[] = {centre + glm::vec3(h, -h, 0), centre + glm::vec3(-h, -h, 0),
+                                 centre + glm::vec3(-h, h, 0), centre + glm::vec3(h, h, 0)};
+    const glm::vec3 normals[] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+    const glm::vec2 uvs[] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    const unsigned int indices[] = {0, 1, 2, 0, 2, 3};
+    Model square(nullptr);
+    square.load_verteces(corners, 4);
+    square.load_normals(normals, 4);
+    square.load_texCoords(uvs, 4);
+    square.load_indices(indices, 6);
+    return square;
+}

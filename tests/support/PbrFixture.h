@@ -22,3 +22,7 @@ Texture solidTexture(glm::u8vec4 colour, TexelEncoding encoding, const std::stri
 
 // `model` drawn by the metallic-roughness model with `material`.
 void drawWithPbr(Model& model, std::shared_ptr<const PbrMaterial> material);
+
+// A square of side `size` centred on `centre`, facing -z (the default
+// camera, at the origin looking along +z), with texture coordinates 0 to 1.
+Model facingSquare(glm::vec3 centre, float size);
