@@ -118,9 +118,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int 
                 return refuse("--screenshot writes a PNG file, its name ending in .png, not '" + value + "'");
             line.screenshotPath = value;
         } else if (name == "--shading") {
-            if (!walk.valueOf(arg, name, value) || (value != "phong" && value != "pbr"))
+            const bool hasValue = walk.valueOf(arg, name, value);
+            line.shadingModel = shadingModelNamed(value);
+            if (!hasValue || !line.shadingModel)
                 return refuse("--shading takes phong or pbr" + (value.empty() ? "" : ", not '" + value + "'"));
-            line.forcePbr = value == "pbr";
         } else if (name == "--tone-map") {
             const bool hasValue = walk.valueOf(arg, name, value);
             const std::optional<ToneMap> toneMap = toneMapNamed(value);
@@ -158,9 +159,9 @@ std::string helpText(unsigned int maxLights) {
            "               as PNG, without the panel, and exit\n"
            "  --gl-debug   print the GL driver's debug messages on standard error\n"
            "  --shading phong|pbr\n"
-           "               how an OBJ model's materials are lit: the Blinn-Phong model (the\n"
-           "               default) or, mapped from its MTL file, glTF's metallic-roughness\n"
-           "               model in linear light; glTF models always use the latter\n"
+           "               light every material by this model: Blinn-Phong, or glTF's\n"
+           "               metallic-roughness model in linear light (an OBJ's MTL mapped\n"
+           "               onto it); by default glTF models use the latter, OBJ the former\n"
            "  --tone-map none|neutral|aces\n"
            "               the curve that brings the metallic-roughness model's linear light\n"
            "               into the window's range (default neutral: Khronos PBR Neutral)\n"

@@ -7,6 +7,7 @@
 
 #include "Shading.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ struct CommandLine {
     bool stats = false;         // print the frames' timings at the end
     std::string screenshotPath; // empty: none; without frames, after the first
     bool glDebug = false;       // a debug context, its messages on standard error
-    bool forcePbr = false;      // --shading pbr: an OBJ's materials by the metallic-roughness model
+    std::optional<ShadingModel> shadingModel; // --shading: every material by this model
     ToneMap toneMap = ToneMap::Neutral;
     std::string error;     // one line, without its newline
 };

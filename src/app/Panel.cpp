@@ -130,7 +130,10 @@ void Panel::cameraSection(float& flySpeed) {
 
 void Panel::shadingSection(ShadingSettings& shading) {
     ImGui::Separator();
-    ImGui::Checkbox("metallic-roughness for OBJ", &shading.forcePbr);
+    const char* const models[] = {"each material's own", "Blinn-Phong", "metallic-roughness"};
+    int model = shading.shadingModel ? 1 + static_cast<int>(*shading.shadingModel) : 0;
+    if (ImGui::Combo("shading", &model, models, 3))
+        shading.shadingModel = model == 0 ? std::nullopt : std::optional(static_cast<ShadingModel>(model - 1));
     int toneMap = static_cast<int>(shading.toneMap);
     const char* names[toneMapCount];
     for (int i = 0; i < toneMapCount; ++i)

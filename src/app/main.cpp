@@ -90,7 +90,7 @@ void run(GLFWwindow* window, const CommandLine& line) {
     glfwGetFramebufferSize(window, &width, &height);
     Renderer renderer(width, height, line.modelPath);
     ShadingSettings shading;
-    shading.forcePbr = line.forcePbr;
+    shading.shadingModel = line.shadingModel;
     shading.toneMap = line.toneMap;
     ExtraLights extraLights(renderer.sceneTriangles(), Renderer::demoLightCount);
     extraLights.setCount(line.extraLights);

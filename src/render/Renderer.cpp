@@ -250,7 +250,7 @@ void Renderer::geometryPass() {
 }
 
 bool Renderer::drawsPbr(const Model& model) const {
-    return model.pbr != nullptr && (model.shading == ShadingModel::Pbr || shading.forcePbr);
+    return model.pbr != nullptr && shading.shadingModel.value_or(model.shading) == ShadingModel::Pbr;
 }
 
 bool Renderer::linearFrames() const {

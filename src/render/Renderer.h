@@ -82,8 +82,9 @@ public:
     // Whether frames light in linear space and tone-map: when some model is
     // drawn by the metallic-roughness model.
     bool linearFrames() const;
-    // Whether `model` is drawn by the metallic-roughness model: its own
-    // choice, or every model that has such a material under forcePbr.
+    // Whether `model` is drawn by the metallic-roughness model: by its own
+    // choice unless the settings choose for every model. A model without
+    // such a material (the demo's) is always Blinn-Phong.
     bool drawsPbr(const Model& model) const;
 
     Scene& demoScene() { return scene; }

@@ -1,7 +1,9 @@
 #pragma once
-// How the renderer shades and shows a frame: which model draws an OBJ's
+// How the renderer shades and shows a frame: which model draws the
 // materials, and how the linear picture of the metallic-roughness model
 // reaches the 8-bit window.
+
+#include "SceneDescription.h"
 
 #include <optional>
 #include <string>
@@ -15,10 +17,15 @@ const char* toneMapName(ToneMap toneMap);
 // The curve of that name; none for any other text.
 std::optional<ToneMap> toneMapNamed(const std::string& name);
 
+// "phong", "pbr": the names --shading takes.
+const char* shadingModelName(ShadingModel model);
+std::optional<ShadingModel> shadingModelNamed(const std::string& name);
+
 struct ShadingSettings {
-    // Draws every material with a metallic-roughness description (an OBJ's
-    // MTL mapped onto one) by that model; otherwise only glTF's are.
-    bool forcePbr = false;
+    // Draws every material by this model (an OBJ's MTL mapped onto the
+    // metallic-roughness one, a glTF material onto Blinn-Phong); none: each
+    // by its own, glTF's metallic-roughness and OBJ's Blinn-Phong.
+    std::optional<ShadingModel> shadingModel;
     ToneMap toneMap = ToneMap::Neutral;
     float exposure = 1.0f;
     // Scales the environment's light; 0 turns it off.

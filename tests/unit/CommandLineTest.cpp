@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct ShadingCase {
     const char* name;
     std::vector<std::string> args;
-    bool forcePbr;
+    std::optional<ShadingModel> shadingModel;
     ToneMap toneMap;
 };
 
@@ -63,18 +64,19 @@ TEST_P(ShadingLine, ChoosesTheShadingModelAndTheToneMapping) {
     const ShadingCase& c = GetParam();
     const CommandLine line = parseCommandLine(c.args, maxLights);
     ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
-    EXPECT_EQ(line.forcePbr, c.forcePbr);
+    EXPECT_EQ(line.shadingModel, c.shadingModel);
     EXPECT_EQ(line.toneMap, c.toneMap);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShadingLine,
-    ::testing::Values(ShadingCase{"Defaults", {"a.obj"}, false, ToneMap::Neutral},
-                      ShadingCase{"Pbr", {"--shading", "pbr", "a.obj"}, true, ToneMap::Neutral},
-                      ShadingCase{"PhongJoined", {"--shading=phong"}, false, ToneMap::Neutral},
-                      ShadingCase{"Aces", {"--tone-map", "aces"}, false, ToneMap::Aces},
-                      ShadingCase{"NoneJoinedWithPbr", {"--tone-map=none", "--shading=pbr"}, true, ToneMap::None},
-                      ShadingCase{"NeutralByName", {"--tone-map", "neutral"}, false, ToneMap::Neutral}),
+    ::testing::Values(ShadingCase{"Defaults", {"a.obj"}, std::nullopt, ToneMap::Neutral},
+                      ShadingCase{"Pbr", {"--shading", "pbr", "a.obj"}, ShadingModel::Pbr, ToneMap::Neutral},
+                      ShadingCase{"PhongJoined", {"--shading=phong"}, ShadingModel::Phong, ToneMap::Neutral},
+                      ShadingCase{"Aces", {"--tone-map", "aces"}, std::nullopt, ToneMap::Aces},
+                      ShadingCase{"NoneJoinedWithPbr", {"--tone-map=none", "--shading=pbr"}, ShadingModel::Pbr,
+                                  ToneMap::None},
+                      ShadingCase{"NeutralByName", {"--tone-map", "neutral"}, std::nullopt, ToneMap::Neutral}),
     [](const ::testing::TestParamInfo<ShadingCase>& info) { return std::string(info.param.name); });
 
 struct Refused {
