@@ -120,17 +120,11 @@ bool hasStorage(const Texture& target) {
     return width > 0;
 }
 
-// The targets without storage, or all of them where each has its storage
-// and the driver refuses their combination.
-std::string missingTargets(const GBuffer& g) {
-    const std::pair<const Texture*, std::string> targets[] = {
-        {&g.position, "position RGBA32F"},
-        {&g.normal, "normal RGB16F"},
-        {&g.diffuseP, "diffuse RGBA16F"},
-        {&g.ambientSpecular, "ambient/specular RGBA8"},
-        {&g.depth, std::string("depth ") + g.depthFormat.name},
-        {&g.radiance, "radiance RGBA16F"},
-    };
+using NamedTarget = std::pair<const Texture*, std::string>;
+
+// Of one framebuffer's targets, those without storage, or all of them where
+// each has its storage and the driver refuses their combination.
+std::string missingTargets(const std::vector<NamedTarget>& targets, int width, int height) {
     std::string without;
     std::string all;
     for (const auto& [texture, name] : targets) {
@@ -138,9 +132,21 @@ std::string missingTargets(const GBuffer& g) {
         if (!hasStorage(*texture))
             without += (without.empty() ? "" : ", ") + name;
     }
-    const std::string size = " at " + std::to_string(g.width) + "x" + std::to_string(g.height);
+    const std::string size = " at " + std::to_string(width) + "x" + std::to_string(height);
     return without.empty() ? "the driver cannot render to " + all + " together" + size
                            : "the driver cannot make " + without + size;
+}
+
+std::vector<NamedTarget> gBufferTargets(const GBuffer& g) {
+    return {{&g.position, "position RGBA32F"},
+            {&g.normal, "normal RGB16F"},
+            {&g.diffuseP, "diffuse RGBA16F"},
+            {&g.ambientSpecular, "ambient/specular RGBA8"},
+            {&g.depth, std::string("depth ") + g.depthFormat.name}};
+}
+
+std::vector<NamedTarget> radianceTargets(const GBuffer& g) {
+    return {{&g.radiance, "radiance RGBA16F"}, {&g.depth, std::string("depth ") + g.depthFormat.name}};
 }
 
 bool blends(const Model& model) { return model.pbr->block.alphaMode == static_cast<int>(AlphaMode::Blend); }
@@ -163,8 +169,9 @@ GBuffer::GBuffer(int width, int height, const DepthStencil& window)
       radianceFramebuffer(colourAttachments, 1),
       radiance(width, height, GL_COLOR_ATTACHMENT0, radianceUnit, GL_RGBA16F, GL_RGBA, GL_FLOAT) {
     glFramebufferTexture(GL_FRAMEBUFFER, depthFormat.attachment, depth.handler, 0);
-    checkFramebufferComplete(radianceFramebuffer.handler, "radiance target", missingTargets(*this));
-    checkFramebufferComplete(framebuffer.handler, "G-buffer", missingTargets(*this));
+    checkFramebufferComplete(framebuffer.handler, "G-buffer", missingTargets(gBufferTargets(*this), width, height));
+    checkFramebufferComplete(radianceFramebuffer.handler, "radiance target",
+                             missingTargets(radianceTargets(*this), width, height));
     FBO::useDefault(GL_FRAMEBUFFER);
 }
 
@@ -206,10 +213,13 @@ void Renderer::frame() {
     timer.measure(Pass::Geometry, [this] { geometryPass(); });
     // The G-buffer views show what is stored, untouched by tone mapping.
     const bool linear = linearFrames() && view == GBufferView::Lit;
-    timer.measure(Pass::Lighting, [this, linear] { linear ? linearLightingPass() : lightingPass(); });
-    timer.measure(Pass::Blend, [this, linear] {
-        if (linear)
-            blendPass();
+    timer.measure(Pass::Lighting, [this, linear] {
+        if (!linear) {
+            lightingPass();
+            return;
+        }
+        linearLightingPass();
+        blendPass();
     });
     timer.measure(Pass::ToneMap, [this, linear] {
         if (linear)

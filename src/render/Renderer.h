@@ -70,7 +70,8 @@ public:
 
     // One frame: block uploads and the tile light lists, geometry pass,
     // lighting pass, depth copy, bulb pass, each timed by `passTimer()`.
-    // Linear frames light into the radiance target and tone-map it into the
+    // Linear frames light into the radiance target, draw the BLEND
+    // materials over it (timed with the lighting) and tone-map it into the
     // window before the depth copy. The caller swaps buffers.
     void frame();
 

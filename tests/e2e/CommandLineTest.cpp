@@ -203,12 +203,11 @@ TEST(Stats, ThirtyFramesGiveARowPerPassWhoseGpuTimesAddUpToTheFrame) {
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.rfind("ms ", 0), std::string::npos) << "a header first:\n" << r.out;
     const std::map<std::string, StatsRow> rows = statsRows(r.out);
-    // The demo's Phong frames have no blend or tone-mapping work.
+    // The demo's Blinn-Phong frames have no tone-mapping work.
     const std::pair<const char*, bool> passes[] = {{"uploads, tile lists", true}, {"geometry", true},
-                                                   {"lighting", true},            {"blend", false},
-                                                   {"tone mapping", false},       {"depth copy", true},
-                                                   {"markers", true}};
-    ASSERT_EQ(rows.size(), 8u) << r.out;
+                                                   {"lighting", true},            {"tone mapping", false},
+                                                   {"depth copy", true},          {"markers", true}};
+    ASSERT_EQ(rows.size(), 7u) << r.out;
     double passSum = 0;
     for (const auto& [pass, works] : passes) {
         ASSERT_EQ(rows.count(pass), 1u) << "no row for " << pass << ":\n" << r.out;
