@@ -11,7 +11,7 @@
 
 // The parts of a frame that are timed, in the order a frame runs them.
 // Lighting holds the blend pass's forward lighting too. Frames of the
-// Blinn-Phong model alone leave the tone-mapping pass empty.
+// Blinn-Phong model alone skip the tone-mapping pass.
 enum class Pass { Uploads, Geometry, Lighting, ToneMap, DepthCopy, Markers };
 constexpr std::size_t passCount = 6;
 // "uploads, tile lists", "geometry", "lighting", "tone mapping", "depth

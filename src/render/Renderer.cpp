@@ -221,10 +221,10 @@ void Renderer::frame() {
         linearLightingPass();
         blendPass();
     });
-    timer.measure(Pass::ToneMap, [this, linear] {
-        if (linear)
-            toneMapPass();
-    });
+    if (linear)
+        timer.measure(Pass::ToneMap, [this] { toneMapPass(); });
+    else
+        timer.skip(Pass::ToneMap);
     timer.measure(Pass::DepthCopy, [this] { copyDepth(); });
     timer.measure(Pass::Markers, [this] { bulbPass(); });
     timer.endFrame();

@@ -203,7 +203,7 @@ TEST(Stats, ThirtyFramesGiveARowPerPassWhoseGpuTimesAddUpToTheFrame) {
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.rfind("ms ", 0), std::string::npos) << "a header first:\n" << r.out;
     const std::map<std::string, StatsRow> rows = statsRows(r.out);
-    // The demo's Blinn-Phong frames have no tone-mapping work.
+    // The demo's Blinn-Phong frames skip the tone mapping, which has no samples.
     const std::pair<const char*, bool> passes[] = {{"uploads, tile lists", true}, {"geometry", true},
                                                    {"lighting", true},            {"tone mapping", false},
                                                    {"depth copy", true},          {"markers", true}};
