@@ -67,11 +67,13 @@ std::vector<SurfaceTriangle> describedTriangles(const SceneDescription& descript
 } // namespace
 
 Scene importModel(const std::string& path, const std::string& materialDir, const std::vector<std::string>& textureDirs,
-                  std::vector<SurfaceTriangle>& triangles) {
+                  std::vector<SurfaceTriangle>& triangles, ShadingModel objShading) {
     ImportProgress progress(path);
+    const bool gltf = modelFormatOf(path) == ModelFormat::Gltf;
     SceneDescription description =
-        modelFormatOf(path) == ModelFormat::Gltf ? describeGltf(path)
-                                                 : describeObj(parseOBJ(path.c_str(), materialDir.c_str()), textureDirs);
+        gltf ? describeGltf(path) : describeObj(parseOBJ(path.c_str(), materialDir.c_str()), textureDirs);
+    if (!gltf && objShading == ShadingModel::Pbr)
+        drawAsPbr(description);
     if (!description.warning.empty())
         std::fprintf(stderr, "deferred: %s\n", description.warning.c_str());
     triangles = describedTriangles(description);

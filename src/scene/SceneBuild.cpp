@@ -96,6 +96,7 @@ public:
     // Which textures are wanted (before any decoding starts).
     void want(const MaterialDescription& material) {
         for (const SlotOfMaterial& s : materialSlots) want(phongRequest(material.*s.slot, s.unit));
+        if (material.shading != ShadingModel::Pbr) return;
         for (std::size_t i = 0; i < pbrTextureCount; ++i) want(pbrRequest(material.pbr.*pbrSlots[i], pbrTextureAt(i)));
     }
 
@@ -246,15 +247,6 @@ std::shared_ptr<const PbrMaterial> pbrMaterial(const PbrMaterialDescription& m, 
     return material;
 }
 
-// A face without a material in an OBJ file: Material's default grey as a
-// rough dielectric.
-PbrMaterialDescription unmaterialledPbr() {
-    PbrMaterialDescription m;
-    m.baseColorFactor = glm::vec4(glm::vec3(Material{}.kd), 1.0f);
-    m.metallic = 0.0f;
-    return m;
-}
-
 void applyMaterial(Model& model, const MaterialDescription* material, const TextureSet& textures,
                    std::shared_ptr<const PbrMaterial> pbr) {
     static const MaterialDescription none{};
@@ -329,14 +321,13 @@ Scene buildScene(SceneDescription description, const std::string& name, ImportPr
     }, decodeThreads);
 
     SamplerSet samplers;
+    // Made for the materials drawn as PBR only, once each.
     std::vector<std::shared_ptr<const PbrMaterial>> pbrMaterials(description.materials.size());
-    std::shared_ptr<const PbrMaterial> unmaterialled;
-    auto pbrOf = [&](int material) {
-        std::shared_ptr<const PbrMaterial>& made =
-            material >= 0 ? pbrMaterials[std::size_t(material)] : unmaterialled;
-        if (!made)
-            made = pbrMaterial(material >= 0 ? description.materials[std::size_t(material)].pbr : unmaterialledPbr(),
-                               textures, samplers);
+    auto pbrOf = [&](int material) -> std::shared_ptr<const PbrMaterial> {
+        if (material < 0 || description.materials[std::size_t(material)].shading != ShadingModel::Pbr)
+            return nullptr;
+        std::shared_ptr<const PbrMaterial>& made = pbrMaterials[std::size_t(material)];
+        if (!made) made = pbrMaterial(description.materials[std::size_t(material)].pbr, textures, samplers);
         return made;
     };
 
