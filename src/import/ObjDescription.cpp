@@ -67,24 +67,6 @@ PbrMaterialDescription pbrMaterialOf(const tinyobj::material_t& m,
     return out;
 }
 
-void drawAsPbr(SceneDescription& description) {
-    int unmaterialled = -1;
-    for (MeshDescription& mesh : description.meshes)
-        for (MeshRange& range : mesh.ranges) {
-            if (range.material >= 0) continue;
-            if (unmaterialled < 0) {
-                MaterialDescription grey;
-                grey.pbr.baseColorFactor = glm::vec4(grey.diffuse, 1.0f);
-                grey.pbr.metallic = 0.0f;
-                grey.pbr.roughness = roughnessForShininess(1000.0f / grey.p);
-                description.materials.push_back(grey);
-                unmaterialled = int(description.materials.size() - 1);
-            }
-            range.material = unmaterialled;
-        }
-    for (MaterialDescription& material : description.materials) material.shading = ShadingModel::Pbr;
-}
-
 SceneDescription describeObj(ObjMesh mesh, const std::vector<std::string>& textureDirs) {
     SceneDescription out;
     ImageList images(textureDirs, out.images);

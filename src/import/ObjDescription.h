@@ -14,12 +14,6 @@
 // keyed by the path found, and a name found nowhere is the white fallback.
 SceneDescription describeObj(ObjMesh mesh, const std::vector<std::string>& textureDirs);
 
-// What --shading pbr does to an OBJ model: every material is drawn as its
-// physically based one, and the faces without a material (range material
-// -1) take an added one with Material's default colours and the same grey as
-// a rough dielectric.
-void drawAsPbr(SceneDescription& description);
-
 // The roughness an MTL material without "Pr" is drawn with under the PBR
 // model: roughness = (2 / (Ns + 2))^(1/4), the inverse of alpha^2 =
 // 2 / (n + 2) (alpha = roughness^2), which gives a GGX lobe the width of a

@@ -105,10 +105,11 @@ public:
     Texture texture_ambient{3, ""};
     Texture texture_specular{3, ""};
 
-    // Set exactly when `shading` is Pbr: for glTF materials, and for OBJ
-    // ones imported with --shading pbr. The demo's models have only the
-    // Phong material.
+    // Set for every imported model, OBJ ones included (mapped from their
+    // MTL materials); null for the demo's models, which have only the Phong
+    // material.
     std::shared_ptr<const PbrMaterial> pbr;
+    // The model a frame draws this one with unless the user asks for PBR.
     ShadingModel shading = ShadingModel::Phong;
     std::optional<BO> tangents_vbo, texCoords1_vbo, colours_vbo;
 

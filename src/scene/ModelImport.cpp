@@ -67,13 +67,11 @@ std::vector<SurfaceTriangle> describedTriangles(const SceneDescription& descript
 } // namespace
 
 Scene importModel(const std::string& path, const std::string& materialDir, const std::vector<std::string>& textureDirs,
-                  std::vector<SurfaceTriangle>& triangles, ShadingModel objShading) {
+                  std::vector<SurfaceTriangle>& triangles) {
     ImportProgress progress(path);
-    const bool gltf = modelFormatOf(path) == ModelFormat::Gltf;
     SceneDescription description =
-        gltf ? describeGltf(path) : describeObj(parseOBJ(path.c_str(), materialDir.c_str()), textureDirs);
-    if (!gltf && objShading == ShadingModel::Pbr)
-        drawAsPbr(description);
+        modelFormatOf(path) == ModelFormat::Gltf ? describeGltf(path)
+                                                 : describeObj(parseOBJ(path.c_str(), materialDir.c_str()), textureDirs);
     if (!description.warning.empty())
         std::fprintf(stderr, "deferred: %s\n", description.warning.c_str());
     triangles = describedTriangles(description);

@@ -5,7 +5,6 @@
 
 #include "Framing.h"
 #include "Scene.h"
-#include "SceneDescription.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +17,5 @@
 // std::runtime_error as the front ends and buildScene do. `triangles` gets
 // the model's triangles where its nodes put them below the root, from the
 // import's own data, so that nothing has to be read back from GL.
-// `objShading` Pbr draws an OBJ model's materials as physically based ones
-// (drawAsPbr); glTF materials are physically based in any case.
 Scene importModel(const std::string& path, const std::string& materialDir, const std::vector<std::string>& textureDirs,
-                  std::vector<SurfaceTriangle>& triangles, ShadingModel objShading = ShadingModel::Phong);
+                  std::vector<SurfaceTriangle>& triangles);

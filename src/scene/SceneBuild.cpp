@@ -5,6 +5,7 @@
 
 #include "ImageDecodePool.h"
 #include "ImportProgress.h"
+#include "ObjDescription.h"
 #include "Texture.h"
 
 #include <epoxy/gl.h>
@@ -96,7 +97,6 @@ public:
     // Which textures are wanted (before any decoding starts).
     void want(const MaterialDescription& material) {
         for (const SlotOfMaterial& s : materialSlots) want(phongRequest(material.*s.slot, s.unit));
-        if (material.shading != ShadingModel::Pbr) return;
         for (std::size_t i = 0; i < pbrTextureCount; ++i) want(pbrRequest(material.pbr.*pbrSlots[i], pbrTextureAt(i)));
     }
 
@@ -247,6 +247,16 @@ std::shared_ptr<const PbrMaterial> pbrMaterial(const PbrMaterialDescription& m, 
     return material;
 }
 
+// A face without a material in an OBJ file: Material's default grey as a
+// dielectric, as rough as an MTL material of Material's exponent.
+PbrMaterialDescription unmaterialledPbr() {
+    PbrMaterialDescription m;
+    m.baseColorFactor = glm::vec4(glm::vec3(Material{}.kd), 1.0f);
+    m.metallic = 0.0f;
+    m.roughness = roughnessForShininess(1000.0f / Material{}.p);
+    return m;
+}
+
 void applyMaterial(Model& model, const MaterialDescription* material, const TextureSet& textures,
                    std::shared_ptr<const PbrMaterial> pbr) {
     static const MaterialDescription none{};
@@ -321,13 +331,16 @@ Scene buildScene(SceneDescription description, const std::string& name, ImportPr
     }, decodeThreads);
 
     SamplerSet samplers;
-    // Made for the materials drawn as PBR only, once each.
+    // Every material has one, once, Phong ones included: the renderer may
+    // switch an OBJ model to PBR at any frame.
     std::vector<std::shared_ptr<const PbrMaterial>> pbrMaterials(description.materials.size());
-    auto pbrOf = [&](int material) -> std::shared_ptr<const PbrMaterial> {
-        if (material < 0 || description.materials[std::size_t(material)].shading != ShadingModel::Pbr)
-            return nullptr;
-        std::shared_ptr<const PbrMaterial>& made = pbrMaterials[std::size_t(material)];
-        if (!made) made = pbrMaterial(description.materials[std::size_t(material)].pbr, textures, samplers);
+    std::shared_ptr<const PbrMaterial> unmaterialled;
+    auto pbrOf = [&](int material) {
+        std::shared_ptr<const PbrMaterial>& made =
+            material >= 0 ? pbrMaterials[std::size_t(material)] : unmaterialled;
+        if (!made)
+            made = pbrMaterial(material >= 0 ? description.materials[std::size_t(material)].pbr : unmaterialledPbr(),
+                               textures, samplers);
         return made;
     };
 

@@ -341,19 +341,24 @@ TEST_F(PbrImportTest, TheBlockIsUploadedAndBoundOnlyWhenTheMaterialChanges) {
     }
 }
 
-// An OBJ material keeps to the Phong path: no PBR material, and no sRGB
-// copy of its diffuse map.
-TEST_F(GLTest, PhongMaterialsGetNoPbrMaterialNorItsTextures) {
+// OBJ materials are drawn by the Phong path, yet carry their PBR material
+// for a switch of shading model; faces without a material get a grey one.
+TEST_F(GLTest, PhongMaterialsAndFacesWithoutOneCarryAPbrMaterialToo) {
     SceneDescription d = pbrScene();
     for (MaterialDescription& m : d.materials) m.shading = ShadingModel::Phong;
-    const Texture white(3, ""); // the fallback, which every other slot shares
-    GLRecorder rec;
-    Scene phong = buildScene(d, "phong");
-    EXPECT_EQ(rec.count("glGenTextures"), 1u); // the diffuse map
+    d.meshes[1].ranges = {MeshRange{0, 3, -1}};
+    const Scene phong = buildScene(d, "phong");
+    ASSERT_EQ(phong.models.size(), 3u);
     for (const Model& model : phong.models) {
-        EXPECT_EQ(model.pbr, nullptr);
+        ASSERT_NE(model.pbr, nullptr);
         EXPECT_EQ(model.shading, ShadingModel::Phong);
     }
+    const GLuint baseColor = phong.models[0].pbr->textures[std::size_t(PbrTexture::BaseColor)].texture.handler;
+    EXPECT_EQ(textureLevelInt(baseColor, GL_TEXTURE_INTERNAL_FORMAT), GL_SRGB8_ALPHA8);
+    const PbrMaterialBlock& grey = phong.models[1].pbr->block;
+    EXPECT_EQ(grey.baseColorFactor, glm::vec4(0.2f, 0.2f, 0.2f, 1.0f));
+    EXPECT_EQ(grey.metallic, 0.0f);
+    EXPECT_NEAR(grey.roughness, 0.2114f, 1e-4);
 }
 
 } // namespace

@@ -60,29 +60,4 @@ TEST(ObjPbrMaterialTest, EachMtlStatementFeedsItsInput) {
     EXPECT_EQ(p.alphaMode, AlphaMode::Blend);
 }
 
-TEST(ObjPbrMaterialTest, DrawAsPbrTurnsEveryMaterialAndGivesFacesWithoutOneAGreyDielectric) {
-    SceneDescription d;
-    d.materials.resize(2);
-    MeshDescription mesh;
-    mesh.ranges = {MeshRange{0, 3, 1}, MeshRange{3, 3, -1}, MeshRange{6, 3, 0}, MeshRange{9, 3, -1}};
-    d.meshes = {mesh, mesh};
-    drawAsPbr(d);
-    ASSERT_EQ(d.materials.size(), 3u);
-    for (const MaterialDescription& m : d.materials) EXPECT_EQ(m.shading, ShadingModel::Pbr);
-    for (const MeshDescription& m : d.meshes) {
-        EXPECT_EQ(m.ranges[0].material, 1);
-        EXPECT_EQ(m.ranges[1].material, 2);
-        EXPECT_EQ(m.ranges[2].material, 0);
-        EXPECT_EQ(m.ranges[3].material, 2);
-    }
-    const MaterialDescription& grey = d.materials[2];
-    // The Phong path draws it as it drew a face without a material.
-    EXPECT_EQ(grey.diffuse, glm::vec3(0.2f));
-    EXPECT_EQ(grey.p, 1.0f);
-    EXPECT_EQ(grey.diffuseMap.image, -1);
-    EXPECT_EQ(grey.pbr.baseColorFactor, glm::vec4(0.2f, 0.2f, 0.2f, 1.0f));
-    EXPECT_EQ(grey.pbr.metallic, 0.0f);
-    EXPECT_NEAR(grey.pbr.roughness, roughnessForShininess(1000.0f), 1e-6);
-}
-
 } // namespace
