@@ -3,9 +3,10 @@
 // and uploaded (buildScene, finished with glFinish; beside it the same with
 // one decoding thread, as before the pool), and Assimp's ReadFile
 // with the post-processing the OBJ benchmark gives it and with none; then
-// the peak memory of one import of each. NormalTangentMirrorTest comes
-// twice: as its file gives it, and with its tangents taken out, so that the
-// importer generates them (the pair's ratio is what generating costs).
+// the peak memory of one import of each. Apart from them, the CPU half on
+// NormalTangentMirrorTest as its file gives it and with its tangents taken
+// out, so that the importer generates them: the pair's ratio is what
+// generating costs (Assimp computes none here, so it stands beside neither).
 //
 //   bench_gltf_import [Google Benchmark options]
 
@@ -143,12 +144,6 @@ int main(int argc, char** argv) {
                              "BoomBox/glTF-pbrSpecularGlossiness/BoomBox.gltf", "GasStation-Capsaicin/GasStation.gltf",
                              "BreakfastRoom-Capsaicin/BreakfastRoom.gltf"})
         if (fs::exists(shared / file)) inputs.push_back({fs::path(file).stem().string(), (shared / file).string()});
-    const fs::path mirror = shared / "khronos/NormalTangentMirrorTest/glTF/NormalTangentMirrorTest.gltf";
-    const std::string generated = withoutTangents(mirror);
-    if (!generated.empty()) {
-        inputs.push_back({"NormalTangentMirrorTest", mirror.string()});
-        inputs.push_back({"NormalTangentMirrorTest_generatedTangents", generated});
-    }
     if (inputs.empty())
         benchmark::AddCustomContext("note_testdata", "absent: no glTF files under " + shared.string() + ", skipped");
 
@@ -165,6 +160,14 @@ int main(int argc, char** argv) {
         for (Importer i : importers)
             benchmark::RegisterBenchmark((std::string("GltfImport/") + importerName(i) + "/" + in.label).c_str(),
                                          benchImport, i, in)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+    const fs::path mirror = shared / "khronos/NormalTangentMirrorTest/glTF/NormalTangentMirrorTest.gltf";
+    const std::string generated = withoutTangents(mirror);
+    if (!generated.empty())
+        for (const Input& in : {Input{"fileTangents", mirror.string()}, Input{"generatedTangents", generated}})
+            benchmark::RegisterBenchmark(("Tangents/describeGltf/NormalTangentMirrorTest_" + in.label).c_str(),
+                                         benchImport, Importer::Describe, in)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
     benchmark::Initialize(&argc, argv);
