@@ -8,6 +8,7 @@
 #include "PipelinePrograms.h"
 
 #include <glm/glm.hpp>
+#include <glm/gtc/constants.hpp>
 
 #include <algorithm>
 #include <cmath>

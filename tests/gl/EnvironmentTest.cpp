@@ -11,6 +11,7 @@
 #include "TestPaths.h"
 
 #include <glm/glm.hpp>
+#include <glm/gtc/constants.hpp>
 #include <gmock/gmock.h>
 
 #include <cmath>
