@@ -6,7 +6,7 @@
 #   fuzz/campaign.sh obj|image MINUTES [WORKERS]
 #
 # Needs the fuzzers built in build-fuzz/ and the working corpora made (see
-# README, Reliability). Findings land in build-fuzz/crashes/TARGET/, the
+# fuzz/README.md). Findings land in build-fuzz/crashes/TARGET/, the
 # campaign's lines in build-fuzz/TARGET-campaign.log.
 #
 # libFuzzer's limits are one number per campaign, so they are set for the

@@ -1,6 +1,6 @@
 // Broken and hostile texture files named by an MTL library: each one that
 // cannot be used becomes the shared white fallback, and none may cost more
-// than its header is worth. README.md's "Reliability" table lists them.
+// than its header is worth. docs/reliability.md's table lists them.
 
 #include "Scene.h"
 #include "Texture.h"

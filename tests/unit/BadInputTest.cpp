@@ -1,7 +1,7 @@
 // Hostile and broken OBJ/MTL files through the importer's CPU half: each
 // either imports with a documented fallback or is refused with a
-// std::runtime_error that says what is wrong. None may crash. README.md's
-// "Reliability" table lists the same cases.
+// std::runtime_error that says what is wrong. None may crash. docs/reliability.md's
+// table of bad input lists the same cases.
 
 #include "ObjMesh.h"
 

@@ -1,7 +1,7 @@
 // The glTF front end on small glTF and GLB files written by the tests: every
 // accessor type and width, sparse and normalised accessors, primitive modes,
-// nodes, materials, images, and the broken and hostile files of README.md's
-// "Reliability" table.
+// nodes, materials, images, and the broken and hostile files of
+// docs/reliability.md's table of bad input.
 
 #include "GltfDescription.h"
 

@@ -1,7 +1,7 @@
 // An image's cost bounded by its file: headers of every format the decoder
 // reads that declare huge images in a few bytes, or extreme integers, are
 // refused before the decoder allocates for them; the least file of each
-// format is where the README's ratios put it; and what decoding allocates
+// format is where docs/reliability.md's ratios put it; and what decoding allocates
 // stays within the bound the tests and the image fuzzer hold it to.
 
 #include "ImageCost.h"
@@ -104,7 +104,7 @@ TEST(ImageCost, SmallFilesDeclaringHugeImagesAreRefusedWithoutAllocatingForThem)
 }
 
 // The least file of each format for a 1024 x 1024 image (PIC and HDR 1024
-// wide), figured by hand from the ratios the README gives.
+// wide), figured by hand from the ratios docs/reliability.md gives.
 struct Least {
     const char* name;
     std::string header;
