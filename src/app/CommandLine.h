@@ -1,6 +1,7 @@
 #pragma once
 // The program's command line: `deferred [--lights N] [--frames N [--stats]]
-// [--screenshot FILE.png] [--gl-debug] [MODEL.obj]` and `--help`. Parsed
+// [--screenshot FILE.png] [--gl-debug] [--environment FILE.hdr]
+// [--show-environment] [MODEL.obj]` and `--help`. Parsed
 // before anything else starts, so that a mistake is
 // reported without a window ever opening.
 
@@ -21,6 +22,8 @@ struct CommandLine {
     bool stats = false;         // print the frames' timings at the end
     std::string screenshotPath; // empty: none; without frames, after the first
     bool glDebug = false;       // a debug context, its messages on standard error
+    std::string environmentPath; // a Radiance .hdr file; empty: the neutral sky
+    bool showEnvironment = false; // the environment behind the scene instead of black
     std::string error;     // one line, without its newline
 };
 
@@ -29,7 +32,8 @@ struct CommandLine {
 CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int maxLights);
 
 // "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png]
-// [--gl-debug] [MODEL.obj]", without a newline.
+// [--gl-debug] [--environment FILE.hdr] [--show-environment] [MODEL.obj | ...]",
+// without a newline.
 std::string usageLine();
 // The usage line, the options and the keys, each line ending in a newline.
 std::string helpText(unsigned int maxLights);

@@ -88,7 +88,7 @@ void run(GLFWwindow* window, const CommandLine& line) {
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
-    Renderer renderer(width, height, line.modelPath);
+    Renderer renderer(width, height, line.modelPath, line.environmentPath);
     ExtraLights extraLights(renderer.sceneTriangles(), Renderer::demoLightCount);
     extraLights.setCount(line.extraLights);
     hideMarkersForExtraLights(line.extraLights);

@@ -161,8 +161,10 @@ GBuffer::GBuffer(int width, int height, const DepthStencil& window)
     FBO::useDefault(GL_FRAMEBUFFER);
 }
 
-Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath)
-    : geometryProgram(makeGeometryProgram()),
+Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath,
+                   const std::string& environmentPath)
+    : environment(loadEnvironment(environmentPath)),
+      geometryProgram(makeGeometryProgram()),
       scene(setUpScene(modelPath, placedScene)),
       cameraBuffer(blockBufferSize(sizeof(CameraData)), 0),
       materialBuffer(blockBufferSize(sizeof(Material)), 1),

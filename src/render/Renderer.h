@@ -7,6 +7,7 @@
 
 #include "Buffers.h"
 #include "DepthFormat.h"
+#include "Environment.h"
 #include "Framing.h"
 #include "GBufferView.h"
 #include "Model.h"
@@ -51,8 +52,13 @@ public:
     // demo's two lights from the pool and leaves the bulb program in use.
     // Without a model path it draws the demo scene with the demo's own
     // transform and colours; a model is framed by frameToFit instead, its
-    // textures looked up beside it and then with the demo's.
-    Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath = "");
+    // textures looked up beside it and then with the demo's. The environment
+    // comes from the Radiance .hdr file at `environmentPath`, or is the
+    // neutral sky for ""; it is read first, so that a file that cannot be
+    // read (std::runtime_error, loadEnvironment) ends the start before the
+    // model's import.
+    Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath = "",
+             const std::string& environmentPath = "");
 
     // Follows the window's framebuffer: when the size changed, rebuilds the
     // G-buffer (asking the window's depth format again) and, while the
@@ -85,6 +91,7 @@ private:
     void depthCopyPass();
     void bulbPass();
 
+    Environment environment;
     ShaderProgram geometryProgram;
     PlacedGeometry placedScene; // filled by the import of `scene`, from its CPU data
     Scene scene;
