@@ -9,7 +9,7 @@
 in vec2 uv;
 layout(location = 0) out vec2 scaleBias;
 
-const uint SAMPLES = 256u;
+const uint SAMPLES = 128u;
 
 void main() {
     float nDotV = uv.x;

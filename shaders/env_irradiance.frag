@@ -12,7 +12,7 @@ layout(location = 0) out vec4 irradiance;
 
 layout(binding = 0) uniform sampler2D source; // with all its mip levels
 
-const uint SAMPLES = 256u;
+const uint SAMPLES = 128u;
 
 void main() {
     const float pi = 3.14159265358979;

@@ -14,7 +14,7 @@ layout(binding = 0) uniform sampler2D source; // with all its mip levels
 uniform float roughness;
 uniform float texelSolidAngle; // of this level at the equator
 
-const uint SAMPLES = 128u;
+const uint SAMPLES = 64u;
 
 void main() {
     vec3 n = equirectDirection(uv);

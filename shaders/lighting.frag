@@ -19,6 +19,10 @@ uniform sampler2D gAmbientSpecular;
 
 in vec2 uv;
 flat in vec3 eye;
+in vec3 viewRay;
+
+// Where no geometry was drawn: the environment, or black.
+uniform bool showEnvironment;
 
 layout(location = 0) out vec4 fragColor;
 
@@ -47,7 +51,7 @@ void main() {
     vec3 N = texture(gNormal, uv).xyz;
     // Cleared texels hold a zero normal: no geometry, nothing to light.
     if (dot(N, N) < 0.25) {
-        fragColor = vec4(0.0, 0.0, 0.0, 1.0);
+        fragColor = vec4(showEnvironment ? environmentBackground(viewRay) : vec3(0.0), 1.0);
         return;
     }
     fragColor = vec4(shade(storedSurface(normalize(N)), tileOf(sampledTexel())), 1.0);

@@ -11,8 +11,9 @@ namespace {
 // The largest number of frames: nine digits, as parseCount reads.
 constexpr unsigned int maxFrames = 999999999;
 
-const std::set<std::string> knownOptions = {"--lights", "--frames",  "--stats",
-                                            "--screenshot", "--gl-debug", "--shading", "--tone-map"};
+const std::set<std::string> knownOptions = {"--lights",   "--frames",      "--stats",    "--screenshot",
+                                            "--gl-debug", "--environment", "--show-environment", "--shading",
+                                            "--tone-map"};
 
 bool isOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
@@ -111,6 +112,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int 
             line.stats = true;
         } else if (arg == "--gl-debug") {
             line.glDebug = true;
+        } else if (arg == "--show-environment") {
+            line.showEnvironment = true;
+        } else if (name == "--environment") {
+            if (!walk.valueOf(arg, name, value) || value.empty())
+                return refuse("--environment needs a Radiance .hdr file");
+            line.environmentPath = value;
         } else if (name == "--screenshot") {
             if (!walk.valueOf(arg, name, value))
                 return refuse("--screenshot needs a file name");
@@ -138,7 +145,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int 
 }
 
 std::string usageLine() {
-    return "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [--shading phong|pbr] [--tone-map none|neutral|aces] [MODEL.obj | MODEL.gltf | MODEL.glb]";
+    return "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [--environment FILE.hdr] [--show-environment] [--shading phong|pbr] [--tone-map none|neutral|aces] [MODEL.obj | MODEL.gltf | MODEL.glb]";
 }
 
 std::string helpText(unsigned int maxLights) {
@@ -158,6 +165,11 @@ std::string helpText(unsigned int maxLights) {
            "               write the last frame's picture (after the first without --frames)\n"
            "               as PNG, without the panel, and exit\n"
            "  --gl-debug   print the GL driver's debug messages on standard error\n"
+           "  --environment FILE.hdr\n"
+           "               light metallic-roughness materials by this equirectangular Radiance\n"
+           "               picture of the surroundings instead of the neutral sky\n"
+           "  --show-environment\n"
+           "               draw the environment behind the scene instead of black\n"
            "  --shading phong|pbr\n"
            "               light every material by this model: Blinn-Phong, or glTF's\n"
            "               metallic-roughness model in linear light (an OBJ's MTL mapped\n"

@@ -88,10 +88,11 @@ void run(GLFWwindow* window, const CommandLine& line) {
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
-    Renderer renderer(width, height, line.modelPath);
+    Renderer renderer(width, height, line.modelPath, line.environmentPath);
     ShadingSettings shading;
     shading.shadingModel = line.shadingModel;
     shading.toneMap = line.toneMap;
+    shading.showEnvironment = line.showEnvironment;
     ExtraLights extraLights(renderer.sceneTriangles(), Renderer::demoLightCount);
     extraLights.setCount(line.extraLights);
     hideMarkersForExtraLights(line.extraLights);

@@ -159,19 +159,14 @@ DecodedImage decodeImageBytes(const unsigned char* bytes, std::size_t size, int 
     return decodeImage(file.get(), maxSide);
 }
 
-DecodedRadiance decodeRadianceFile(const std::string& path, int maxSide) {
+DecodedRadiance decodeRadiance(std::FILE* file, int maxSide) {
     DecodedRadiance radiance;
-    const std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
-    if (file == nullptr) {
-        radiance.refusal = "cannot be opened";
-        return radiance;
-    }
-    if (!isRadiance(file.get())) {
+    if (!isRadiance(file)) {
         radiance.refusal = "is not a Radiance .hdr image";
         return radiance;
     }
-    if (decodable(file.get(), maxSide)) {
-        EndWatch body{file.get()};
+    if (decodable(file, maxSide)) {
+        EndWatch body{file};
         int channels = 0;
         radiance.pixels.reset(
             stbi_loadf_from_callbacks(&fileReader, &body, &radiance.width, &radiance.height, &channels, 3));
@@ -181,4 +176,14 @@ DecodedRadiance decodeRadianceFile(const std::string& path, int maxSide) {
     if (!radiance)
         radiance.refusal = "is damaged or larger than a texture may be";
     return radiance;
+}
+
+DecodedRadiance decodeRadianceFile(const std::string& path, int maxSide) {
+    const std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
+    if (file == nullptr) {
+        DecodedRadiance unopened;
+        unopened.refusal = "cannot be opened";
+        return unopened;
+    }
+    return decodeRadiance(file.get(), maxSide);
 }

@@ -46,7 +46,9 @@ struct DecodedRadiance {
     explicit operator bool() const { return pixels != nullptr; }
 };
 
-// The Radiance .hdr file at `path`, judged as decodeImage judges a file
-// before and after decoding it. Refused as there, and when it is an image
-// of another format.
+// The Radiance .hdr image that starts at `file`'s position, judged as
+// decodeImage judges a file before and after decoding it. Refused as there,
+// and when it is an image of another format.
+DecodedRadiance decodeRadiance(std::FILE* file, int maxSide);
+// The same for the file at `path`; one that cannot be opened is refused.
 DecodedRadiance decodeRadianceFile(const std::string& path, int maxSide);

@@ -8,6 +8,7 @@
 #include "PipelinePrograms.h"
 
 #include <glm/glm.hpp>
+#include <glm/gtc/constants.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -90,14 +91,11 @@ void drawLevel(Model& quad, const Texture& target, int level, int width, int hei
     quad.render();
 }
 
-void prefilterSpecular(Model& quad, Texture& specular) {
-    GLint width = 0, height = 0;
-    specular.use();
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-    // Drawn into while it is sampled by nothing: unbound from its unit.
-    Texture::disable(Environment::specularUnit);
+// Every level of `specular`, `width` texels wide at level 0, each rougher
+// than the one before.
+void prefilterSpecular(Model& quad, const Texture& specular, int width) {
     ShaderProgram program = makeProgram("shaders/quad.vert", "shaders/env_specular.frag");
+    int height = width / 2;
     for (int level = 0; level < Environment::specularLevels; ++level) {
         const float roughness = float(level) / float(Environment::specularLevels - 1);
         const float texelSolidAngle = (glm::two_pi<float>() / float(width)) * (glm::pi<float>() / float(height));
@@ -109,24 +107,29 @@ void prefilterSpecular(Model& quad, Texture& specular) {
     }
 }
 
+// One level of a target filled by a program of its own.
+void prefilter(Model& quad, const char* fragmentPath, const Texture& target, int width, int height) {
+    ShaderProgram program = makeProgram("shaders/quad.vert", fragmentPath);
+    drawLevel(quad, target, 0, width, height);
+}
+
 } // namespace
 
 Environment::Environment(int width, int height, const float* rgb)
     : irradiance(irradianceMap()), specular(specularMap(width)), brdf(brdfTable()) {
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    Texture::disable(irradianceUnit);
-    Texture::disable(brdfUnit);
+    // The maps are drawn into while nothing samples them: off their units.
+    for (unsigned int unit : {irradianceUnit, specularUnit, brdfUnit})
+        Texture::disable(unit);
     Texture source = uploadSource(width, height, rgb);
     Model quad = makeFullScreenQuad();
     const unsigned int colour = GL_COLOR_ATTACHMENT0;
     FBO framebuffer(&colour, 1);
 
-    makeProgram("shaders/quad.vert", "shaders/env_irradiance.frag");
-    drawLevel(quad, irradiance, 0, irradianceWidth, irradianceWidth / 2);
-    prefilterSpecular(quad, specular);
-    makeProgram("shaders/quad.vert", "shaders/env_brdf.frag");
-    drawLevel(quad, brdf, 0, brdfSide, brdfSide);
+    prefilter(quad, "shaders/env_irradiance.frag", irradiance, irradianceWidth, irradianceWidth / 2);
+    prefilterSpecular(quad, specular, specularWidth(width));
+    prefilter(quad, "shaders/env_brdf.frag", brdf, brdfSide, brdfSide);
 
     FBO::useDefault(GL_FRAMEBUFFER);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);

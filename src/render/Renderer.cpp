@@ -175,8 +175,10 @@ GBuffer::GBuffer(int width, int height, const DepthStencil& window)
     FBO::useDefault(GL_FRAMEBUFFER);
 }
 
-Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath)
-    : geometryProgram(makeGeometryProgram()),
+Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath,
+                   const std::string& environmentPath)
+    : environment(loadEnvironment(environmentPath)),
+      geometryProgram(makeGeometryProgram()),
       pbrGeometryProgram(makePbrGeometryProgram()),
       scene(setUpScene(modelPath, placedScene)),
       cameraBuffer(blockBufferSize(sizeof(CameraData)), 0),
@@ -190,7 +192,6 @@ Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::strin
       viewProgram(makeGBufferViewProgram()),
       depthCopyProgram(makeDepthCopyProgram()),
       quad(makeFullScreenQuad()),
-      environment(loadEnvironment("")),
       bulbProgram(makeBulbProgram()) {
     // The pool and the sun send only what changed since their last upload,
     // which may have gone to an earlier renderer's buffers.
@@ -281,13 +282,14 @@ void Renderer::lightingPass() {
     quad.render();
 }
 
-// The lighting pass into the radiance target, whose depth is the scene's:
-// the quad must neither test against it nor overwrite it, so the depth test
-// is off while it draws.
+// The lighting pass into the radiance target, the environment behind the
+// scene if asked. The target's depth is the scene's: the quad must neither
+// test against it nor overwrite it, so the depth test is off while it draws.
 void Renderer::linearLightingPass() {
     gBuffer->radianceFramebuffer.use(GL_FRAMEBUFFER);
     lightingProgram.use();
     glUniform1f(static_cast<GLint>(lightingProgram.getUniformLoc("environmentStrength")), shading.environmentStrength);
+    glUniform1i(static_cast<GLint>(lightingProgram.getUniformLoc("showEnvironment")), shading.showEnvironment);
     glClear(GL_COLOR_BUFFER_BIT);
     gBuffer->position.use();
     gBuffer->normal.use();
@@ -298,6 +300,8 @@ void Renderer::linearLightingPass() {
     glDisable(GL_DEPTH_TEST);
     quad.render();
     glEnable(GL_DEPTH_TEST);
+    // The Blinn-Phong frames' lighting pass keeps a black background.
+    glUniform1i(static_cast<GLint>(lightingProgram.getUniformLoc("showEnvironment")), GL_FALSE);
 }
 
 std::vector<Model*> Renderer::blendedModelsBackToFront() {

@@ -59,8 +59,13 @@ public:
     // demo's two lights from the pool and leaves the bulb program in use.
     // Without a model path it draws the demo scene with the demo's own
     // transform and colours; a model is framed by frameToFit instead, its
-    // textures looked up beside it and then with the demo's.
-    Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath = "");
+    // textures looked up beside it and then with the demo's. The environment
+    // comes from the Radiance .hdr file at `environmentPath`, or is the
+    // neutral sky for ""; it is read first, so that a file that cannot be
+    // read (std::runtime_error, loadEnvironment) ends the start before the
+    // model's import.
+    Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath = "",
+             const std::string& environmentPath = "");
 
     // Follows the window's framebuffer: when the size changed, rebuilds the
     // G-buffer (asking the window's depth format again) and, while the
@@ -110,6 +115,7 @@ private:
     void depthCopyPass();
     void bulbPass();
 
+    Environment environment;
     ShaderProgram geometryProgram;
     ShaderProgram pbrGeometryProgram;
     PlacedGeometry placedScene; // filled by the import of `scene`, from its CPU data
@@ -127,9 +133,6 @@ private:
     ShaderProgram viewProgram;
     ShaderProgram depthCopyProgram;
     Model quad;
-    // Prefiltered at start-up whatever the scene, whose models may change
-    // their shading model at any frame.
-    Environment environment;
     ShaderProgram bulbProgram;
     PassTimer timer;
     GBufferView view = GBufferView::Lit;

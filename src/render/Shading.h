@@ -30,4 +30,6 @@ struct ShadingSettings {
     float exposure = 1.0f;
     // Scales the environment's light; 0 turns it off.
     float environmentStrength = 1.0f;
+    // Draws the environment behind the scene in linear frames; else black.
+    bool showEnvironment = false;
 };

@@ -25,8 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string usage =
-    "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [--shading phong|pbr] "
-    "[--tone-map none|neutral|aces] [MODEL.obj | MODEL.gltf | MODEL.glb]\n";
+    "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [--environment FILE.hdr] "
+    "[--show-environment] [--shading phong|pbr] [--tone-map none|neutral|aces] [MODEL.obj | MODEL.gltf | MODEL.glb]\n";
 
 // Without a display GLFW cannot start: a program that got as far as
 // glfwInit would say "GLFW init error" on standard output and end with 255.
@@ -113,6 +113,26 @@ TEST(Arguments, AModelThatCannotBeImportedEndsWithStatus1) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "deferred: Cannot open file [no/such/model.obj]\n");
     EXPECT_EQ(r.out, "");
+}
+
+TEST(Arguments, AnEnvironmentThatCannotBeReadEndsWithStatus1NamingIt) {
+    xwin::Display* const display = testDisplay();
+    ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
+    const ScratchDir dir("environment-argument");
+    const std::string text = dir.file("sky.hdr");
+    std::ofstream(text) << "a sky, in words\n";
+    const struct {
+        std::string path;
+        std::string why;
+    } cases[] = {{dir.file("none.hdr"), "cannot be opened"}, {text, "is not a Radiance .hdr image"}};
+    for (const auto& c : cases) {
+        Process p(DEFERRED_EXE, {"--environment", c.path}, glEnvironment(), binaryPath(""));
+        const ProcessResult r = p.wait(60);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "deferred: the environment '" + c.path + "' " + c.why + "\n");
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 // ---- without arguments

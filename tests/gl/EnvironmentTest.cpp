@@ -11,6 +11,7 @@
 #include "TestPaths.h"
 
 #include <glm/glm.hpp>
+#include <glm/gtc/constants.hpp>
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -122,16 +123,24 @@ TEST_F(EnvironmentTest, TheSplitSumTableKeepsTheLightOfASmoothLobeAndLosesSomeOf
     EXPECT_LT(at(127, 64).g, 0.05f) << "head on, Schlick's term adds little";
 }
 
-// environmentLight for one surface, drawn into one floating-point texel.
+// What Environment::bind leaves behind, undone for the tests after.
+void unbindEnvironment() {
+    for (unsigned int unit : {Environment::irradianceUnit, Environment::specularUnit, Environment::brdfUnit})
+        Texture::disable(unit);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+// One of the probes of tests/glsl/probes/, which call the environment's
+// functions, drawn into one floating-point texel.
 class EnvironmentProbe {
 public:
-    EnvironmentProbe()
-        : program(makeProgram("shaders/quad.vert", sourcePath("tests/glsl/probes/environment_light.frag").c_str())),
+    explicit EnvironmentProbe(const char* probe = "environment_light.frag")
+        : program(makeProgram("shaders/quad.vert", sourcePath(std::string("tests/glsl/probes/") + probe).c_str())),
           quad(makeFullScreenQuad()) {}
 
+    // environmentLight for a white surface.
     glm::vec3 light(glm::vec3 normal, glm::vec3 toEye, float metallic, float roughness, float occlusion = 1,
                     float strength = 1) {
-        OffscreenTarget target(1, 1, GL_RGBA32F);
         program.use();
         glUniform3fv(static_cast<GLint>(program.getUniformLoc("normal")), 1, &normal.x);
         glUniform3fv(static_cast<GLint>(program.getUniformLoc("toEye")), 1, &toEye.x);
@@ -139,13 +148,25 @@ public:
         glUniform1f(static_cast<GLint>(program.getUniformLoc("metallic")), metallic);
         glUniform1f(static_cast<GLint>(program.getUniformLoc("roughness")), roughness);
         glUniform1f(static_cast<GLint>(program.getUniformLoc("occlusion")), occlusion);
+        return drawn(strength);
+    }
+
+    // environmentBackground along `direction`.
+    glm::vec3 background(glm::vec3 direction) {
+        program.use();
+        glUniform3fv(static_cast<GLint>(program.getUniformLoc("direction")), 1, &direction.x);
+        return drawn(1);
+    }
+
+private:
+    glm::vec3 drawn(float strength) {
+        OffscreenTarget target(1, 1, GL_RGBA32F);
         glUniform1f(static_cast<GLint>(program.getUniformLoc("environmentStrength")), strength);
         quad.render();
         glUseProgram(0);
         return glm::vec3(target.colours().at(0));
     }
 
-private:
     ShaderProgram program;
     Model quad;
 };
@@ -160,9 +181,7 @@ protected:
         environment->bind();
     }
     void TearDown() override {
-        for (unsigned int unit : {Environment::irradianceUnit, Environment::specularUnit, Environment::brdfUnit})
-            Texture::disable(unit);
-        glActiveTexture(GL_TEXTURE0);
+        unbindEnvironment();
         EnvironmentTest::TearDown();
     }
 
@@ -194,6 +213,37 @@ TEST_F(WhiteFurnace, OcclusionAndStrengthScaleTheWholeTerm) {
     EXPECT_NEAR(probe.light(up, up, 0, 0.5f, 0.25f).g, 0.25f, 0.01f);
     EXPECT_NEAR(probe.light(up, up, 1, 0.5f, 1, 3).g, 3.0f, 0.06f);
     EXPECT_EQ(probe.light(up, up, 1, 0.5f, 1, 0), glm::vec3(0)) << "strength 0 turns it off";
+}
+
+// A file whose texels hold their own (s, t): the background along a
+// direction shows where the direction lies in the file, which pins the
+// mapping, the file's first row straight up and -Z in its middle.
+TEST_F(EnvironmentTest, TheBackgroundAlongADirectionIsTheFilesTexelThere) {
+    const int width = 64, height = 32;
+    std::vector<float> rgb;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            rgb.insert(rgb.end(), {(column + 0.5f) / width, (row + 0.5f) / height, 1.0f});
+    ScratchDir dir("environment-mapping");
+    ASSERT_TRUE(writeRadianceFile(dir.file("st.hdr"), width, height, rgb));
+    Environment environment = loadEnvironment(dir.file("st.hdr"));
+    environment.bind();
+    EnvironmentProbe probe("environment_background.frag");
+    const struct {
+        glm::vec3 direction;
+        glm::vec2 st;
+    } cases[] = {
+        {{0, 0, -1}, {0.5f, 0.5f}},         {{1, 0, 0}, {0.75f, 0.5f}},
+        {{-1, 0, 0}, {0.25f, 0.5f}},        {{0.6f, 0, -0.8f}, {0.5f + std::atan2(0.6f, 0.8f) / glm::two_pi<float>(), 0.5f}},
+        {{0, 0.9f, -0.43589f}, {0.5f, std::acos(0.9f) / glm::pi<float>()}},
+        {{0, -0.6f, -0.8f}, {0.5f, std::acos(-0.6f) / glm::pi<float>()}},
+    };
+    for (const auto& c : cases) {
+        const glm::vec3 seen = probe.background(c.direction);
+        EXPECT_NEAR(seen.r, c.st.x, 0.02f) << "s along " << c.direction.x << " " << c.direction.y << " " << c.direction.z;
+        EXPECT_NEAR(seen.g, c.st.y, 0.02f) << "t along " << c.direction.x << " " << c.direction.y << " " << c.direction.z;
+    }
+    unbindEnvironment();
 }
 
 TEST_F(EnvironmentTest, AFileThatCannotBeReadIsNamedWithTheReason) {
