@@ -272,14 +272,18 @@ void Renderer::lightingPass() {
     FBO::useDefault(GL_FRAMEBUFFER);
     useShadingProgram();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // Each target binds to the unit equal to its type: 0, 1, 2, 3; the
-    // lists of the lights that may reach each tile go to unit 4.
+    bindGBufferAndTiles();
+    quad.render();
+}
+
+// Each target binds to the unit equal to its type: 0, 1, 2, 3; the lists of
+// the lights that may reach each tile go to unit 4.
+void Renderer::bindGBufferAndTiles() {
     gBuffer->position.use();
     gBuffer->normal.use();
     gBuffer->diffuseP.use();
     gBuffer->ambientSpecular.use();
     lightTiles.use();
-    quad.render();
 }
 
 // The lighting pass into the radiance target, the environment behind the
@@ -291,11 +295,7 @@ void Renderer::linearLightingPass() {
     glUniform1f(static_cast<GLint>(lightingProgram.getUniformLoc("environmentStrength")), shading.environmentStrength);
     glUniform1i(static_cast<GLint>(lightingProgram.getUniformLoc("showEnvironment")), shading.showEnvironment);
     glClear(GL_COLOR_BUFFER_BIT);
-    gBuffer->position.use();
-    gBuffer->normal.use();
-    gBuffer->diffuseP.use();
-    gBuffer->ambientSpecular.use();
-    lightTiles.use();
+    bindGBufferAndTiles();
     environment.bind();
     glDisable(GL_DEPTH_TEST);
     quad.render();

@@ -105,6 +105,7 @@ private:
     void uploadBlocksAndTileLists();
     void geometryPass();
     void lightingPass();
+    void bindGBufferAndTiles();
     void linearLightingPass();
     void useShadingProgram();
     void toneMapPass();
