@@ -28,16 +28,24 @@ void deleteTextureAndItsNames(unsigned int name) {
 
 constexpr HandleCounter<int> textures(Texture::handler_count, deleteTextureAndItsNames);
 
-// Decoded rows are tightly packed, so a 3-channel (or 1- and 2-channel)
-// image whose row is not a multiple of four bytes would be read skewed at
-// GL's default unpack alignment of 4. The previous alignment is put back.
-void uploadImage(const DecodedImage& image) {
+// A grey image as RGBA texels: grey spread over RGB, alpha 255 where the
+// image has none.
+std::vector<unsigned char> rgbaFromGrey(const DecodedImage& image) {
+    const std::size_t count = std::size_t(image.width) * std::size_t(image.height);
+    const int channels = image.channels;
+    const unsigned char* in = image.pixels.get();
+    std::vector<unsigned char> out(count * 4);
+    for (std::size_t i = 0; i < count; ++i, in += channels) {
+        unsigned char* texel = &out[i * 4];
+        texel[0] = texel[1] = texel[2] = in[0];
+        texel[3] = channels == 2 ? in[1] : 255;
+    }
+    return out;
+}
+
+void uploadLinear(const DecodedImage& image) {
     const int width = image.width, height = image.height;
     const unsigned char* pixels = image.pixels.get();
-    GLint previousAlignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-
     switch (image.channels) {
     case 1: {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
@@ -58,33 +66,34 @@ void uploadImage(const DecodedImage& image) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
         break;
     }
-
-    glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
 }
 
-// The image as RGBA texels: grey is spread over RGB, a missing alpha is 255.
-std::vector<unsigned char> rgbaTexels(const DecodedImage& image) {
-    const std::size_t count = std::size_t(image.width) * std::size_t(image.height);
-    const int channels = image.channels;
-    const unsigned char* in = image.pixels.get();
-    std::vector<unsigned char> out(count * 4);
-    for (std::size_t i = 0; i < count; ++i, in += channels) {
-        unsigned char* texel = &out[i * 4];
-        const bool grey = channels < 3;
-        texel[0] = in[0];
-        texel[1] = grey ? in[0] : in[1];
-        texel[2] = grey ? in[0] : in[2];
-        texel[3] = channels == 2 ? in[1] : channels == 4 ? in[3] : 255;
+// GL has no sRGB format of one or two channels, so every image is stored as
+// four: RGB and RGBA ones are handed over as they are (GL fills a missing
+// alpha with 1), grey ones spread over RGB first.
+void uploadSrgb(const DecodedImage& image) {
+    if (image.channels >= 3) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, image.width, image.height, 0,
+                     image.channels == 3 ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.get());
+        return;
     }
-    return out;
-}
-
-// GL has no sRGB format of one or two channels, so every image is uploaded
-// as four. Rows of four bytes a texel suit the default unpack alignment.
-void uploadSrgbImage(const DecodedImage& image) {
-    const std::vector<unsigned char> texels = rgbaTexels(image);
+    const std::vector<unsigned char> texels = rgbaFromGrey(image);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  texels.data());
+}
+
+// Decoded rows are tightly packed, so a 3-channel (or 1- and 2-channel)
+// image whose row is not a multiple of four bytes would be read skewed at
+// GL's default unpack alignment of 4. The previous alignment is put back.
+void uploadImage(const DecodedImage& image, TexelEncoding encoding) {
+    GLint previousAlignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (encoding == TexelEncoding::Srgb)
+        uploadSrgb(image);
+    else
+        uploadLinear(image);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
 }
 
 } // namespace
@@ -132,10 +141,7 @@ void Texture::create(const std::string& path, const DecodedImage& image, TexelEn
     textures.created(handler);
 
     if (image) {
-        if (encoding == TexelEncoding::Srgb)
-            uploadSrgbImage(image);
-        else
-            uploadImage(image);
+        uploadImage(image, encoding);
         glGenerateMipmap(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, 0);
     } else {
