@@ -5,7 +5,8 @@
 // scripts/bench.sh starts one process per light count, variant and round.
 //
 //   bench_frame --lights=N [--variant=NAME] [--no-range-spheres]
-//               [--default-heap] [benchmark flags]
+//               [--default-heap] [--model=PATH [--shading=phong|pbr]]
+//               [benchmark flags]
 //   bench_frame --picture LIGHTS FILE    saves one frame as a binary PPM
 //   bench_frame --picture-before-bulbs LIGHTS FILE
 //                                        the same frame as the bulb pass finds it
@@ -15,7 +16,10 @@
 // --variant names the build and shader directory in the JSON output (the
 // program's, or a baseline kept for comparison); --no-range-spheres turns
 // Light::showRangeSpheres off; --default-heap leaves out the heap setting
-// that main makes, to show what it saves.
+// that main makes, to show what it saves; --model draws that model, framed
+// as the program frames it, instead of the demo scene, and --shading draws
+// all its materials by one model (a glTF scene's metallic-roughness frame
+// against the same scene in Blinn-Phong).
 
 #include "BenchSupport.h"
 #include "EmptyLightPool.h"
@@ -38,7 +42,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,8 +178,13 @@ private:
 // A renderer with `lights` lights in all, its shaders compiled and its first
 // uploads done.
 struct Stage {
-    Stage(unsigned lights, int width, int height) : renderer(width, height) {
+    Stage(unsigned lights, int width, int height, const std::string& model = "",
+          std::optional<ShadingModel> shading = std::nullopt)
+        : renderer(width, height, model) {
         glViewport(0, 0, width, height);
+        ShadingSettings settings;
+        settings.shadingModel = shading;
+        renderer.setShading(settings);
         addScatteredLights(lights);
         for (int i = 0; i < 3; ++i)
             renderer.frame();
@@ -222,6 +233,28 @@ void benchFramePasses(benchmark::State& state) {
         benchmark::Counter(split.bulbTriangles, benchmark::Counter::kAvgIterations);
     state.counters["sphere_segments"] =
         benchmark::Counter(split.bulbSegments, benchmark::Counter::kAvgIterations);
+}
+
+// In the order of Pass.
+const char* const gpuPassCounters[] = {"uploads_gpu_ms",  "geometry_gpu_ms",   "lighting_gpu_ms",
+                                       "tone_map_gpu_ms", "depth_copy_gpu_ms", "markers_gpu_ms"};
+static_assert(std::size(gpuPassCounters) == passCount, "a counter for every timed pass");
+
+// The passes as the renderer's own timer queries measure them on the GPU
+// (the panel's and --stats' figures): the medians over the run. In a
+// metallic-roughness frame the tone-mapping pass is the cost of the linear
+// picture beside the lighting pass.
+void benchFrameGpuPasses(benchmark::State& state) {
+    PassTimer& timer = stage->renderer.passTimer();
+    timer.keep(100000);
+    for (auto _ : state) {
+        stage->renderer.frame();
+        glFinish();
+    }
+    timer.finish();
+    for (std::size_t pass = 0; pass < passCount; ++pass)
+        state.counters[gpuPassCounters[pass]] = spreadOf(timer.log().gpu[pass].values()).median;
+    state.counters["lights"] = double(Light::count);
 }
 
 // What each frame spends on its tile light lists before the passes (the
@@ -277,6 +310,8 @@ struct Options {
     std::string variant = "now";
     bool rangeSpheres = true;
     bool defaultHeap = false;
+    std::string model;
+    std::optional<ShadingModel> shading;
 };
 
 bool takeOption(const char* arg, const char* name, std::string& value) {
@@ -300,6 +335,10 @@ Options takeOptions(int& argc, char** argv) {
             options.rangeSpheres = false;
         else if (std::strcmp(argv[i], "--default-heap") == 0)
             options.defaultHeap = true;
+        else if (takeOption(argv[i], "--model", value))
+            options.model = value;
+        else if (takeOption(argv[i], "--shading", value))
+            options.shading = shadingModelNamed(value);
         else
             argv[kept++] = argv[i];
     }
@@ -334,16 +373,19 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    stage = std::make_unique<Stage>(options.lights, W, H);
+    stage = std::make_unique<Stage>(options.lights, W, H, options.model, options.shading);
     if (!stage->countReachedGpu()) {
         std::fprintf(stderr, "bench_frame: the light block does not hold the pool's count\n");
         return 1;
     }
     addMachineContext();
     benchmark::AddCustomContext("variant", options.variant);
+    benchmark::AddCustomContext("model", options.model.empty() ? "demo" : options.model);
+    benchmark::AddCustomContext("shading", options.shading ? shadingModelName(*options.shading) : "each material's");
     addRasteriserThreadsContext();
     for (auto* b : {benchmark::RegisterBenchmark("Frame", benchFrame),
                     benchmark::RegisterBenchmark("FramePasses", benchFramePasses),
+                    benchmark::RegisterBenchmark("FrameGpuPasses", benchFrameGpuPasses),
                     benchmark::RegisterBenchmark("TileLists", benchTileLists)})
         b->Arg(static_cast<int>(options.lights))->Unit(benchmark::kMillisecond)->UseRealTime();
     const int status = runBenchmarks(argc, argv);

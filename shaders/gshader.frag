@@ -1,7 +1,9 @@
 #version 460 core
 // Geometry pass: one texel per attachment of the G-buffer.
 //
-//   0 gPosition        RGB32F  world-space position
+//   0 gPosition        RGBA32F xyz = world-space position, w = 0: the
+//                              Blinn-Phong tag (gshader_pbr.frag writes
+//                              the other model's)
 //   1 gNormal          RGB16F  world-space unit normal; (0,0,0) where no
 //                              geometry was drawn, which the lighting pass
 //                              shades black
@@ -27,7 +29,7 @@ uniform sampler2D tex_diffuse;
 uniform sampler2D tex_ambient;
 uniform sampler2D tex_specular;
 
-layout(location = 0) out vec3 gPosition;
+layout(location = 0) out vec4 gPosition;
 layout(location = 1) out vec3 gNormal;
 layout(location = 2) out vec4 gDiffuseP;
 layout(location = 3) out vec4 gAmbientSpecular;
@@ -36,7 +38,7 @@ void main() {
     // A degenerate normal is stored as zero rather than as NaN, so the
     // fragment reads as "nothing to light" instead of poisoning the sum.
     float len = length(worldNormal);
-    gPosition = worldPosition;
+    gPosition = vec4(worldPosition, 0.0);
     gNormal = len > 0.0 ? worldNormal / len : vec3(0.0);
 
     vec3 specular = material.ks * texture(tex_specular, uv).rgb;

@@ -89,6 +89,10 @@ void run(GLFWwindow* window, const CommandLine& line) {
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
     Renderer renderer(width, height, line.modelPath, line.environmentPath);
+    ShadingSettings shading;
+    shading.shadingModel = line.shadingModel;
+    shading.toneMap = line.toneMap;
+    shading.showEnvironment = line.showEnvironment;
     ExtraLights extraLights(renderer.sceneTriangles(), Renderer::demoLightCount);
     extraLights.setCount(line.extraLights);
     hideMarkersForExtraLights(line.extraLights);
@@ -106,12 +110,13 @@ void run(GLFWwindow* window, const CommandLine& line) {
         if (!keyboard.lightsPaused)
             extraLights.advance(step);
         renderer.setView(keyboard.view);
+        renderer.setShading(shading);
         glfwGetFramebufferSize(window, &width, &height);
         renderer.setFramebufferSize(width, height);
         renderer.frame();
         takePictures(line, frame == finalFrame, width, height);
         if (keyboard.panelShown)
-            panel.draw(renderer.passTimer().log(), unitsPerSecond);
+            panel.draw(renderer.passTimer().log(), unitsPerSecond, shading);
         glfwSwapBuffers(window);
         if (frame == finalFrame)
             break;

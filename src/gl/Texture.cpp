@@ -8,6 +8,8 @@
 
 #include <epoxy/gl.h>
 
+#include <vector>
+
 std::map<int, int> Texture::handler_count;
 std::map<std::string, int> Texture::filename_handler;
 
@@ -60,6 +62,31 @@ void uploadImage(const DecodedImage& image) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
 }
 
+// The image as RGBA texels: grey is spread over RGB, a missing alpha is 255.
+std::vector<unsigned char> rgbaTexels(const DecodedImage& image) {
+    const std::size_t count = std::size_t(image.width) * std::size_t(image.height);
+    const int channels = image.channels;
+    const unsigned char* in = image.pixels.get();
+    std::vector<unsigned char> out(count * 4);
+    for (std::size_t i = 0; i < count; ++i, in += channels) {
+        unsigned char* texel = &out[i * 4];
+        const bool grey = channels < 3;
+        texel[0] = in[0];
+        texel[1] = grey ? in[0] : in[1];
+        texel[2] = grey ? in[0] : in[2];
+        texel[3] = channels == 2 ? in[1] : channels == 4 ? in[3] : 255;
+    }
+    return out;
+}
+
+// GL has no sRGB format of one or two channels, so every image is uploaded
+// as four. Rows of four bytes a texel suit the default unpack alignment.
+void uploadSrgbImage(const DecodedImage& image) {
+    const std::vector<unsigned char> texels = rgbaTexels(image);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texels.data());
+}
+
 } // namespace
 
 int Texture::maxSide() {
@@ -70,12 +97,13 @@ int Texture::maxSide() {
 
 Texture::Texture(unsigned int type, const std::string& path) : type(type) {
     if (!shareCached(path))
-        create(path, decodeImageFile(path, maxSide()));
+        create(path, decodeImageFile(path, maxSide()), TexelEncoding::Linear);
 }
 
-Texture::Texture(unsigned int type, const std::string& key, const DecodedImage& image) : type(type) {
+Texture::Texture(unsigned int type, const std::string& key, const DecodedImage& image, TexelEncoding encoding)
+    : type(type) {
     if (!shareCached(key))
-        create(key, image);
+        create(key, image, encoding);
 }
 
 bool Texture::shareCached(const std::string& key) {
@@ -87,7 +115,7 @@ bool Texture::shareCached(const std::string& key) {
     return true;
 }
 
-void Texture::create(const std::string& path, const DecodedImage& image) {
+void Texture::create(const std::string& path, const DecodedImage& image, TexelEncoding encoding) {
     auto fallback = filename_handler.find("");
     if (!image && fallback != filename_handler.end()) {
         // The failing path stays unentered, so a later request tries it again.
@@ -104,7 +132,10 @@ void Texture::create(const std::string& path, const DecodedImage& image) {
     textures.created(handler);
 
     if (image) {
-        uploadImage(image);
+        if (encoding == TexelEncoding::Srgb)
+            uploadSrgbImage(image);
+        else
+            uploadImage(image);
         glGenerateMipmap(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, 0);
     } else {

@@ -15,6 +15,9 @@ public:
 // The texture unit of the G-buffer's depth where the depth-copy pass reads
 // it, after the G-buffer's colour targets (0-3) and the tile lists (4).
 constexpr unsigned int depthCopyUnit = 5;
+// Where the tone-mapping pass reads the linear radiance target: after the
+// metallic-roughness materials' units (6-10) and the environment's (11-13).
+constexpr unsigned int radianceUnit = 14;
 
 // Throws GLRequirementError for the first limit below what the renderer
 // needs: the light block's size, a buffer texture of one tile's lists, the

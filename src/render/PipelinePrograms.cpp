@@ -29,7 +29,13 @@ ShaderProgram makeGeometryProgram() {
     return program;
 }
 
+ShaderProgram makePbrGeometryProgram() { return makeProgram("shaders/gshader.vert", "shaders/gshader_pbr.frag"); }
+
+ShaderProgram makeBlendProgram() { return makeProgram("shaders/gshader.vert", "shaders/blend.frag"); }
+
 ShaderProgram makeLightingProgram() { return makeGBufferReader("shaders/lighting.frag"); }
+
+ShaderProgram makeToneMapProgram() { return makeProgram("shaders/quad.vert", "shaders/tonemap.frag"); }
 
 ShaderProgram makeGBufferViewProgram() { return makeGBufferReader("shaders/gbuffer_view.frag"); }
 

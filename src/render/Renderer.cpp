@@ -11,6 +11,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -119,16 +120,11 @@ bool hasStorage(const Texture& target) {
     return width > 0;
 }
 
-// The targets without storage, or all of them where each has its storage
-// and the driver refuses their combination.
-std::string missingTargets(const GBuffer& g) {
-    const std::pair<const Texture*, std::string> targets[] = {
-        {&g.position, "position RGB32F"},
-        {&g.normal, "normal RGB16F"},
-        {&g.diffuseP, "diffuse RGBA16F"},
-        {&g.ambientSpecular, "ambient/specular RGBA8"},
-        {&g.depth, std::string("depth ") + g.depthFormat.name},
-    };
+using NamedTarget = std::pair<const Texture*, std::string>;
+
+// Of one framebuffer's targets, those without storage, or all of them where
+// each has its storage and the driver refuses their combination.
+std::string missingTargets(const std::vector<NamedTarget>& targets, int width, int height) {
     std::string without;
     std::string all;
     for (const auto& [texture, name] : targets) {
@@ -136,10 +132,24 @@ std::string missingTargets(const GBuffer& g) {
         if (!hasStorage(*texture))
             without += (without.empty() ? "" : ", ") + name;
     }
-    const std::string size = " at " + std::to_string(g.width) + "x" + std::to_string(g.height);
+    const std::string size = " at " + std::to_string(width) + "x" + std::to_string(height);
     return without.empty() ? "the driver cannot render to " + all + " together" + size
                            : "the driver cannot make " + without + size;
 }
+
+std::vector<NamedTarget> gBufferTargets(const GBuffer& g) {
+    return {{&g.position, "position RGBA32F"},
+            {&g.normal, "normal RGB16F"},
+            {&g.diffuseP, "diffuse RGBA16F"},
+            {&g.ambientSpecular, "ambient/specular RGBA8"},
+            {&g.depth, std::string("depth ") + g.depthFormat.name}};
+}
+
+std::vector<NamedTarget> radianceTargets(const GBuffer& g) {
+    return {{&g.radiance, "radiance RGBA16F"}, {&g.depth, std::string("depth ") + g.depthFormat.name}};
+}
+
+bool blends(const Model& model) { return model.pbr->block.alphaMode == static_cast<int>(AlphaMode::Blend); }
 
 } // namespace
 
@@ -148,16 +158,20 @@ GBuffer::GBuffer(int width, int height, const DepthStencil& window)
       height(height),
       framebuffer(colourAttachments, 4),
       // Each target attaches itself to the framebuffer bound just above.
-      position(width, height, GL_COLOR_ATTACHMENT0, 0, GL_RGB32F, GL_RGB, GL_FLOAT),
+      position(width, height, GL_COLOR_ATTACHMENT0, 0, GL_RGBA32F, GL_RGBA, GL_FLOAT),
       normal(width, height, GL_COLOR_ATTACHMENT1, 1, GL_RGB16F, GL_RGB, GL_FLOAT),
       diffuseP(width, height, GL_COLOR_ATTACHMENT2, 2, GL_RGBA16F, GL_RGBA, GL_FLOAT),
       ambientSpecular(width, height, GL_COLOR_ATTACHMENT3, 3, GL_RGBA8, GL_RGBA, GL_FLOAT),
       depthFormat(depthTargetFor(window)),
       depth(width, height, depthFormat.attachment, depthCopyUnit, static_cast<int>(depthFormat.internalFormat),
-            static_cast<int>(depthFormat.format), depthFormat.dataType) {
-    checkFramebufferComplete(framebuffer.handler, "G-buffer", missingTargets(*this));
-    // What the driver made of the sized format, against what the window holds.
-    depthBlits = depthStencilOf(framebuffer.handler) == window && !windowIsMultisampled();
+            static_cast<int>(depthFormat.format), depthFormat.dataType),
+      depthBlits(depthStencilOf(framebuffer.handler) == window && !windowIsMultisampled()),
+      radianceFramebuffer(colourAttachments, 1),
+      radiance(width, height, GL_COLOR_ATTACHMENT0, radianceUnit, GL_RGBA16F, GL_RGBA, GL_FLOAT) {
+    glFramebufferTexture(GL_FRAMEBUFFER, depthFormat.attachment, depth.handler, 0);
+    checkFramebufferComplete(framebuffer.handler, "G-buffer", missingTargets(gBufferTargets(*this), width, height));
+    checkFramebufferComplete(radianceFramebuffer.handler, "radiance target",
+                             missingTargets(radianceTargets(*this), width, height));
     FBO::useDefault(GL_FRAMEBUFFER);
 }
 
@@ -165,6 +179,7 @@ Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::strin
                    const std::string& environmentPath)
     : environment(loadEnvironment(environmentPath)),
       geometryProgram(makeGeometryProgram()),
+      pbrGeometryProgram(makePbrGeometryProgram()),
       scene(setUpScene(modelPath, placedScene)),
       cameraBuffer(blockBufferSize(sizeof(CameraData)), 0),
       materialBuffer(blockBufferSize(sizeof(Material)), 1),
@@ -172,6 +187,8 @@ Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::strin
       sunBuffer(blockBufferSize(sizeof(Sun)), 3),
       gBuffer(std::make_unique<GBuffer>(framebufferWidth, framebufferHeight, depthStencilOf(0))),
       lightingProgram(makeLightingProgram()),
+      toneMapProgram(makeToneMapProgram()),
+      blendProgram(makeBlendProgram()),
       viewProgram(makeGBufferViewProgram()),
       depthCopyProgram(makeDepthCopyProgram()),
       quad(makeFullScreenQuad()),
@@ -195,7 +212,20 @@ void Renderer::frame() {
     timer.beginFrame();
     timer.measure(Pass::Uploads, [this] { uploadBlocksAndTileLists(); });
     timer.measure(Pass::Geometry, [this] { geometryPass(); });
-    timer.measure(Pass::Lighting, [this] { lightingPass(); });
+    // The G-buffer views show what is stored, untouched by tone mapping.
+    const bool linear = linearFrames() && view == GBufferView::Lit;
+    timer.measure(Pass::Lighting, [this, linear] {
+        if (!linear) {
+            lightingPass();
+            return;
+        }
+        linearLightingPass();
+        blendPass();
+    });
+    if (linear)
+        timer.measure(Pass::ToneMap, [this] { toneMapPass(); });
+    else
+        timer.skip(Pass::ToneMap);
     timer.measure(Pass::DepthCopy, [this] { copyDepth(); });
     timer.measure(Pass::Markers, [this] { bulbPass(); });
     timer.endFrame();
@@ -211,12 +241,31 @@ void Renderer::uploadBlocksAndTileLists() {
     lightTiles.build(Camera::current()->getVP(), Light::data, Light::count, gBuffer->width, gBuffer->height);
 }
 
+// Each model by its shading model's program; BLEND materials wait for the
+// blend pass.
 void Renderer::geometryPass() {
     gBuffer->framebuffer.use(GL_FRAMEBUFFER);
     geometryProgram.use();
     // Clears all four targets to (0, 0, 0, 1): a zero normal marks "no geometry".
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    scene.render(geometryProgram, materialBuffer);
+    for (Model& model : scene.models)
+        if (!drawsPbr(model))
+            model.render(geometryProgram, materialBuffer);
+    if (!linearFrames())
+        return;
+    pbrGeometryProgram.use();
+    pbrMaterials.reset();
+    for (Model& model : scene.models)
+        if (drawsPbr(model) && !blends(model))
+            model.renderPbr(pbrGeometryProgram, pbrMaterials);
+}
+
+bool Renderer::drawsPbr(const Model& model) const {
+    return model.pbr != nullptr && shading.shadingModel.value_or(model.shading) == ShadingModel::Pbr;
+}
+
+bool Renderer::linearFrames() const {
+    return std::any_of(scene.models.begin(), scene.models.end(), [this](const Model& m) { return drawsPbr(m); });
 }
 
 void Renderer::lightingPass() {
@@ -233,10 +282,88 @@ void Renderer::lightingPass() {
     quad.render();
 }
 
+// The lighting pass into the radiance target, whose depth is the scene's:
+// the quad must neither test against it nor overwrite it, so the depth test
+// is off while it draws.
+void Renderer::linearLightingPass() {
+    gBuffer->radianceFramebuffer.use(GL_FRAMEBUFFER);
+    lightingProgram.use();
+    setEnvironmentUniforms(lightingProgram, true);
+    glClear(GL_COLOR_BUFFER_BIT);
+    gBuffer->position.use();
+    gBuffer->normal.use();
+    gBuffer->diffuseP.use();
+    gBuffer->ambientSpecular.use();
+    lightTiles.use();
+    environment.bind();
+    glDisable(GL_DEPTH_TEST);
+    quad.render();
+    glEnable(GL_DEPTH_TEST);
+}
+
+std::vector<Model*> Renderer::blendedModelsBackToFront() {
+    const glm::vec3 eye = glm::inverse(Camera::current()->getView())[3];
+    std::vector<std::pair<float, Model*>> byDistance;
+    for (Model& model : scene.models)
+        if (drawsPbr(model) && blends(model))
+            byDistance.emplace_back(glm::distance(eye, glm::vec3(model.getTransformMatrix()[3])), &model);
+    std::sort(byDistance.begin(), byDistance.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Model*> models;
+    for (const auto& [distance, model] : byDistance)
+        models.push_back(model);
+    return models;
+}
+
+// The environment's settings in `program`, which is current, set afresh by
+// every pass that lights: a frame that is not linear never shows the
+// environment behind the scene, whatever a linear frame before it did.
+void Renderer::setEnvironmentUniforms(ShaderProgram& program, bool linear) {
+    const float strength = shading.environmentOn ? shading.environmentStrength : 0.0f;
+    glUniform1f(static_cast<GLint>(program.getUniformLoc("environmentStrength")), strength);
+    glUniform1i(static_cast<GLint>(program.getUniformLoc("environmentShown")), linear && shading.showEnvironment);
+}
+
+// BLEND materials over the lit picture in the radiance target, each lit as
+// the lighting pass lights, furthest first (by their origins), tested
+// against the scene's depth without writing it. Puts back what the other
+// passes draw with: no blending, depth writes on.
+void Renderer::blendPass() {
+    const std::vector<Model*> models = blendedModelsBackToFront();
+    if (models.empty())
+        return;
+    gBuffer->radianceFramebuffer.use(GL_FRAMEBUFFER);
+    blendProgram.use();
+    setEnvironmentUniforms(blendProgram, true);
+    lightTiles.use();
+    environment.bind();
+    pbrMaterials.reset();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (Model* model : models)
+        model->renderPbr(blendProgram, pbrMaterials);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+// The radiance target through exposure, the tone-mapping curve and the sRGB
+// encoding into the window, whose depth the depth copy then writes.
+void Renderer::toneMapPass() {
+    FBO::useDefault(GL_FRAMEBUFFER);
+    toneMapProgram.use();
+    glUniform1f(static_cast<GLint>(toneMapProgram.getUniformLoc("exposure")), shading.exposure);
+    glUniform1i(static_cast<GLint>(toneMapProgram.getUniformLoc("toneMap")), static_cast<GLint>(shading.toneMap));
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gBuffer->radiance.use();
+    quad.render();
+}
+
 // The lit picture, or the program that maps one G-buffer target to colours.
 void Renderer::useShadingProgram() {
     if (view == GBufferView::Lit) {
         lightingProgram.use();
+        setEnvironmentUniforms(lightingProgram, false);
         return;
     }
     viewProgram.use();

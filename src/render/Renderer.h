@@ -11,8 +11,10 @@
 #include "Framing.h"
 #include "GBufferView.h"
 #include "Model.h"
+#include "PbrMaterial.h"
 #include "PassTimer.h"
 #include "Scene.h"
+#include "Shading.h"
 #include "Shader.h"
 #include "Texture.h"
 #include "TileLightLists.h"
@@ -32,7 +34,7 @@ struct GBuffer {
     int width;
     int height;
     FBO framebuffer;
-    Texture position;        // unit 0, RGB32F
+    Texture position;        // unit 0, RGBA32F: w is the pixel's shading model
     Texture normal;          // unit 1, RGB16F
     Texture diffuseP;        // unit 2, RGBA16F
     Texture ambientSpecular; // unit 3, RGBA8
@@ -41,6 +43,11 @@ struct GBuffer {
     // The G-buffer's depth and stencil match the window's, as a blit of
     // depth requires; otherwise the depth-copy pass writes the window's depth.
     bool depthBlits;
+    // Where frames of the metallic-roughness model sum their linear light:
+    // the radiance target with the G-buffer's depth, which the blend pass
+    // tests against.
+    FBO radianceFramebuffer;
+    Texture radiance; // unit radianceUnit, RGBA16F
 };
 
 class Renderer {
@@ -68,11 +75,23 @@ public:
 
     // One frame: block uploads and the tile light lists, geometry pass,
     // lighting pass, depth copy, bulb pass, each timed by `passTimer()`.
-    // The caller swaps buffers.
+    // Linear frames light into the radiance target, draw the BLEND
+    // materials over it (timed with the lighting) and tone-map it into the
+    // window before the depth copy. The caller swaps buffers.
     void frame();
 
     // Takes effect in the next frame; the bulb pass draws on top in every view.
     void setView(GBufferView shown) { view = shown; }
+    // Takes effect in the next frame.
+    void setShading(const ShadingSettings& settings) { shading = settings; }
+    const ShadingSettings& shadingSettings() const { return shading; }
+    // Whether frames light in linear space and tone-map: when some model is
+    // drawn by the metallic-roughness model.
+    bool linearFrames() const;
+    // Whether `model` is drawn by the metallic-roughness model: by its own
+    // choice unless the settings choose for every model. A model without
+    // such a material (the demo's) is always Blinn-Phong.
+    bool drawsPbr(const Model& model) const;
 
     Scene& demoScene() { return scene; }
     // The scene's vertices in world space, as placed at construction.
@@ -86,21 +105,34 @@ private:
     void uploadBlocksAndTileLists();
     void geometryPass();
     void lightingPass();
+    void linearLightingPass();
     void useShadingProgram();
+    void toneMapPass();
+    void blendPass();
+    void setEnvironmentUniforms(ShaderProgram& program, bool linear);
+    // The models of BLEND materials, furthest from the eye first.
+    std::vector<Model*> blendedModelsBackToFront();
     void copyDepth();
     void depthCopyPass();
     void bulbPass();
 
+    // Prefiltered at start-up whatever the scene, whose models may change
+    // their shading model at any frame; first, so that a file that cannot
+    // be read ends the start before the import.
     Environment environment;
     ShaderProgram geometryProgram;
+    ShaderProgram pbrGeometryProgram;
     PlacedGeometry placedScene; // filled by the import of `scene`, from its CPU data
     Scene scene;
     UBO cameraBuffer;
     UBO materialBuffer;
     UBO lightBuffer;
     UBO sunBuffer;
+    PbrMaterialBuffer pbrMaterials;
     std::unique_ptr<GBuffer> gBuffer;
     ShaderProgram lightingProgram;
+    ShaderProgram toneMapProgram;
+    ShaderProgram blendProgram;
     TileLightLists lightTiles;
     ShaderProgram viewProgram;
     ShaderProgram depthCopyProgram;
@@ -108,4 +140,5 @@ private:
     ShaderProgram bulbProgram;
     PassTimer timer;
     GBufferView view = GBufferView::Lit;
+    ShadingSettings shading;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,36 @@ INSTANTIATE_TEST_SUITE_P(
                       Accepted{"DashedPathAfterDoubleDash", {"--", "--odd.obj"}, "--odd.obj", 0},
                       Accepted{"SpacesInPath", {"my models/a b.obj"}, "my models/a b.obj", 0}),
     [](const ::testing::TestParamInfo<Accepted>& info) { return std::string(info.param.name); });
+
+struct ShadingCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<ShadingModel> shadingModel;
+    ToneMap toneMap;
+};
+
+void PrintTo(const ShadingCase& c, std::ostream* os) { *os << c.name; }
+
+class ShadingLine : public ::testing::TestWithParam<ShadingCase> {};
+
+TEST_P(ShadingLine, ChoosesTheShadingModelAndTheToneMapping) {
+    const ShadingCase& c = GetParam();
+    const CommandLine line = parseCommandLine(c.args, maxLights);
+    ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+    EXPECT_EQ(line.shadingModel, c.shadingModel);
+    EXPECT_EQ(line.toneMap, c.toneMap);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShadingLine,
+    ::testing::Values(ShadingCase{"Defaults", {"a.obj"}, std::nullopt, ToneMap::Neutral},
+                      ShadingCase{"Pbr", {"--shading", "pbr", "a.obj"}, ShadingModel::Pbr, ToneMap::Neutral},
+                      ShadingCase{"PhongJoined", {"--shading=phong"}, ShadingModel::Phong, ToneMap::Neutral},
+                      ShadingCase{"Aces", {"--tone-map", "aces"}, std::nullopt, ToneMap::Aces},
+                      ShadingCase{"NoneJoinedWithPbr", {"--tone-map=none", "--shading=pbr"}, ShadingModel::Pbr,
+                                  ToneMap::None},
+                      ShadingCase{"NeutralByName", {"--tone-map", "neutral"}, std::nullopt, ToneMap::Neutral}),
+    [](const ::testing::TestParamInfo<ShadingCase>& info) { return std::string(info.param.name); });
 
 struct Refused {
     const char* name;
