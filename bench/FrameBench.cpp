@@ -43,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -235,6 +236,107 @@ void benchFramePasses(benchmark::State& state) {
         benchmark::Counter(split.bulbSegments, benchmark::Counter::kAvgIterations);
 }
 
+// Frames of the stage's scene with every material drawn by one shading
+// model, the argument: 0 Blinn-Phong, 1 metallic-roughness. The two run in
+// one process, interleaved by --benchmark_enable_random_interleaving, for
+// the ratio of the metallic-roughness frame to the Blinn-Phong one.
+void benchFrameShadedAs(benchmark::State& state) {
+    const ShadingSettings before = stage->renderer.shadingSettings();
+    ShadingSettings settings = before;
+    settings.shadingModel = state.range(0) == 0 ? ShadingModel::Phong : ShadingModel::Pbr;
+    stage->renderer.setShading(settings);
+    stage->renderer.frame(); // the first frame of a model may build what it draws with
+    glFinish();
+    for (auto _ : state) {
+        stage->renderer.frame();
+        glFinish();
+    }
+    stage->renderer.setShading(before);
+    state.counters["lights"] = double(Light::count);
+}
+
+// Splits a frame of the linear pipeline at its lighting and tone-mapping
+// programs, each split waiting for the GL work before it, so that the
+// tone mapping's share is not blurred by a rasteriser that finishes the
+// lighting pass's work later (as llvmpipe does inside the next pass's
+// timer query). The programs are told by a uniform only each has.
+struct ToneMapSplit {
+    enum Segment { Before, Lighting, ToneMap, After, SegmentCount };
+    double seconds[SegmentCount] = {};
+    Segment current = Before;
+    Clock::time_point mark;
+    std::map<GLuint, Segment> opens; // program -> the segment it opens, or Before for none
+
+    Segment opened(GLuint program) {
+        auto found = opens.find(program);
+        if (found == opens.end()) {
+            const Segment s = glGetUniformLocation(program, "toneMap") >= 0        ? ToneMap
+                              : glGetUniformLocation(program, "gPosition") >= 0    ? Lighting
+                                                                                    : Before;
+            found = opens.emplace(program, s).first;
+        }
+        return found->second;
+    }
+    void beginFrame() {
+        current = Before;
+        mark = Clock::now();
+    }
+    void split(Segment next) {
+        glFinish();
+        const Clock::time_point now = Clock::now();
+        seconds[current] += std::chrono::duration<double>(now - mark).count();
+        mark = now;
+        current = next;
+    }
+    // A program that opens no segment ends the tone mapping.
+    void programUsed(GLuint program) {
+        const Segment next = opened(program);
+        if (next != Before && next != current)
+            split(next);
+        else if (next == Before && current == ToneMap)
+            split(After);
+    }
+};
+
+ToneMapSplit* activeToneMapSplit = nullptr;
+
+void GLAPIENTRY toneMapSplitUseProgram(GLuint program) {
+    if (activeToneMapSplit != nullptr)
+        activeToneMapSplit->programUsed(program);
+    realUseProgram(program);
+}
+
+void GLAPIENTRY toneMapSplitBlitFramebuffer(GLint a, GLint b, GLint c, GLint d, GLint e, GLint f, GLint g, GLint h,
+                                            GLbitfield mask, GLenum filter) {
+    if (activeToneMapSplit != nullptr && activeToneMapSplit->current == ToneMapSplit::ToneMap)
+        activeToneMapSplit->split(ToneMapSplit::After);
+    realBlitFramebuffer(a, b, c, d, e, f, g, h, mask, filter);
+}
+
+// The tone-mapping pass against the lighting pass (with the blend pass),
+// each timed between glFinish calls: tone_map_ms / lighting_ms is its cost.
+void benchToneMapShare(benchmark::State& state) {
+    ToneMapSplit split;
+    activeToneMapSplit = &split;
+    {
+        HookedEntryPoint<PFNGLUSEPROGRAMPROC> use{glUseProgram, toneMapSplitUseProgram, realUseProgram,
+                                                  "glUseProgram"};
+        HookedEntryPoint<PFNGLBLITFRAMEBUFFERPROC> blit{glBlitFramebuffer, toneMapSplitBlitFramebuffer,
+                                                        realBlitFramebuffer, "glBlitFramebuffer"};
+        for (auto _ : state) {
+            split.beginFrame();
+            stage->renderer.frame();
+            split.split(ToneMapSplit::SegmentCount);
+        }
+    }
+    activeToneMapSplit = nullptr;
+    state.counters["lighting_ms"] =
+        benchmark::Counter(split.seconds[ToneMapSplit::Lighting] * 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["tone_map_ms"] =
+        benchmark::Counter(split.seconds[ToneMapSplit::ToneMap] * 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["lights"] = double(Light::count);
+}
+
 // In the order of Pass.
 const char* const gpuPassCounters[] = {"uploads_gpu_ms",  "geometry_gpu_ms",   "lighting_gpu_ms",
                                        "tone_map_gpu_ms", "depth_copy_gpu_ms", "markers_gpu_ms"};
@@ -386,8 +488,14 @@ int main(int argc, char** argv) {
     for (auto* b : {benchmark::RegisterBenchmark("Frame", benchFrame),
                     benchmark::RegisterBenchmark("FramePasses", benchFramePasses),
                     benchmark::RegisterBenchmark("FrameGpuPasses", benchFrameGpuPasses),
+                    benchmark::RegisterBenchmark("ToneMapShare", benchToneMapShare),
                     benchmark::RegisterBenchmark("TileLists", benchTileLists)})
         b->Arg(static_cast<int>(options.lights))->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("FrameShadedAs", benchFrameShadedAs)
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     const int status = runBenchmarks(argc, argv);
     stage.reset(); // while the context exists
     return status;

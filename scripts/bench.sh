@@ -1,9 +1,10 @@
 #!/bin/sh
-# Runs the benchmarks and writes bench/RESULTS.md: installs what is missing,
+# Runs the benchmarks and writes bench/RESULTS.md (bench/report.py turns
+# their JSON into its tables and verdicts): installs what is missing,
 # builds into build-bench/ (beside resources/, as the renderer's relative
-# paths expect), then runs the import benchmark, the frame benchmark and its
-# baselines, and the callgrind profiles of a frame under Xvfb on Mesa's
-# llvmpipe, all in this one run. Takes about a quarter of an hour; nothing
+# paths expect), then runs the OBJ and glTF import benchmarks, the frame
+# benchmark and its baselines, and the callgrind profiles of a frame under
+# Xvfb on Mesa's llvmpipe, all in this one run. Takes about a quarter of an hour; nothing
 # here is part of the test suite. The moving-lights benchmark writes
 # bench/MOVING-LIGHTS.md; `scripts/bench.sh moving-lights` runs it alone
 # (about two minutes).
@@ -14,8 +15,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 dir="$root/build-bench"
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEFERRED_BENCH=ON -DDEFERRED_TESTS=OFF >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target bench_import bench_frame bench_frame_per_light_bulbs \
-  bench_frame_instanced_bulbs bench_frame_traced_spheres bench_frame_gpu_tile_lists bench_moving_lights bench_report
+cmake --build "$dir" -j"$(nproc)" --target bench_import bench_gltf_import bench_frame bench_frame_gpu_tile_lists \
+  bench_moving_lights
+report="$root/bench/report.py"
 
 export MESA_GL_VERSION_OVERRIDE=4.6 MESA_GLSL_VERSION_OVERRIDE=460
 out="$dir/bench-out"
@@ -33,8 +35,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
       --benchmark_min_time=1 --benchmark_out="$1/moving-lights.$t.json" --benchmark_out_format=json </dev/null >/dev/null
   done
 ' sh "$out"
-bench/bench_report moving-out="$root/bench/MOVING-LIGHTS.md" moving=all:"$out/moving-lights.all.json" \
-  moving=2:"$out/moving-lights.2.json"
+python3 "$report" moving "$root/bench/MOVING-LIGHTS.md" all:"$out/moving-lights.all.json" 2:"$out/moving-lights.2.json"
 echo "Wrote $root/bench/MOVING-LIGHTS.md"
 [ "$only" = moving-lights ] && exit 0
 
@@ -46,25 +47,18 @@ mkdir -p "$out/frames" "$out/pictures"
 # none) and the benchmarks it runs. "now" is the program as it stands; the
 # others are baselines measured beside it in this same run.
 variants="now bench/bench_frame . - .
-instanced-bulbs bench/bench_frame_instanced_bulbs bench-instanced-bulbs/run - .
-instanced-no-spheres bench/bench_frame_instanced_bulbs bench-instanced-bulbs/run --no-range-spheres FramePasses
-traced-spheres bench/bench_frame_traced_spheres bench-traced-spheres/run - FramePasses
-per-light-bulbs bench/bench_frame_per_light_bulbs bench-per-light-bulbs/run - .
 no-range-spheres bench/bench_frame . --no-range-spheres FramePasses
-default-heap bench/bench_frame . --default-heap ^Frame/
-full-loop bench/bench_frame bench-full-loop/run - FramePasses
-plain-loop bench/bench_frame bench-plain-loop/run - FramePasses
 gpu-tile-lists bench/bench_frame_gpu_tile_lists bench-gpu-tile-lists/run - FramePasses|TileLists
 no-light-terms bench/bench_frame bench-no-light-terms/run - FramePasses|TileLists"
 # A shader baseline whose rewrite no longer applies is left out of the run.
-for baseline in full-loop plain-loop no-light-terms; do
+for baseline in no-light-terms; do
   [ -f "bench-$baseline/run/shaders/lighting.frag" ] || variants="$(echo "$variants" | grep -v "^$baseline ")"
 done
 # The baselines that must draw the program's picture byte for byte, and
 # those that draw other markers, whose frames must be the program's byte for
-# byte up to the bulb pass.
-samePicture="full-loop|gpu-tile-lists"
-sameBeforeBulbs="instanced-bulbs|traced-spheres|per-light-bulbs"
+# byte up to the bulb pass (none at present: "a|b" names several).
+samePicture="gpu-tile-lists"
+sameBeforeBulbs=""
 threads="all 2"
 lights="2 32 300"
 rounds=3
@@ -80,6 +74,13 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
   echo "== import" >&2
   bench/bench_import --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=false --benchmark_out="$out/import.json" --benchmark_out_format=json
+  for t in $threads; do
+    echo "== glTF import, threads $t" >&2
+    threadsEnv=""
+    [ "$t" = all ] || threadsEnv="LP_NUM_THREADS=$t"
+    env $threadsEnv bench/bench_gltf_import --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
+      --benchmark_out="$out/gltf-import.$t.json" --benchmark_out_format=json </dev/null >/dev/null
+  done
   round=1
   while [ "$round" -le "$rounds" ]; do
     echo "$variants" | while read -r name binary start options filter; do
@@ -103,6 +104,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
     echo "$variants" | grep -E "^($samePicture) " | while read -r name binary start options filter; do
       (cd "$start" && "$dir/$binary" --picture "$n" "$out/pictures/$name-$n.ppm")
     done
+    [ -n "$sameBeforeBulbs" ] || continue
     bench/bench_frame --picture-before-bulbs "$n" "$out/pictures/now-before-bulbs-$n.ppm"
     echo "$variants" | grep -E "^($sameBeforeBulbs) " | while read -r name binary start options filter; do
       (cd "$start" && "$dir/$binary" --picture-before-bulbs "$n" "$out/pictures/$name-before-bulbs-$n.ppm")
@@ -113,9 +115,6 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
     valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no \
       --toggle-collect="*measuredFrames*" --callgrind-out-file="$out/callgrind-now-$n.out" \
       bench/bench_frame --callgrind "$n" 2 >"$out/callgrind-now-$n.log" 2>&1
-    (cd bench-per-light-bulbs/run && valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no \
-      --toggle-collect="*measuredFrames*" --callgrind-out-file="$out/callgrind-per-light-bulbs-$n.out" \
-      "$dir/bench/bench_frame_per_light_bulbs" --callgrind "$n" 2 >"$out/callgrind-per-light-bulbs-$n.log" 2>&1)
   done
 ' sh "$out" "$dir" "$variants" "$threads" "$lights" "$rounds" "$samePicture" "$sameBeforeBulbs"
 
@@ -123,7 +122,7 @@ pictures=""
 for baseline in $(echo "$samePicture" | tr "|" " "); do
   for n in $lights; do
     if [ -f "$out/pictures/$baseline-$n.ppm" ]; then
-      pictures="$pictures picture=$baseline:$n:$out/pictures/now-$n.ppm:$out/pictures/$baseline-$n.ppm"
+      pictures="$pictures --picture=$baseline:$n:$out/pictures/now-$n.ppm:$out/pictures/$baseline-$n.ppm"
     fi
   done
 done
@@ -131,15 +130,15 @@ for baseline in $(echo "$sameBeforeBulbs" | tr "|" " "); do
   for n in $lights; do
     before="$out/pictures/$baseline-before-bulbs-$n.ppm"
     if [ -f "$before" ]; then
-      pictures="$pictures picture=$baseline@before-bulbs:$n:$out/pictures/now-before-bulbs-$n.ppm:$before"
+      pictures="$pictures --picture=$baseline@before-bulbs:$n:$out/pictures/now-before-bulbs-$n.ppm:$before"
     fi
   done
 done
+gltf=""
+for t in $threads; do gltf="$gltf --gltf-import=$t:$out/gltf-import.$t.json"; done
 callgrind=""
-for v in now per-light-bulbs; do
-  for n in 2 300; do callgrind="$callgrind callgrind=$v:$n:2:$out/callgrind-$v-$n.out"; done
-done
+for n in 2 300; do callgrind="$callgrind --callgrind=now:$n:2:$out/callgrind-now-$n.out"; done
 # shellcheck disable=SC2086 # the lists split into arguments on purpose
-bench/bench_report out="$root/bench/RESULTS.md" import="$out/import.json" frames="$out/frames" \
-  notes="$root/bench/NOTES.md" $pictures $callgrind
+python3 "$report" results "$root/bench/RESULTS.md" --import="$out/import.json" --frames="$out/frames" \
+  --notes="$root/bench/NOTES.md" $gltf $pictures $callgrind
 echo "Wrote $root/bench/RESULTS.md"

@@ -10,7 +10,7 @@ packages="cmake make g++ pkg-config
   xvfb xauth libgl1-mesa-dri libglx-mesa0
   clang-14 libclang-rt-14-dev"
 if [ "${1:-}" = "--bench" ]; then
-  packages="$packages libbenchmark-dev libassimp-dev valgrind"
+  packages="$packages libbenchmark-dev libassimp-dev valgrind python3"
 fi
 
 missing=""

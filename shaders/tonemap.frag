@@ -14,8 +14,6 @@ layout(binding = 14) uniform sampler2D radiance;
 uniform float exposure;
 uniform int toneMap;
 
-in vec2 uv;
-
 layout(location = 0) out vec4 fragColor;
 
 const int NEUTRAL = 1;
@@ -49,12 +47,21 @@ vec3 toneMapped(vec3 c) {
     return c;
 }
 
+// The sRGB curve above its linear toe, 1.055 c^(1/2.4) - 0.055, as a sum of
+// c's square, fourth and eighth roots (Ian Taylor's fit, within 0.25/255
+// everywhere): three square roots cost a rasteriser far less than the power's
+// logarithm and exponential, and the pass runs over every pixel.
 vec3 srgbEncoded(vec3 linear) {
     vec3 c = clamp(linear, 0.0, 1.0);
-    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+    vec3 s1 = sqrt(c);
+    vec3 s2 = sqrt(s1);
+    vec3 s3 = sqrt(s2);
+    vec3 curve = 0.662002687 * s1 + 0.684122060 * s2 - 0.323583601 * s3 - 0.0225411470 * c;
+    return mix(c * 12.92, curve, step(vec3(0.0031308), c));
 }
 
 void main() {
-    vec3 c = max(texture(radiance, uv).rgb * exposure, vec3(0.0));
+    // The target is the window's size: each pixel reads its own texel.
+    vec3 c = max(texelFetch(radiance, ivec2(gl_FragCoord.xy), 0).rgb * exposure, vec3(0.0));
     fragColor = vec4(srgbEncoded(toneMapped(c)), 1.0);
 }

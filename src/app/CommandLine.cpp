@@ -11,9 +11,9 @@ namespace {
 // The largest number of frames: nine digits, as parseCount reads.
 constexpr unsigned int maxFrames = 999999999;
 
-const std::set<std::string> knownOptions = {"--lights",     "--frames",   "--stats",    "--screenshot",
-                                            "--gl-debug",   "--shading",  "--tone-map", "--environment",
-                                            "--show-environment"};
+const std::set<std::string> knownOptions = {"--lights",   "--frames",      "--stats",    "--screenshot",
+                                            "--gl-debug", "--environment", "--show-environment", "--shading",
+                                            "--tone-map"};
 
 bool isOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
@@ -145,7 +145,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int 
 }
 
 std::string usageLine() {
-    return "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [--shading phong|pbr] [--tone-map none|neutral|aces] [--environment FILE.hdr] [--show-environment] [MODEL.obj | MODEL.gltf | MODEL.glb]";
+    return "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [--environment FILE.hdr] [--show-environment] [--shading phong|pbr] [--tone-map none|neutral|aces] [MODEL.obj | MODEL.gltf | MODEL.glb]";
 }
 
 std::string helpText(unsigned int maxLights) {
@@ -165,6 +165,11 @@ std::string helpText(unsigned int maxLights) {
            "               write the last frame's picture (after the first without --frames)\n"
            "               as PNG, without the panel, and exit\n"
            "  --gl-debug   print the GL driver's debug messages on standard error\n"
+           "  --environment FILE.hdr\n"
+           "               light metallic-roughness materials by this equirectangular Radiance\n"
+           "               picture of the surroundings instead of the neutral sky\n"
+           "  --show-environment\n"
+           "               draw the environment behind the scene instead of black\n"
            "  --shading phong|pbr\n"
            "               light every material by this model: Blinn-Phong, or glTF's\n"
            "               metallic-roughness model in linear light (an OBJ's MTL mapped\n"
@@ -172,11 +177,6 @@ std::string helpText(unsigned int maxLights) {
            "  --tone-map none|neutral|aces\n"
            "               the curve that brings the metallic-roughness model's linear light\n"
            "               into the window's range (default neutral: Khronos PBR Neutral)\n"
-           "  --environment FILE.hdr\n"
-           "               light metallic-roughness materials by this equirectangular Radiance\n"
-           "               picture of the surroundings instead of the neutral sky\n"
-           "  --show-environment\n"
-           "               draw the environment behind the scene instead of black\n"
            "  --help       print this and exit\n"
            "\n"
            "Keys: 1 lit picture, 2 world positions, 3 normals, 4 diffuse colour,\n"

@@ -1,7 +1,8 @@
 #pragma once
 // The program's command line: `deferred [--lights N] [--frames N [--stats]]
-// [--screenshot FILE.png] [--gl-debug] [--shading pbr] [--tone-map NAME]
-// [--environment FILE.hdr] [--show-environment] [MODEL]` and `--help`. Parsed
+// [--screenshot FILE.png] [--gl-debug] [--environment FILE.hdr]
+// [--show-environment] [--shading phong|pbr] [--tone-map NAME] [MODEL]` and
+// `--help`. Parsed
 // before anything else starts, so that a mistake is
 // reported without a window ever opening.
 
@@ -25,10 +26,10 @@ struct CommandLine {
     bool stats = false;         // print the frames' timings at the end
     std::string screenshotPath; // empty: none; without frames, after the first
     bool glDebug = false;       // a debug context, its messages on standard error
-    std::optional<ShadingModel> shadingModel; // --shading: every material by this model
-    ToneMap toneMap = ToneMap::Neutral;
     std::string environmentPath; // a Radiance .hdr file; empty: the neutral sky
     bool showEnvironment = false; // the environment behind the scene instead of black
+    std::optional<ShadingModel> shadingModel; // --shading: every material by this model
+    ToneMap toneMap = ToneMap::Neutral;
     std::string error;     // one line, without its newline
 };
 
@@ -37,8 +38,8 @@ struct CommandLine {
 CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int maxLights);
 
 // "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png]
-// [--gl-debug] [--shading phong|pbr] [--tone-map none|neutral|aces]
-// [--environment FILE.hdr] [--show-environment] [MODEL...]",
+// [--gl-debug] [--environment FILE.hdr] [--show-environment] [--shading phong|pbr]
+// [--tone-map none|neutral|aces] [MODEL.obj | ...]",
 // without a newline.
 std::string usageLine();
 // The usage line, the options and the keys, each line ending in a newline.

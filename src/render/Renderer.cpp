@@ -282,9 +282,9 @@ void Renderer::lightingPass() {
     quad.render();
 }
 
-// The lighting pass into the radiance target, whose depth is the scene's:
-// the quad must neither test against it nor overwrite it, so the depth test
-// is off while it draws.
+// The lighting pass into the radiance target, the environment behind the
+// scene if asked. The target's depth is the scene's: the quad must neither
+// test against it nor overwrite it, so the depth test is off while it draws.
 void Renderer::linearLightingPass() {
     gBuffer->radianceFramebuffer.use(GL_FRAMEBUFFER);
     lightingProgram.use();
@@ -348,15 +348,18 @@ void Renderer::blendPass() {
 }
 
 // The radiance target through exposure, the tone-mapping curve and the sRGB
-// encoding into the window, whose depth the depth copy then writes.
+// encoding into the window. The quad writes every pixel and the depth copy
+// then writes every pixel's depth, so nothing is cleared, and the depth test
+// is off while the quad draws: its own depth would only be overwritten.
 void Renderer::toneMapPass() {
     FBO::useDefault(GL_FRAMEBUFFER);
     toneMapProgram.use();
     glUniform1f(static_cast<GLint>(toneMapProgram.getUniformLoc("exposure")), shading.exposure);
     glUniform1i(static_cast<GLint>(toneMapProgram.getUniformLoc("toneMap")), static_cast<GLint>(shading.toneMap));
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gBuffer->radiance.use();
+    glDisable(GL_DEPTH_TEST);
     quad.render();
+    glEnable(GL_DEPTH_TEST);
 }
 
 // The lit picture, or the program that maps one G-buffer target to colours.

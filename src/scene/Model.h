@@ -105,8 +105,9 @@ public:
     Texture texture_ambient{3, ""};
     Texture texture_specular{3, ""};
 
-    // Set for imported materials; null for the demo's models, which have
-    // only the Phong material.
+    // Set for every imported model, OBJ ones included (mapped from their
+    // MTL materials); null for the demo's models, which have only the Phong
+    // material.
     std::shared_ptr<const PbrMaterial> pbr;
     // The model a frame draws this one with unless the user asks for PBR.
     ShadingModel shading = ShadingModel::Phong;

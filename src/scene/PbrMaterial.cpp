@@ -17,7 +17,9 @@ void PbrMaterialBuffer::use(const std::shared_ptr<const PbrMaterial>& material) 
     if (material == current)
         return;
     current = material;
-    ubo.loadSub(&material->block, static_cast<int>(sizeof(PbrMaterialBlock)), 0);
+    // A fresh store each time, as a block that changes between draws wants;
+    // the binding point keeps the buffer.
+    ubo.load(&material->block, static_cast<int>(sizeof(PbrMaterialBlock)), GL_DYNAMIC_DRAW);
     for (std::size_t i = 0; i < pbrTextureCount; ++i) {
         const unsigned int unit = pbrFirstTextureUnit + static_cast<unsigned int>(i);
         glBindTextureUnit(unit, material->textures[i].texture.handler);

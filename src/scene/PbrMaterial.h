@@ -102,7 +102,8 @@ public:
     // Uploads the material's block and binds its textures and samplers on
     // units 6 to 10 (glBindTextureUnit: the active unit stays as it was),
     // unless it is the material last used. Leaves the buffer bound to
-    // GL_UNIFORM_BUFFER after an upload.
+    // GL_UNIFORM_BUFFER after an upload, and the samplers bound on their
+    // units, where they override any texture's own parameters.
     void use(const std::shared_ptr<const PbrMaterial>& material);
     // The next use uploads and binds whatever it is given, and the buffer is
     // bound at its binding point again: other code may have changed either

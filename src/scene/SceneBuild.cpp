@@ -5,6 +5,7 @@
 
 #include "ImageDecodePool.h"
 #include "ImportProgress.h"
+#include "ObjDescription.h"
 #include "Texture.h"
 
 #include <epoxy/gl.h>
@@ -247,11 +248,12 @@ std::shared_ptr<const PbrMaterial> pbrMaterial(const PbrMaterialDescription& m, 
 }
 
 // A face without a material in an OBJ file: Material's default grey as a
-// rough dielectric.
+// dielectric, as rough as an MTL material of Material's exponent.
 PbrMaterialDescription unmaterialledPbr() {
     PbrMaterialDescription m;
     m.baseColorFactor = glm::vec4(glm::vec3(Material{}.kd), 1.0f);
     m.metallic = 0.0f;
+    m.roughness = roughnessForShininess(1000.0f / Material{}.p);
     return m;
 }
 
@@ -329,6 +331,8 @@ Scene buildScene(SceneDescription description, const std::string& name, ImportPr
     }, decodeThreads);
 
     SamplerSet samplers;
+    // Every material has one, once, Phong ones included: the renderer may
+    // switch an OBJ model to PBR at any frame.
     std::vector<std::shared_ptr<const PbrMaterial>> pbrMaterials(description.materials.size());
     std::shared_ptr<const PbrMaterial> unmaterialled;
     auto pbrOf = [&](int material) {

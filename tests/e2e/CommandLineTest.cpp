@@ -25,8 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string usage =
-    "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [--shading phong|pbr] "
-    "[--tone-map none|neutral|aces] [--environment FILE.hdr] [--show-environment] [MODEL.obj | MODEL.gltf | MODEL.glb]\n";
+    "usage: deferred [--lights N] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [--environment FILE.hdr] "
+    "[--show-environment] [--shading phong|pbr] [--tone-map none|neutral|aces] [MODEL.obj | MODEL.gltf | MODEL.glb]\n";
 
 // Without a display GLFW cannot start: a program that got as far as
 // glfwInit would say "GLFW init error" on standard output and end with 255.

@@ -1,6 +1,7 @@
 // What the metallic-roughness path makes of a material's inputs, read back
-// from the window: sRGB colour textures decoded before the light, the three
-// alpha modes, and normal maps on the Khronos test models.
+// from the window: sRGB colour textures decoded before the light, exposure
+// and tone mapping, the three alpha modes, and normal maps on the Khronos
+// test models.
 
 #include "Lights.h"
 #include "Renderer.h"
@@ -113,6 +114,52 @@ TEST_F(PbrMaterialTest, SrgbTexelsAreDecodedBeforeTheLight) {
     }
     // Emitted light goes to the window as it is: 0.2462 encodes as 136 again.
     EXPECT_NEAR(squareWith(PbrTexture::Emissive, 136, 1.0f).r, 136, 1);
+}
+
+// ---- exposure and tone mapping
+
+struct ToneMapCase {
+    const char* label;
+    ToneMap toneMap;
+    float exposure;
+    float radiance; // grey, emitted by a square in the dark
+    float expected; // linear, before the sRGB encoding
+};
+
+// The curves' documented values: PBR Neutral takes 0.04 off colours from
+// 0.08 up (x - 6.25 x^2 below) and compresses peaks past 0.76 towards 1;
+// ACES is x (2.51 x + 0.03) / (x (2.43 x + 0.59) + 0.14).
+const ToneMapCase toneMapCases[] = {
+    {"none passes the light", ToneMap::None, 1.0f, 0.5f, 0.5f},
+    {"none clamps", ToneMap::None, 1.0f, 3.0f, 1.0f},
+    {"the exposure multiplies before the curve", ToneMap::None, 2.0f, 0.3f, 0.6f},
+    {"neutral offsets mid tones", ToneMap::Neutral, 1.0f, 0.5f, 0.46f},
+    {"neutral's toe near black", ToneMap::Neutral, 1.0f, 0.05f, 0.05f - (0.05f - 6.25f * 0.05f * 0.05f)},
+    {"neutral compresses highlights", ToneMap::Neutral, 1.0f, 4.0f, 1.0f - 0.0576f / 3.44f},
+    {"aces", ToneMap::Aces, 1.0f, 1.0f, 2.54f / 3.16f},
+};
+
+TEST_F(PbrMaterialTest, ExposureAndToneMappingFollowTheirCurves) {
+    for (const ToneMapCase& c : toneMapCases) {
+        SCOPED_TRACE(c.label);
+        Renderer renderer(W, H);
+        freeAllLights();
+        Scene& scene = renderer.demoScene();
+        scene = Scene();
+        Model square = facingSquare({0, 0, 3}, 2);
+        std::shared_ptr<PbrMaterial> material = blackMaterial();
+        material->block.emissive = glm::vec3(c.radiance);
+        drawWithPbr(square, material);
+        scene.models.push_back(square);
+        ShadingSettings settings;
+        settings.toneMap = c.toneMap;
+        settings.exposure = c.exposure;
+        settings.environmentStrength = 0.0f;
+        renderer.setShading(settings);
+        renderer.frame();
+        glFinish();
+        EXPECT_NEAR(middlePixel().g, std::lround(255.0f * srgbEncode(c.expected)), 1);
+    }
 }
 
 // ---- alpha modes

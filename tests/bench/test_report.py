@@ -1,0 +1,117 @@
+"""bench/report.py on small runs written here: which figure a benchmark's JSON gives, the verdict of each
+target, the rows a run without a figure leaves out, the pictures compared and the instructions counted."""
+
+import importlib.util
+import math
+import pathlib
+import sys
+import tempfile
+import unittest
+
+BENCH = pathlib.Path(sys.argv.pop(1) if len(sys.argv) > 1 else pathlib.Path(__file__).parents[2] / "bench")
+spec = importlib.util.spec_from_file_location("report", BENCH / "report.py")
+report = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(report)
+
+
+def entry(name, real_time, unit="ms", **fields):
+    return dict(name=name, run_name=name, run_type="iteration", real_time=real_time, time_unit=unit, **fields)
+
+
+def frame_doc(variant, threads, *entries):
+    return {"context": {"variant": variant, "rasteriser_threads": threads, "date": "today"}, "benchmarks": list(entries)}
+
+
+def verdicts(run):
+    return {row[0]: (row[1], row[3]) for row in report.target_rows(run)}
+
+
+class Figures(unittest.TestCase):
+    def test_a_repeated_benchmark_is_its_median_and_times_are_milliseconds(self):
+        doc = {"benchmarks": [
+            entry("Import/parseOBJ/cube/real_time", 9.0),
+            dict(entry("Import/parseOBJ/cube/real_time", 4000.0, "us"), run_type="aggregate", aggregate_name="median"),
+            dict(entry("Import/parseOBJ/cube/real_time", 1.0), run_type="aggregate", aggregate_name="mean"),
+            dict(entry("Import/broken/cube/real_time", 1.0), error_occurred=True),
+        ]}
+        found = report.by_name(doc, 3)
+        self.assertEqual(set(found), {"Import/parseOBJ/cube"})
+        self.assertEqual(report.ms(found["Import/parseOBJ/cube"]), 4.0)
+
+    def test_a_frame_figure_is_the_median_over_processes(self):
+        docs = [frame_doc("now", "all", entry("Frame/2/real_time", t)) for t in (30.0, 10.0, 20.0)]
+        run = report.Run(None, docs, {}, [], {})
+        self.assertEqual(run.frame("now", "all", "Frame/2"), 20.0)
+        self.assertTrue(math.isnan(run.frame("now", "2", "Frame/2")))
+
+
+class Targets(unittest.TestCase):
+    def run_of(self, frame_300_ms):
+        docs = []
+        for threads in ("all", "2"):
+            docs += [frame_doc("now", threads, entry("Frame/2/real_time", 10.0)),
+                     frame_doc("now", threads, entry("Frame/300/real_time", frame_300_ms))]
+        return report.Run(None, docs, {}, [], {})
+
+    def test_each_thread_setting_is_judged_against_the_bound(self):
+        cases = [(25.0, "2.50x", "yes", "**no**"), (30.0, "3.00x", "yes", "**no**"), (31.0, "3.10x", "**no**", "**no**"),
+                 (15.0, "1.50x", "yes", "yes")]
+        for frame_300, measured, within_3, within_2 in cases:
+            with self.subTest(frame_300=frame_300):
+                found = verdicts(self.run_of(frame_300))
+                for threads in ("all rasteriser threads", "LP_NUM_THREADS=2"):
+                    self.assertEqual(found[f"300-light frame at most 3x the 2-light frame, {threads}"], (measured, within_3))
+                    self.assertEqual(found[f"300-light frame at most 2x the 2-light frame, {threads}"], (measured, within_2))
+
+    def test_a_target_whose_figures_the_run_lacks_has_no_row(self):
+        found = verdicts(self.run_of(25.0))
+        self.assertFalse([t for t in found if "lighting pass" in t or "bulb pass" in t or "parseOBJ" in t])
+
+    def test_at_least_bounds_and_cases_over_input_files(self):
+        doc = {"context": {"input/cube": "/x/cube.obj", "input/ship": "/x/ship.obj"}, "benchmarks": [
+            entry("Import/parseOBJ/cube/real_time", 10.0), entry("Import/assimp_ReadFile/cube/real_time", 25.0),
+            entry("Import/parseOBJ/ship/real_time", 10.0), entry("Import/assimp_ReadFile/ship/real_time", 15.0)]}
+        found = verdicts(report.Run(doc, [], {}, [], {}))
+        self.assertEqual(found["parseOBJ at least 2x faster than Assimp, cube"], ("2.50x", "yes"))
+        self.assertEqual(found["parseOBJ at least 2x faster than Assimp, ship"], ("1.50x", "**no**"))
+
+
+class Pictures(unittest.TestCase):
+    def test_differing_pixels_of_two_frames(self):
+        with tempfile.TemporaryDirectory() as folder:
+            def ppm(name, pixels, width=2):
+                path = pathlib.Path(folder) / name
+                path.write_bytes(f"P6\n{width} 1\n255\n".encode() + bytes(pixels))
+                return str(path)
+            now = ppm("now.ppm", [1, 2, 3, 4, 5, 6])
+            cases = [("same", [1, 2, 3, 4, 5, 6], 2, 0), ("one channel of one pixel", [1, 2, 3, 4, 5, 7], 2, 1),
+                     ("both pixels", [0, 2, 3, 4, 0, 6], 2, 2), ("another size", [1, 2, 3], 1, -1)]
+            for name, pixels, width, differing in cases:
+                with self.subTest(name):
+                    self.assertEqual(report.differing_pixels(now, ppm(name + ".ppm", pixels, width)), differing)
+            self.assertEqual(report.differing_pixels(now, str(pathlib.Path(folder) / "absent.ppm")), -1)
+
+
+class Callgrind(unittest.TestCase):
+    def test_instructions_by_who_ran_them_over_the_frames(self):
+        profile = "\n".join([
+            "events: Ir", "ob=(1) /build/bench/bench_frame", "fn=(1) Renderer::frame()", "0 100",
+            "cob=(2) /lib/libc.so.6", "cfn=(2) memcpy", "calls=1 0", "0 40",
+            "cfn=(3) TileLightLists::build()", "calls=1 0", "0 60",
+            "fn=(3)", "0 50", "cob=(3) /usr/lib/dri/swrast_dri.so", "cfn=(4) driver_upload", "calls=1 0", "0 10",
+            "ob=(2)", "fn=(2)", "0 40", "ob=(3)", "fn=(4)", "0 1000", "ob=(4) /lib/libepoxy.so.0", "fn=(5) epoxy_glDraw",
+            "0 6", ""])
+        with tempfile.NamedTemporaryFile("w", suffix=".out") as file:
+            file.write(profile)
+            file.flush()
+            figures = report.read_callgrind(file.name, 2)
+        self.assertEqual(figures["total"], (100 + 50 + 40 + 1000 + 6) / 2)
+        self.assertEqual(figures["ours"], 150 / 2)
+        self.assertEqual(figures["runtime called by ours"], 40 / 2)
+        self.assertEqual(figures["loader"], 6 / 2)
+        self.assertEqual(figures["outside"], (150 + 40 + 6) / 2)
+        self.assertEqual(figures["building the tile lists"], (50 + 10) / 2)
+
+
+if __name__ == "__main__":
+    unittest.main()
