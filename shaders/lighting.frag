@@ -19,10 +19,11 @@ uniform sampler2D gAmbientSpecular;
 
 in vec2 uv;
 flat in vec3 eye;
-in vec3 viewRay;
+in vec3 viewRay; // world-space direction through the pixel, not unit length
 
-// Where no geometry was drawn: the environment, or black.
-uniform bool showEnvironment;
+// In frames of linear light with --show-environment, the environment
+// fills what no geometry covers; otherwise that stays black.
+uniform bool environmentShown;
 
 layout(location = 0) out vec4 fragColor;
 
@@ -51,7 +52,7 @@ void main() {
     vec3 N = texture(gNormal, uv).xyz;
     // Cleared texels hold a zero normal: no geometry, nothing to light.
     if (dot(N, N) < 0.25) {
-        fragColor = vec4(showEnvironment ? environmentBackground(viewRay) : vec3(0.0), 1.0);
+        fragColor = vec4(environmentShown ? environmentBackground(viewRay) : vec3(0.0), 1.0);
         return;
     }
     fragColor = vec4(shade(storedSurface(normalize(N)), tileOf(sampledTexel())), 1.0);

@@ -141,5 +141,10 @@ void Panel::shadingSection(ShadingSettings& shading) {
     if (ImGui::Combo("tone mapping", &toneMap, names, toneMapCount))
         shading.toneMap = static_cast<ToneMap>(toneMap);
     ImGui::SliderFloat("exposure", &shading.exposure, 0.0f, 8.0f, "%.2f", ImGuiSliderFlags_Logarithmic);
+    // The environment's off switch leads its strength's row, which keeps
+    // the width of the rows above.
+    ImGui::Checkbox("##environment on", &shading.environmentOn);
+    ImGui::SameLine(0.0f, ImGui::GetStyle().ItemInnerSpacing.x);
+    ImGui::SetNextItemWidth(ImGui::CalcItemWidth() - ImGui::GetFrameHeight() - ImGui::GetStyle().ItemInnerSpacing.x);
     ImGui::SliderFloat("environment", &shading.environmentStrength, 0.0f, 4.0f, "%.2f");
 }

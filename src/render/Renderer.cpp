@@ -292,16 +292,13 @@ void Renderer::bindGBufferAndTiles() {
 void Renderer::linearLightingPass() {
     gBuffer->radianceFramebuffer.use(GL_FRAMEBUFFER);
     lightingProgram.use();
-    glUniform1f(static_cast<GLint>(lightingProgram.getUniformLoc("environmentStrength")), shading.environmentStrength);
-    glUniform1i(static_cast<GLint>(lightingProgram.getUniformLoc("showEnvironment")), shading.showEnvironment);
+    setEnvironmentUniforms(lightingProgram, true);
     glClear(GL_COLOR_BUFFER_BIT);
     bindGBufferAndTiles();
     environment.bind();
     glDisable(GL_DEPTH_TEST);
     quad.render();
     glEnable(GL_DEPTH_TEST);
-    // The Blinn-Phong frames' lighting pass keeps a black background.
-    glUniform1i(static_cast<GLint>(lightingProgram.getUniformLoc("showEnvironment")), GL_FALSE);
 }
 
 std::vector<Model*> Renderer::blendedModelsBackToFront() {
@@ -318,6 +315,15 @@ std::vector<Model*> Renderer::blendedModelsBackToFront() {
     return models;
 }
 
+// The environment's settings in `program`, which is current, set afresh by
+// every pass that lights: a frame that is not linear never shows the
+// environment behind the scene, whatever a linear frame before it did.
+void Renderer::setEnvironmentUniforms(ShaderProgram& program, bool linear) {
+    const float strength = shading.environmentOn ? shading.environmentStrength : 0.0f;
+    glUniform1f(static_cast<GLint>(program.getUniformLoc("environmentStrength")), strength);
+    glUniform1i(static_cast<GLint>(program.getUniformLoc("environmentShown")), linear && shading.showEnvironment);
+}
+
 // BLEND materials over the lit picture in the radiance target, each lit as
 // the lighting pass lights, furthest first (by their origins), tested
 // against the scene's depth without writing it. Puts back what the other
@@ -328,7 +334,7 @@ void Renderer::blendPass() {
         return;
     gBuffer->radianceFramebuffer.use(GL_FRAMEBUFFER);
     blendProgram.use();
-    glUniform1f(static_cast<GLint>(blendProgram.getUniformLoc("environmentStrength")), shading.environmentStrength);
+    setEnvironmentUniforms(blendProgram, true);
     lightTiles.use();
     environment.bind();
     pbrMaterials.reset();
@@ -360,6 +366,7 @@ void Renderer::toneMapPass() {
 void Renderer::useShadingProgram() {
     if (view == GBufferView::Lit) {
         lightingProgram.use();
+        setEnvironmentUniforms(lightingProgram, false);
         return;
     }
     viewProgram.use();

@@ -110,12 +110,16 @@ private:
     void useShadingProgram();
     void toneMapPass();
     void blendPass();
+    void setEnvironmentUniforms(ShaderProgram& program, bool linear);
     // The models of BLEND materials, furthest from the eye first.
     std::vector<Model*> blendedModelsBackToFront();
     void copyDepth();
     void depthCopyPass();
     void bulbPass();
 
+    // Prefiltered at start-up whatever the scene, whose models may change
+    // their shading model at any frame; first, so that a file that cannot
+    // be read ends the start before the import.
     Environment environment;
     ShaderProgram geometryProgram;
     ShaderProgram pbrGeometryProgram;

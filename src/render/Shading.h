@@ -30,6 +30,9 @@ struct ShadingSettings {
     float exposure = 1.0f;
     // Scales the environment's light; 0 turns it off.
     float environmentStrength = 1.0f;
-    // Draws the environment behind the scene in linear frames; else black.
+    // The panel's off switch: no environment light, whatever the strength.
+    bool environmentOn = true;
+    // --show-environment: the environment behind the scene, in frames of
+    // linear light, instead of black.
     bool showEnvironment = false;
 };

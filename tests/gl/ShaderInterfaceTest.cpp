@@ -124,7 +124,7 @@ const std::vector<Interface> interfaces = {
     {"lighting",
      makeLightingProgram,
      {{"position", GL_FLOAT_VEC3, 0}},
-     {{"environmentStrength", GL_FLOAT, -1}},
+     {{"environmentStrength", GL_FLOAT, -1}, {"environmentShown", GL_BOOL, -1}},
      {"gPosition", "gNormal", "gDiffuseP", "gAmbientSpecular"},
      {cameraBlock, lightBlock, sunBlock},
      {{"fragColor", GL_FLOAT_VEC4, 0}},
