@@ -15,7 +15,7 @@
 //
 // --variant names the build and shader directory in the JSON output (the
 // program's, or a baseline kept for comparison); --no-range-spheres turns
-// Light::showRangeSpheres off; --default-heap leaves out the heap setting
+// the range spheres off; --default-heap leaves out the heap setting
 // that main makes, to show what it saves; --model draws that model, framed
 // as the program frames it, instead of the demo scene, and --shading draws
 // all its materials by one model (a glTF scene's metallic-roughness frame
@@ -27,6 +27,7 @@
 #include "LightPool.h"
 
 #include "Camera.h"
+#include "DemoContent.h"
 #include "Heap.h"
 #include "Lights.h"
 #include "Renderer.h"
@@ -176,19 +177,23 @@ private:
         "glDrawArraysInstancedBaseInstance"};
 };
 
+// What every frame of the benchmark shows: the bulbs, and the range spheres
+// unless --no-range-spheres leaves them out.
+FrameOptions shown;
+
 // A renderer with `lights` lights in all, its shaders compiled and its first
 // uploads done.
 struct Stage {
     Stage(unsigned lights, int width, int height, const std::string& model = "",
           std::optional<ShadingModel> shading = std::nullopt)
-        : renderer(width, height, model) {
+        : renderer(width, height, contentFor(model)) {
         glViewport(0, 0, width, height);
         ShadingSettings settings;
         settings.shadingModel = shading;
         renderer.setShading(settings);
         addScatteredLights(lights);
         for (int i = 0; i < 3; ++i)
-            renderer.frame();
+            renderer.frame(shown);
         glFinish();
     }
     // Whether the light block the shader reads holds the pool's count.
@@ -210,7 +215,7 @@ std::unique_ptr<Stage> stage;
 
 void benchFrame(benchmark::State& state) {
     for (auto _ : state) {
-        stage->renderer.frame();
+        stage->renderer.frame(shown);
         glFinish();
     }
     state.counters["lights"] = double(Light::count);
@@ -222,7 +227,7 @@ void benchFramePasses(benchmark::State& state) {
         SplitHooks hooks(split);
         for (auto _ : state) {
             split.beginFrame();
-            stage->renderer.frame();
+            stage->renderer.frame(shown);
             split.split(PassSplit::SegmentCount);
         }
     }
@@ -245,10 +250,10 @@ void benchFrameShadedAs(benchmark::State& state) {
     ShadingSettings settings = before;
     settings.shadingModel = state.range(0) == 0 ? ShadingModel::Phong : ShadingModel::Pbr;
     stage->renderer.setShading(settings);
-    stage->renderer.frame(); // the first frame of a model may build what it draws with
+    stage->renderer.frame(shown); // the first frame of a model may build what it draws with
     glFinish();
     for (auto _ : state) {
-        stage->renderer.frame();
+        stage->renderer.frame(shown);
         glFinish();
     }
     stage->renderer.setShading(before);
@@ -325,7 +330,7 @@ void benchToneMapShare(benchmark::State& state) {
                                                         realBlitFramebuffer, "glBlitFramebuffer"};
         for (auto _ : state) {
             split.beginFrame();
-            stage->renderer.frame();
+            stage->renderer.frame(shown);
             split.split(ToneMapSplit::SegmentCount);
         }
     }
@@ -350,7 +355,7 @@ void benchFrameGpuPasses(benchmark::State& state) {
     PassTimer& timer = stage->renderer.passTimer();
     timer.keep(100000);
     for (auto _ : state) {
-        stage->renderer.frame();
+        stage->renderer.frame(shown);
         glFinish();
     }
     timer.finish();
@@ -374,7 +379,7 @@ void benchTileLists(benchmark::State& state) {
 // the frames only, without start-up, shader compilation or the warm-up.
 __attribute__((noinline)) void measuredFrames(Renderer& renderer, int frames) {
     for (int i = 0; i < frames; ++i) {
-        renderer.frame();
+        renderer.frame(shown);
         glFinish();
     }
 }
@@ -391,10 +396,10 @@ int savePicture(unsigned lights, const char* path, bool beforeBulbs) {
         split.beforeBulbs = &rgb;
         SplitHooks hooks(split);
         split.beginFrame();
-        picture.renderer.frame();
+        picture.renderer.frame(shown);
         split.split(PassSplit::SegmentCount);
     } else {
-        picture.renderer.frame();
+        picture.renderer.frame(shown);
         glFinish();
         readWindow(rgb);
     }
@@ -454,7 +459,7 @@ int main(int argc, char** argv) {
     Options options = takeOptions(argc, argv);
     if (!options.defaultHeap)
         keepFreedHeapMemory(); // as main does, before anything is built
-    Light::showRangeSpheres = options.rangeSpheres;
+    shown.rangeSpheres = options.rangeSpheres;
     openBenchContext();
     if (argc == 4 && std::strcmp(argv[1], "--callgrind") == 0) {
         // What runs outside the driver does not depend on the pixel count, so

@@ -7,6 +7,7 @@
 
 #include "TileLightLists.h"
 
+#include "Bindings.h"
 #include "Lights.h"
 #include "Shader.h"
 
@@ -58,6 +59,7 @@ TileLightLists::~TileLightLists() {
 // holds nothing of this frame yet: only the store is made here.
 void TileLightLists::build(const glm::mat4& viewProjection, const LightData* lights, unsigned count, int width,
                            int height) {
+    builtHeight = height;
     grid.tilesPerRow = (width + tileSize - 1) / tileSize;
     grid.tileRows = (height + tileSize - 1) / tileSize;
     grid.lights = std::min(count, static_cast<unsigned>(Light::capacity));
@@ -92,7 +94,7 @@ void TileLightLists::use() const {
     glMemoryBarrier(GL_TEXTURE_FETCH_BARRIER_BIT);
     useProgramUnseen(static_cast<GLuint>(lighting));
 
-    glActiveTexture(GL_TEXTURE0 + unit);
+    glActiveTexture(GL_TEXTURE0 + binding::tileLists);
     glBindTexture(GL_TEXTURE_BUFFER, texture);
     glTexBuffer(GL_TEXTURE_BUFFER, GL_R32UI, buffer.handler);
 }

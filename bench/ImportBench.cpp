@@ -18,6 +18,7 @@
 #include "BenchSupport.h"
 #include "Dedup.h"
 
+#include "DemoContent.h"
 #include "Heap.h"
 #include "ObjDescription.h"
 #include "ObjMesh.h"
@@ -386,7 +387,7 @@ int firstFrameChild(const std::string& cpus, const std::string& path) {
     keepFreedHeapMemory();
     openBenchContext();
     const long long opened = monotonicNs();
-    Renderer renderer(800, 600, path);
+    Renderer renderer(800, 600, modelContent(path));
     const long long built = monotonicNs();
     renderer.frame();
     glFinish();

@@ -11,6 +11,7 @@
 #include "EmptyLightPool.h"
 #include "HookedEntryPoint.h"
 
+#include "DemoContent.h"
 #include "ExtraLights.h"
 #include "Heap.h"
 #include "Lights.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr int W = 800;
 constexpr int H = 600;
-constexpr unsigned int extraLights = Light::capacity - Renderer::demoLightCount;
+constexpr unsigned int extraLights = Light::capacity - demoLightCount;
 // The step of one frame at the swap interval's 60 Hz.
 constexpr double frameStep = 1.0 / 60.0;
 constexpr int countedFrames = 5;
@@ -74,17 +75,18 @@ private:
                                                      "glBufferSubData"};
 };
 
+// As the program starts with extra lights: their markers hidden.
+const FrameOptions markersHidden{GBufferView::Lit, false, false, false};
+
 // The renderer with the program's lights as `--lights 298` places them,
 // its shaders compiled and its first uploads done.
 struct Stage {
-    Stage() : renderer(W, H) {
+    Stage() : renderer(W, H, demoContent()) {
         glViewport(0, 0, W, H);
-        Light::showBulbs = false;
-        Light::showRangeSpheres = false;
-        lights = ExtraLights(renderer.sceneTriangles(), Renderer::demoLightCount);
+        lights = ExtraLights(renderer.sceneTriangles(), demoLightCount);
         lights.setCount(extraLights);
         for (int i = 0; i < 3; ++i)
-            renderer.frame();
+            renderer.frame(markersHidden);
         glFinish();
         GLint buffer = 0;
         glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 2, &buffer);
@@ -95,7 +97,7 @@ struct Stage {
     void frame(bool moving) {
         if (moving)
             lights.advance(frameStep);
-        renderer.frame();
+        renderer.frame(markersHidden);
         glFinish();
     }
 

@@ -1,10 +1,12 @@
 #version 460 core
 // Bulb pass: the bulbs of every level of detail, each level's models drawn
-// once for all of its lights. Instance gl_BaseInstance + gl_InstanceID of the
-// instance buffer names the light, whose record is read from the light block
-// as Light::upload left it.
+// once for all of its lights. Each instance's record, an instanced attribute
+// read from the draw's base instance on, names the light, whose record is
+// read from the light block as Light::upload left it.
 
 layout(location = 0) in vec3 position;
+// Per instance: x the light's index (src/render/MarkerInstance.h).
+layout(location = 3) in uvec4 instance;
 
 // The drawn model's own world matrix. The bulb stands at the origin; each
 // instance moves it to its light.
@@ -30,15 +32,10 @@ layout(std140, binding = 0) uniform CameraData {
     vec3 position;
 } camera;
 
-// Per instance: x the light's index (src/render/RangeSpheres.h).
-layout(std430, binding = 1) readonly buffer MarkerInstances {
-    uvec4 instances[];
-};
-
 flat out vec3 colour;
 
 void main() {
-    LightData light = light_block.lights[instances[gl_BaseInstance + gl_InstanceID].x];
+    LightData light = light_block.lights[instance.x];
     vec4 local = model * vec4(position, 1.0);
     // Not fused into one multiply-add, so that the vertices fall where a
     // translating model matrix puts them, to the last bit.

@@ -12,10 +12,10 @@
 //             strength as grey
 // Anything that comes out above 1 is clipped by the 8-bit window.
 
-uniform sampler2D gPosition;
-uniform sampler2D gNormal;
-uniform sampler2D gDiffuseP;
-uniform sampler2D gAmbientSpecular;
+layout(binding = 0) uniform sampler2D gPosition;
+layout(binding = 1) uniform sampler2D gNormal;
+layout(binding = 2) uniform sampler2D gDiffuseP;
+layout(binding = 3) uniform sampler2D gAmbientSpecular;
 
 uniform int target;
 uniform vec3 boundsMin;

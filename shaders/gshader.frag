@@ -25,9 +25,9 @@ layout(std140, binding = 1) uniform Material {
     float p; // 1000 / Ns, shares the slot of ks
 } material;
 
-uniform sampler2D tex_diffuse;
-uniform sampler2D tex_ambient;
-uniform sampler2D tex_specular;
+layout(binding = 0) uniform sampler2D tex_diffuse;
+layout(binding = 1) uniform sampler2D tex_ambient;
+layout(binding = 2) uniform sampler2D tex_specular;
 
 layout(location = 0) out vec4 gPosition;
 layout(location = 1) out vec3 gNormal;

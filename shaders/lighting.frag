@@ -10,10 +10,10 @@
 
 // ---- G-buffer entry point
 
-uniform sampler2D gPosition;
-uniform sampler2D gNormal;
-uniform sampler2D gDiffuseP;
-uniform sampler2D gAmbientSpecular;
+layout(binding = 0) uniform sampler2D gPosition;
+layout(binding = 1) uniform sampler2D gNormal;
+layout(binding = 2) uniform sampler2D gDiffuseP;
+layout(binding = 3) uniform sampler2D gAmbientSpecular;
 
 #pragma library "tile_lights.glsl"
 

@@ -1,9 +1,11 @@
 #version 460 core
-// Range spheres as line segments: instance gl_BaseInstance + gl_InstanceID
-// of the instance buffer is one light's sphere, a unit sphere's rings and
-// meridians scaled by its radius and moved to it.
+// Range spheres as line segments: each instance, an instanced attribute read
+// from the draw's base instance on, is one light's sphere, a unit sphere's
+// rings and meridians scaled by its radius and moved to it.
 
 layout(location = 0) in vec3 position;
+// Per instance: x the light's index (src/render/MarkerInstance.h).
+layout(location = 3) in uvec4 instance;
 
 struct LightData {
     vec3 position;
@@ -25,16 +27,12 @@ layout(std140, binding = 0) uniform CameraData {
     vec3 position;
 } camera;
 
-layout(std430, binding = 1) readonly buffer MarkerInstances {
-    uvec4 instances[];
-};
-
 out vec3 outward;
 flat out vec3 colour;
 flat out vec4 cone; // the light's direction: axis, half-angle in degrees
 
 void main() {
-    LightData light = light_block.lights[instances[gl_BaseInstance + gl_InstanceID].x];
+    LightData light = light_block.lights[instance.x];
     outward = position;
     colour = light.color;
     cone = light.direction;

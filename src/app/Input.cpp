@@ -4,9 +4,7 @@
 #include "Input.h"
 
 #include "Camera.h"
-#include "Lights.h"
 
-#include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
 #include <glm/glm.hpp>
 #include <imgui.h>
@@ -15,6 +13,7 @@ bool firstMouse = true;
 float lastX = 0.0f;
 float lastY = 0.0f;
 KeyboardState keyboard;
+FrameOptions frameOptions;
 
 namespace {
 
@@ -46,19 +45,19 @@ bool panelTakesKeys() {
 
 void pressed(GLFWwindow* window, int key) {
     if (key >= GLFW_KEY_1 && key < GLFW_KEY_1 + gBufferViewCount)
-        keyboard.view = static_cast<GBufferView>(key - GLFW_KEY_1);
+        frameOptions.view = static_cast<GBufferView>(key - GLFW_KEY_1);
     else if (key == GLFW_KEY_TAB)
-        keyboard.view = static_cast<GBufferView>((static_cast<int>(keyboard.view) + 1) % gBufferViewCount);
+        frameOptions.view = static_cast<GBufferView>((static_cast<int>(frameOptions.view) + 1) % gBufferViewCount);
     else if (key == GLFW_KEY_R)
-        Light::showRangeSpheres = !Light::showRangeSpheres;
+        frameOptions.rangeSpheres = !frameOptions.rangeSpheres;
     else if (key == GLFW_KEY_F1)
         keyboard.panelShown = !keyboard.panelShown;
     else if (key == GLFW_KEY_F12)
         keyboard.pictureAsked = true;
     else if (key == GLFW_KEY_B)
-        Light::showBulbs = !Light::showBulbs;
+        frameOptions.bulbs = !frameOptions.bulbs;
     else if (key == GLFW_KEY_SPACE)
-        keyboard.lightsPaused = !keyboard.lightsPaused;
+        frameOptions.lightsPaused = !frameOptions.lightsPaused;
     else if (key == GLFW_KEY_ESCAPE)
         glfwSetWindowShouldClose(window, GLFW_TRUE);
 }
@@ -66,10 +65,6 @@ void pressed(GLFWwindow* window, int key) {
 float axis(bool positive, bool negative) { return static_cast<float>(positive) - static_cast<float>(negative); }
 
 } // namespace
-
-void framebuffer_size_callback(GLFWwindow*, int width, int height) {
-    glViewport(0, 0, width, height);
-}
 
 void mouse_callback(GLFWwindow*, double xpos, double ypos) {
     if (firstMouse) {

@@ -3,14 +3,11 @@
 // loop. GLFW calls them only from inside glfwPollEvents, on the thread that
 // owns the context.
 
-#include "GBufferView.h"
+#include "FrameOptions.h"
 
 #include <glm/glm.hpp>
 
 struct GLFWwindow;
-
-// Follows framebuffer resizes with the viewport.
-void framebuffer_size_callback(GLFWwindow* window, int width, int height);
 
 // Turns the current camera by the cursor's offset to its previous position,
 // unless the pointer is the shown panel's.
@@ -27,15 +24,17 @@ struct KeyboardState {
     bool left = false, right = false;    // A, D
     bool up = false, down = false;       // E, Q
     bool leftShift = false, rightShift = false;
-    GBufferView view = GBufferView::Lit; // 1 to 5; Tab steps on
-    bool lightsPaused = false;           // Space: the extra lights stand still
-    bool panelShown = false;             // F1
-    bool pictureAsked = false;           // F12, until the frame loop saves it
+    bool panelShown = false;   // F1
+    bool pictureAsked = false; // F12, until the frame loop saves it
 };
 extern KeyboardState keyboard;
 
-// Keeps `keyboard` up to date, switches the range spheres with R and the
-// bulbs with B, and asks the window to close on Escape, as its close button
+// What the keys and the panel ask of each frame.
+extern FrameOptions frameOptions;
+
+// Keeps `keyboard` up to date, sets the view in `frameOptions` with 1 to 5
+// and Tab, switches the range spheres with R, the bulbs with B and the
+// lights' pause with Space, and asks the window to close on Escape, as its close button
 // does. While the shown panel takes the keys (a field being typed into), it
 // acts on F1 and F12 alone, and releases let go of keys held before.
 void key_callback(GLFWwindow* window, int key, int scancode, int action, int mods);

@@ -3,6 +3,7 @@
 #include "Panel.h"
 
 #include "Camera.h"
+#include "DemoContent.h"
 #include "Input.h"
 #include "ExtraLights.h"
 #include "Lights.h"
@@ -96,18 +97,18 @@ void Panel::timingsSection(const TimingLog& timings) {
 
 void Panel::sceneSection() {
     ImGui::Separator();
-    const int mostLights = Light::capacity - static_cast<int>(Renderer::demoLightCount);
+    const int mostLights = Light::capacity - static_cast<int>(demoLightCount);
     int count = static_cast<int>(extraLights.count());
     if (ImGui::SliderInt("lights added", &count, 0, mostLights))
         extraLights.setCount(static_cast<unsigned int>(count));
-    int view = static_cast<int>(keyboard.view);
+    int view = static_cast<int>(frameOptions.view);
     if (ImGui::Combo("view", &view, viewNames, gBufferViewCount))
-        keyboard.view = static_cast<GBufferView>(view);
-    ImGui::Checkbox("range spheres", &Light::showRangeSpheres);
-    ImGui::Checkbox("bulbs", &Light::showBulbs);
-    bool moving = !keyboard.lightsPaused;
+        frameOptions.view = static_cast<GBufferView>(view);
+    ImGui::Checkbox("range spheres", &frameOptions.rangeSpheres);
+    ImGui::Checkbox("bulbs", &frameOptions.bulbs);
+    bool moving = !frameOptions.lightsPaused;
     if (ImGui::Checkbox("lights move", &moving))
-        keyboard.lightsPaused = !moving;
+        frameOptions.lightsPaused = !moving;
 
     // The sun's e_ accessors mark its block for upload, so they are used
     // only when an edit was made.

@@ -1,6 +1,7 @@
 // Entry point: the window, its GL context and the frame loop.
 
 #include "CommandLine.h"
+#include "DemoContent.h"
 #include "GLDebug.h"
 #include "GLRequirements.h"
 #include "Heap.h"
@@ -48,8 +49,8 @@ constexpr double longestStep = 0.25;
 void hideMarkersForExtraLights(unsigned int count) {
     if (count == 0)
         return;
-    Light::showBulbs = false;
-    Light::showRangeSpheres = false;
+    frameOptions.bulbs = false;
+    frameOptions.rangeSpheres = false;
 }
 
 // F12's picture goes to the working directory under the time it was taken.
@@ -88,12 +89,12 @@ void run(GLFWwindow* window, const CommandLine& line) {
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
-    Renderer renderer(width, height, line.modelPath, line.environmentPath);
+    Renderer renderer(width, height, contentFor(line.modelPath), line.environmentPath);
     ShadingSettings shading;
     shading.shadingModel = line.shadingModel;
     shading.toneMap = line.toneMap;
     shading.showEnvironment = line.showEnvironment;
-    ExtraLights extraLights(renderer.sceneTriangles(), Renderer::demoLightCount);
+    ExtraLights extraLights(renderer.sceneTriangles(), demoLightCount);
     extraLights.setCount(line.extraLights);
     hideMarkersForExtraLights(line.extraLights);
     if (line.stats)
@@ -107,13 +108,13 @@ void run(GLFWwindow* window, const CommandLine& line) {
         const double step = std::min(now - lastFrame, longestStep);
         lastFrame = now;
         flyCurrentCamera(static_cast<float>(step), unitsPerSecond);
-        if (!keyboard.lightsPaused)
+        if (!frameOptions.lightsPaused)
             extraLights.advance(step);
-        renderer.setView(keyboard.view);
         renderer.setShading(shading);
         glfwGetFramebufferSize(window, &width, &height);
         renderer.setFramebufferSize(width, height);
-        renderer.frame();
+        renderer.passTimer().timeOnGpu(keyboard.panelShown || line.stats);
+        renderer.frame(frameOptions);
         takePictures(line, frame == finalFrame, width, height);
         if (keyboard.panelShown)
             panel.draw(renderer.passTimer().log(), unitsPerSecond, shading);
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
     // The driver's per-frame memory stays in the process from frame to frame.
     keepFreedHeapMemory();
     // Before GLFW: a mistaken command line never opens a window.
-    const unsigned int freeLights = Light::capacity - Renderer::demoLightCount;
+    const unsigned int freeLights = Light::capacity - demoLightCount;
     const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), freeLights);
     if (line.action == CommandLine::Action::Help) {
         std::fputs(helpText(freeLights).c_str(), stdout);
@@ -164,7 +165,6 @@ int main(int argc, char** argv) {
         return -1;
     }
     glfwMakeContextCurrent(window);
-    glfwSetFramebufferSizeCallback(window, framebuffer_size_callback);
     glfwSwapInterval(1);
     glfwSetCursorPosCallback(window, mouse_callback);
     glfwSetKeyCallback(window, key_callback);
@@ -174,7 +174,6 @@ int main(int argc, char** argv) {
     }
     if (line.glDebug)
         printDebugMessages();
-    glEnable(GL_DEPTH_TEST);
 
     // A driver that lacks what the renderer needs, a scene that cannot be
     // imported, or a full light pool ends the program here: the renderer's

@@ -5,6 +5,8 @@
 
 #include "HandleCounter.h"
 
+#include <algorithm>
+
 std::map<unsigned int, unsigned int> VAO::handler_count;
 std::map<unsigned int, unsigned int> BO::handler_count;
 
@@ -80,11 +82,32 @@ UBO::UBO(int size, int binding) : BO(UNIFORM, nullptr, size) { rebind(binding); 
 
 UBO::UBO(const void* data, int size, int binding) : BO(UNIFORM, data, size) { rebind(binding); }
 
+UBO::UBO(int size, int binding, unsigned int usage) : BO(UNIFORM) {
+    BO::load(nullptr, size, usage);
+    rebind(binding);
+}
+
 void UBO::rebind(int binding) { glBindBufferBase(type, binding, handler); }
 
 void UBO::loadSub(const void* data, int size, int offset) {
+    loadedFrom->clear();
     use();
     glBufferSubData(type, offset, size, data);
+}
+
+bool UBO::loadWhenChanged(const void* data, int size, unsigned int usage) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (!loadedFrom->empty() && loadedFrom->size() == static_cast<std::size_t>(size) &&
+        std::equal(bytes, bytes + size, loadedFrom->begin()))
+        return false;
+    BO::load(data, size, usage);
+    loadedFrom->assign(bytes, bytes + size);
+    return true;
+}
+
+void UBO::load(const void* data, int size, unsigned int usage) {
+    loadedFrom->clear();
+    BO::load(data, size, usage);
 }
 
 // ---- FBO

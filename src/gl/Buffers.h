@@ -9,6 +9,8 @@
 #include <epoxy/gl.h>
 
 #include <map>
+#include <memory>
+#include <vector>
 
 // Vertex array object.
 class VAO {
@@ -61,16 +63,30 @@ public:
 };
 
 // A buffer on GL_UNIFORM_BUFFER attached to an indexed binding point. A copy
-// shares the buffer and therefore its binding point, which is GL state.
+// shares the buffer and therefore its binding point, which is GL state, and
+// the record of what its store was last made from.
 class UBO : public BO {
 public:
-    // A store of `size` bytes with undefined contents, bound to `binding`.
+    // A GL_STATIC_DRAW store of `size` bytes with undefined contents, bound
+    // to `binding`.
     UBO(int size, int binding);
     UBO(const void* data, int size, int binding);
+    // The same with the usage hint of its store: GL_DYNAMIC_DRAW for a block
+    // written every frame.
+    UBO(int size, int binding, unsigned int usage);
 
     void rebind(int binding); // glBindBufferBase on the whole buffer
     // Overwrites bytes [offset, offset + size); leaves the buffer bound.
     void loadSub(const void* data, int size, int offset);
+    // As BO::load, unless the store was last made, through this or any
+    // copy, by loadWhenChanged from the same `size` bytes and nothing was
+    // written since: then no call is made. Returns whether it loaded.
+    bool loadWhenChanged(const void* data, int size, unsigned int usage);
+    // Makes the store anew, as BO::load, and forgets what it held.
+    void load(const void* data, int size, unsigned int usage);
+
+private:
+    std::shared_ptr<std::vector<unsigned char>> loadedFrom = std::make_shared<std::vector<unsigned char>>();
 };
 
 // Framebuffer object with its list of colour draw buffers. Sole owner.

@@ -41,7 +41,7 @@ void ImportProgress::tick() {
 void ImportProgress::draw(std::unique_lock<std::mutex>&, bool last) {
     std::string line = "\rdeferred: importing " + name + ": ";
     if (last)
-        line += "done";
+        line += std::uncaught_exceptions() > exceptionsAtStart ? "failed" : "done";
     else if (total > 0)
         line += what + " " + std::to_string(done) + " of " + std::to_string(total);
     else

@@ -1,12 +1,14 @@
 #pragma once
 // The line on standard error that shows how an import is getting on: it
 // appears once the import has taken a second, is redrawn in place while it
-// goes on, and ends when the import does. A short import prints nothing.
+// goes on, and ends when the import does, saying whether it was done or
+// failed. A short import prints nothing.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,7 +19,9 @@ public:
     // the line every tenth of a second.
     explicit ImportProgress(std::string name, std::FILE* out = stderr,
                             std::chrono::milliseconds after = std::chrono::seconds(1));
-    // Ends a shown line with how long the whole import took.
+    // Ends a shown line with how long the whole import took: "failed" where
+    // the destructor runs while an exception thrown since construction
+    // unwinds the import, else "done".
     ~ImportProgress();
     ImportProgress(const ImportProgress&) = delete;
     ImportProgress& operator=(const ImportProgress&) = delete;
@@ -35,6 +39,7 @@ private:
     std::FILE* const out;
     const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     const std::chrono::milliseconds after;
+    const int exceptionsAtStart = std::uncaught_exceptions();
     std::mutex mutex;
     std::condition_variable wake;
     std::string what = "reading";

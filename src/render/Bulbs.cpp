@@ -1,10 +1,9 @@
-// The bulb pass of Light::render: every light whose markers may be on screen
-// gets its bulb, at the detail its size there needs, and its range sphere,
-// in a fixed number of draw calls whatever the number of lights.
+// The bulb pass (BulbPass.h) and Light::render, its entry point.
 
-#include "Lights.h"
+#include "BulbPass.h"
 
 #include "Camera.h"
+#include "Lights.h"
 #include "RangeSpheres.h"
 #include "Scene.h"
 #include "Shader.h"
@@ -39,7 +38,8 @@ std::uint32_t packCorner(int x, int y) { return static_cast<std::uint32_t>(x) | 
 
 // The instances of one frame, grouped so that each draw takes a contiguous
 // run: the bulbs by level, then the spheres by group. Rebuilt every frame
-// from the tile lists' projection of the lights and sent as one fresh store.
+// from the tile lists' projection of the lights and sent as one fresh store,
+// which every level's vertex array reads as its per-instance attribute.
 class MarkerInstances {
 public:
     static constexpr int groups = bulbLevels + maxRangeSphereLevels;
@@ -78,28 +78,25 @@ public:
         }
     }
 
-    // Sends the records and binds them where the shaders read them; leaves
-    // the buffer bound to GL_SHADER_STORAGE_BUFFER.
+    // Sends the records; leaves the buffer bound to GL_ARRAY_BUFFER.
     void upload() {
         // A fresh store each frame: the previous frame's draws may still read the old one.
         buffer.load(records.data(), static_cast<int>(records.size() * sizeof(MarkerInstance)), GL_STREAM_DRAW);
-        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, markerInstanceBinding, buffer.handler);
     }
 
     std::array<unsigned, groups> first{};
     std::array<unsigned, groups> count{};
+    BO buffer{VERTEX};
 
 private:
     std::vector<int> groupOf; // per light, its bulb's group and its sphere's, -1 for none
     std::vector<MarkerInstance> records;
-    BO buffer{STORAGE};
 };
 
 // Every level's models, glass first: the glass shows the light's colour, the
 // others keep their material's.
 void drawBulbs(std::vector<Scene>& levels, ShaderProgram& program, UBO& ubo, const MarkerInstances& instances) {
     const auto lightColourLoc = static_cast<GLint>(program.getUniformLoc("lightColour"));
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     for (int level = 0; level < bulbLevels; ++level) {
         std::vector<Model>& models = levels[static_cast<std::size_t>(level)].models;
         for (std::size_t m = 0; m < models.size(); ++m) {
@@ -109,39 +106,50 @@ void drawBulbs(std::vector<Scene>& levels, ShaderProgram& program, UBO& ubo, con
     }
 }
 
-std::vector<Scene> loadBulbLevels() {
+// Every level's models read their instances from `instances`.
+std::vector<Scene> loadBulbLevels(BO& instances) {
     std::vector<Scene> levels;
-    for (const char* file : bulbFiles)
+    for (const char* file : bulbFiles) {
         levels.push_back(loadOBJtoScene(file, "../resources/models/", "../resources/textures/"));
+        for (Model& model : levels.back().models) {
+            model.vao.use();
+            attachMarkerInstances(instances);
+        }
+    }
     return levels;
 }
 
 } // namespace
 
-void Light::render(ShaderProgram& program, UBO& ubo, const TileLightLists& onScreen) {
-    // These hold GL objects. They are built on the first call, inside the
-    // frame loop, after main registered glfwTerminate with atexit. Exit runs
-    // static destructors and atexit handlers in the reverse order of their
-    // construction and registration, so they go while the context exists.
-    // An import that throws leaves `bulbs` unbuilt and the next call retries.
-    static std::vector<Scene> bulbs = loadBulbLevels();
-    static MarkerInstances instances;
+struct BulbPass::Parts {
+    MarkerInstances instances;
+    std::vector<Scene> bulbs = loadBulbLevels(instances.buffer);
+    RangeSpheres spheres{instances.buffer};
+};
 
-    if (count == 0)
+BulbPass::BulbPass() : parts(std::make_unique<Parts>()) {}
+
+BulbPass::~BulbPass() = default;
+
+void BulbPass::draw(ShaderProgram& program, UBO& material, const TileLightLists& onScreen, const FrameOptions& shown) {
+    if (Light::count == 0)
         return;
-    glm::ivec4 viewport;
-    glGetIntegerv(GL_VIEWPORT, &viewport[0]);
-    const float pixelsPerUnit = Camera::current()->getProjection()[1][1] * static_cast<float>(viewport[3]) * 0.5f;
-    instances.gather(onScreen.lightsOnScreen(), pixelsPerUnit, showRangeSpheres);
+    const int height = onScreen.builtTargetHeight();
+    const float pixelsPerUnit = Camera::current()->getProjection()[1][1] * static_cast<float>(height) * 0.5f;
+    MarkerInstances& instances = parts->instances;
+    instances.gather(onScreen.lightsOnScreen(), pixelsPerUnit, shown.rangeSpheres);
     instances.upload();
 
     // The bulbs and the spheres stand at their lights by the shaders, from
     // the instances' light records; no node moves and no matrix is rebuilt.
-    if (showBulbs)
-        drawBulbs(bulbs, program, ubo, instances);
+    if (shown.bulbs)
+        drawBulbs(parts->bulbs, program, material, instances);
+    if (shown.rangeSpheres)
+        parts->spheres.draw(&instances.first[MarkerInstances::firstSphereGroup],
+                            &instances.count[MarkerInstances::firstSphereGroup]);
+}
 
-    if (!showRangeSpheres)
-        return;
-    drawRangeSpheres(&instances.first[MarkerInstances::firstSphereGroup],
-                     &instances.count[MarkerInstances::firstSphereGroup], viewport);
+void Light::render(ShaderProgram& program, UBO& ubo, const TileLightLists& onScreen, BulbPass& pass,
+                   const FrameOptions& shown) {
+    pass.draw(program, ubo, onScreen, shown);
 }

@@ -1,7 +1,8 @@
-// The limit checks and the completeness check of GLRequirements.h.
+// The limit checks of GLRequirements.h.
 
 #include "GLRequirements.h"
 
+#include "Bindings.h"
 #include "Lights.h"
 #include "TileLightLists.h"
 
@@ -32,27 +33,13 @@ const Limit limits[] = {
     {GL_MAX_UNIFORM_BLOCK_SIZE, "GL_MAX_UNIFORM_BLOCK_SIZE", lightBlockBytes, "bytes of the light block"},
     {GL_MAX_TEXTURE_BUFFER_SIZE, "GL_MAX_TEXTURE_BUFFER_SIZE", fewestTileListWords,
      "texels of the tile light lists"},
-    {GL_MAX_TEXTURE_IMAGE_UNITS, "GL_MAX_TEXTURE_IMAGE_UNITS", radianceUnit + 1,
+    {GL_MAX_TEXTURE_IMAGE_UNITS, "GL_MAX_TEXTURE_IMAGE_UNITS", static_cast<int>(binding::textureUnitsUsed),
      "texture units the fragment shaders sample"},
-    {GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS", radianceUnit + 1,
+    {GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS", static_cast<int>(binding::textureUnitsUsed),
      "texture units the passes bind"},
     {GL_MAX_DRAW_BUFFERS, "GL_MAX_DRAW_BUFFERS", 4, "draw buffers of the G-buffer"},
     {GL_MAX_COLOR_ATTACHMENTS, "GL_MAX_COLOR_ATTACHMENTS", 4, "colour targets of the G-buffer"},
 };
-
-std::string statusName(GLenum status) {
-    switch (status) {
-    case GL_FRAMEBUFFER_UNDEFINED: return "GL_FRAMEBUFFER_UNDEFINED";
-    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT: return "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
-    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT: return "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
-    case GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER: return "GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER";
-    case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER: return "GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER";
-    case GL_FRAMEBUFFER_UNSUPPORTED: return "GL_FRAMEBUFFER_UNSUPPORTED";
-    case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE: return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
-    case GL_FRAMEBUFFER_INCOMPLETE_LAYER_TARGETS: return "GL_FRAMEBUFFER_INCOMPLETE_LAYER_TARGETS";
-    default: return "status " + std::to_string(status);
-    }
-}
 
 } // namespace
 
@@ -64,10 +51,4 @@ void checkGLLimits() {
             throw GLRequirementError(std::string(limit.glName) + " is " + std::to_string(value) + ", below the " +
                                      std::to_string(limit.needed) + " " + limit.forWhat);
     }
-}
-
-void checkFramebufferComplete(unsigned int framebuffer, const std::string& what, const std::string& missing) {
-    const GLenum status = glCheckNamedFramebufferStatus(framebuffer, GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE)
-        throw GLRequirementError(what + " incomplete (" + statusName(status) + "): " + missing);
 }

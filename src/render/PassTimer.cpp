@@ -24,12 +24,22 @@ PassTimer::~PassTimer() { glDeleteQueries(static_cast<GLsizei>(queries.size()), 
 
 void PassTimer::keep(std::size_t framesKept) { times = TimingLog(framesKept); }
 
+void PassTimer::timeOnGpu(bool on) {
+    if (on == gpuTimed)
+        return;
+    gpuTimed = on;
+    if (!on)
+        ring.drain();
+}
+
 void PassTimer::beginFrame() {
     const Clock::time_point now = Clock::now();
     if (frameStarted)
         times.frameCpu.add(millisecondsBetween(frameStart, now));
     frameStart = now;
     frameStarted = true;
+    if (!gpuTimed)
+        return;
 
     const TimingRing::Turn turn = ring.beginFrame();
     if (turn.dueFrame && resultsReady(turn.slot))
@@ -42,16 +52,21 @@ void PassTimer::skip(Pass pass) { skipped[slot * queriesPerSlot + static_cast<st
 
 void PassTimer::beginPass(Pass pass) {
     skipped[slot * queriesPerSlot + static_cast<std::size_t>(pass)] = false;
-    glBeginQuery(GL_TIME_ELAPSED, query(slot, static_cast<std::size_t>(pass)));
+    if (gpuTimed)
+        glBeginQuery(GL_TIME_ELAPSED, query(slot, static_cast<std::size_t>(pass)));
     passStart = Clock::now();
 }
 
 void PassTimer::endPass(Pass pass) {
     times.cpu[static_cast<std::size_t>(pass)].add(millisecondsBetween(passStart, Clock::now()));
-    glEndQuery(GL_TIME_ELAPSED);
+    if (gpuTimed)
+        glEndQuery(GL_TIME_ELAPSED);
 }
 
-void PassTimer::endFrame() { glQueryCounter(query(slot, passCount + 1), GL_TIMESTAMP); }
+void PassTimer::endFrame() {
+    if (gpuTimed)
+        glQueryCounter(query(slot, passCount + 1), GL_TIMESTAMP);
+}
 
 void PassTimer::finish() {
     if (frameStarted)

@@ -25,6 +25,11 @@ public:
 
     // Starts the log afresh, keeping the last `framesKept` frames.
     void keep(std::size_t framesKept);
+    // Whether frames from the next one on are timed on the GPU too (as they
+    // are from construction): the queries and their reads cost the driver
+    // work, so they run only while someone reads the times. Turned off, it
+    // forgets the frames still in flight; turned on, it starts afresh.
+    void timeOnGpu(bool on);
 
     // Reads back the frame whose queries this one's reuse, when the GPU has
     // them all (a frame it has not finished is left out, never waited for),
@@ -66,6 +71,7 @@ private:
     std::vector<bool> skipped; // per query, in the frame that last used its slot
     TimingLog times;
     std::size_t slot = 0;
+    bool gpuTimed = true;
     bool frameStarted = false;
     Clock::time_point frameStart;
     Clock::time_point passStart;

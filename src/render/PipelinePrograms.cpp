@@ -2,7 +2,7 @@
 
 #include "PipelinePrograms.h"
 
-#include "GLRequirements.h"
+#include "Bindings.h"
 
 #include <glm/glm.hpp>
 
@@ -41,7 +41,7 @@ ShaderProgram makeGBufferViewProgram() { return makeGBufferReader("shaders/gbuff
 
 ShaderProgram makeDepthCopyProgram() {
     ShaderProgram program = makeProgram("shaders/quad.vert", "shaders/depth_copy.frag");
-    glUniform1i(static_cast<GLint>(program.getUniformLoc("gDepth")), static_cast<GLint>(depthCopyUnit));
+    glUniform1i(static_cast<GLint>(program.getUniformLoc("gDepth")), static_cast<GLint>(binding::gDepth));
     return program;
 }
 

@@ -28,7 +28,7 @@ ShaderProgram makeToneMapProgram();
 // program does; the caller sets "target", "boundsMin" and "boundsSize".
 ShaderProgram makeGBufferViewProgram();
 // quad.vert and depth_copy.frag, which writes the depth it reads from
-// "gDepth" on depthCopyUnit as each pixel's depth.
+// "gDepth" on unit binding::gDepth as each pixel's depth.
 ShaderProgram makeDepthCopyProgram();
 // bulb.vert and bulb.frag, which sample nothing.
 ShaderProgram makeBulbProgram();

@@ -34,7 +34,7 @@ constexpr float levelFromPixels[maxRangeSphereLevels - 1] = {200.0f, 96.0f, 48.0
 // line's vertices shared by its segments, in a vertex array of its own.
 class SphereLines {
 public:
-    explicit SphereLines(const Level& level) {
+    SphereLines(const Level& level, BO& instances) {
         // `vao`, built first, is bound, so it records the buffers below.
         const float pi = 3.14159265f;
         std::vector<glm::vec3> points;
@@ -63,6 +63,7 @@ public:
         }
         positions.load(points.data(), static_cast<int>(points.size() * sizeof(glm::vec3)), GL_STATIC_DRAW);
         vertex_attrib_config();
+        attachMarkerInstances(instances);
         indices.load(segments.data(), static_cast<int>(segments.size() * sizeof(unsigned int)), GL_STATIC_DRAW);
         count = static_cast<GLsizei>(segments.size());
     }
@@ -90,15 +91,22 @@ int rangeSphereLevel(const TileLightLists::LightOnScreen& light, float radius, f
     return levelForPixels(radius * pixelsPerUnit / light.range.depth, levelFromPixels);
 }
 
-void drawRangeSpheres(const unsigned int* first, const unsigned int* count, const glm::ivec4&) {
-    // GL objects, built on the first call inside the frame loop: see
-    // Light::render for why they go before the context does.
-    static ShaderProgram program = makeRangeSphereProgram();
-    static SphereLines spheres[maxRangeSphereLevels] = {SphereLines(levels[0]), SphereLines(levels[1]),
-                                                        SphereLines(levels[2]), SphereLines(levels[3]),
-                                                        SphereLines(levels[4])};
+struct RangeSpheres::Parts {
+    explicit Parts(BO& instances)
+        : spheres{SphereLines(levels[0], instances), SphereLines(levels[1], instances),
+                  SphereLines(levels[2], instances), SphereLines(levels[3], instances),
+                  SphereLines(levels[4], instances)} {}
 
-    program.use();
+    ShaderProgram program = makeRangeSphereProgram();
+    SphereLines spheres[maxRangeSphereLevels];
+};
+
+RangeSpheres::RangeSpheres(BO& instances) : parts(std::make_unique<Parts>(instances)) {}
+
+RangeSpheres::~RangeSpheres() = default;
+
+void RangeSpheres::draw(const unsigned int* first, const unsigned int* count) {
+    parts->program.use();
     for (int level = 0; level < maxRangeSphereLevels; ++level)
-        spheres[level].draw(first[level], count[level]);
+        parts->spheres[level].draw(first[level], count[level]);
 }

@@ -3,18 +3,14 @@
 // radius, its latitude rings and meridians as one-pixel lines in the light's
 // colour, clipped to a spot light's cone and depth-tested against the scene.
 
+#include "Buffers.h"
+#include "MarkerInstance.h"
 #include "TileLightLists.h"
 
 #include <glm/glm.hpp>
 
 #include <cstddef>
-
-// One instance of the bulb pass, as the shaders read it from the shader
-// storage buffer at binding `markerInstanceBinding`: x the light's index in
-// the light block; for a range sphere, y and z its footprint's corners
-// (inclusive pixels) as x0 | y0 << 16 and x1 | y1 << 16.
-using MarkerInstance = glm::uvec4;
-constexpr unsigned int markerInstanceBinding = 1;
+#include <memory>
 
 // At most this many groups of spheres, each drawn in one call.
 constexpr int maxRangeSphereLevels = 5;
@@ -33,8 +29,24 @@ template <std::size_t Heights> int levelForPixels(float pixels, const float (&le
 // tall one unit appears at depth 1.
 int rangeSphereLevel(const TileLightLists::LightOnScreen& light, float radius, float pixelsPerUnit);
 
-// Draws group g's spheres, the instances first[g] .. first[g] + count[g] - 1,
-// for the camera block (binding 0) and the light block (binding 2), into the
-// current framebuffer through `viewport`, with its own program, which it
-// leaves current. The program and vertex arrays are built by the first call.
-void drawRangeSpheres(const unsigned int* first, const unsigned int* count, const glm::ivec4& viewport);
+// The wireframe spheres of every level and their program, built once with
+// the renderer. Holds GL objects: it needs a current context from
+// construction to destruction.
+class RangeSpheres {
+public:
+    // Each level's vertex array reads its instances from `instances`, whose
+    // store may be made anew between draws.
+    explicit RangeSpheres(BO& instances);
+    ~RangeSpheres();
+    RangeSpheres(const RangeSpheres&) = delete;
+    RangeSpheres& operator=(const RangeSpheres&) = delete;
+
+    // Draws group g's spheres, the instances first[g] .. first[g] + count[g] - 1,
+    // for the camera block and the light block, into the current framebuffer,
+    // with its own program, which it leaves current.
+    void draw(const unsigned int* first, const unsigned int* count);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts;
+};

@@ -3,6 +3,7 @@
 
 #include "Renderer.h"
 
+#include "Bindings.h"
 #include "Camera.h"
 #include "GLRequirements.h"
 #include "Lights.h"
@@ -30,77 +31,58 @@ static_assert(blockBufferSize(sizeof(Light::data) + sizeof(Light::count)) == 192
               "light block: 300 records of 64 bytes, then the count");
 static_assert(blockBufferSize(sizeof(Sun)) == 32, "sun block: two vec3 slots");
 
-// The demo's red spot light and blue point light, the pool's first two.
-void placeDemoLights() {
-    Light& red = Light::getNew();
-    red.e_color() = glm::vec3(1, 0, 0);
-    red.e_position() = glm::vec3(0.3f, 0.1f, 0.5f);
-    red.e_angle() = 70;
-
-    Light& blue = Light::getNew();
-    blue.e_color() = glm::vec3(0, 0, 1);
-    blue.e_position() = glm::vec3(-0.3f, -0.1f, 0.5f);
-}
-
-// Both imports place a scene by its root alone: scaled, then moved.
+// The scene is placed by its root alone: scaled, then moved.
 void placeRoot(Scene& scene, const Placement& placement) {
     scene.root.e_scale() = glm::vec3(placement.scale);
     scene.root.e_position() = placement.position;
 }
 
-// The demo scene at a hundredth of its modelled size, one unit in front of
-// the default camera.
-const Placement demoPlacement{0.01f, glm::vec3(0.0f, 0.0f, 1.0f)};
-
-// The demo's first model takes the program's colours, not its material's.
-void recolourDemoScene(Scene& scene) {
+void recolourFirstModel(Scene& scene, const ModelColours& colours) {
     if (scene.models.empty())
         return;
-    scene.models[0].material.kd = glm::vec3(0.5f);
-    scene.models[0].material.ka = glm::vec3(0.2f);
+    scene.models[0].material.kd = colours.diffuse;
+    scene.models[0].material.ka = colours.ambient;
 }
 
-// The demo scene at demoPlacement with the demo's colours.
-Scene importDemoScene(PlacedGeometry& placed) {
+// The content's model, where it asks, or framed, in its colours where it names some.
+ImportedScene importContent(const SceneContent& content) {
     std::vector<SurfaceTriangle> triangles;
-    Scene scene = importModel("../resources/models/blob.obj", "../resources/models/", {"../resources/textures/"},
-                              triangles);
-    placeRoot(scene, demoPlacement);
-    recolourDemoScene(scene);
-    placed = placedGeometry(std::move(triangles), demoPlacement);
-    return scene;
-}
-
-// A model of the user's, centred and scaled into the frame. An OBJ's MTL
-// file sits beside it; its textures there, or with the demo's, so that a
-// bare copy of a bundled model still finds its maps.
-Scene importFramedModel(const std::string& path, PlacedGeometry& placed) {
-    const std::string folder = path.substr(0, path.rfind('/') + 1);
-    std::vector<SurfaceTriangle> triangles;
-    Scene scene = importModel(path, folder, {folder, "../resources/textures/"}, triangles);
-    const Placement placement = frameToFit(boundsOf(triangles));
+    Scene scene = importModel(content.modelPath, content.materialFolder, content.textureFolders, triangles);
+    const Placement placement = content.placement ? *content.placement : frameToFit(boundsOf(triangles));
     placeRoot(scene, placement);
-    placed = placedGeometry(std::move(triangles), placement);
-    return scene;
-}
-
-// The scene, and where it stands into `placed`.
-Scene importScene(const std::string& modelPath, PlacedGeometry& placed) {
-    return modelPath.empty() ? importDemoScene(placed) : importFramedModel(modelPath, placed);
+    if (content.firstModelColours)
+        recolourFirstModel(scene, *content.firstModelColours);
+    return {std::move(scene), placedGeometry(std::move(triangles), placement)};
 }
 
 // Trilinear minification for whichever texture the import left bound on
 // the active unit; the G-buffer created next binds its own textures.
 void filterBoundTextureTrilinearly() { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR); }
 
-// What the renderer sets up before its buffers, in this order.
-Scene setUpScene(const std::string& modelPath, PlacedGeometry& placed) {
-    Scene scene = importScene(modelPath, placed);
+// The scene, and what the renderer sets up with it before its buffers.
+ImportedScene setUpScene(const SceneContent& content) {
+    ImportedScene imported = importContent(content);
     glClearColor(0, 0, 0, 1);
-    placeDemoLights();
     filterBoundTextureTrilinearly();
-    return scene;
+    return imported;
 }
+
+// The state each pass draws with. The depth test is on in every pass with
+// the default function, but for the depth copy drawn as a full-screen pass,
+// which writes each pixel's depth through a test set to always pass (a
+// disabled test would write no depth) with colour writes off, so that the
+// lit picture stays. The linear frames' lighting and tone-mapping quads
+// test no depth: the radiance target's depth is the scene's, which the quad
+// must leave as it is, and the window's is written by the depth copy after.
+// The blend pass tests against the scene's depth without writing it.
+const PassState geometryState{};
+const PassState lightingState{};
+const PassState linearLightingState{GL_LESS, false, false};
+const PassState blendState{GL_LESS, true, false, true, GL_FILL, true};
+const PassState toneMapState{GL_LESS, false, false};
+const PassState depthBlitState{};
+const PassState depthDrawState{GL_ALWAYS, true, true, false};
+const PassState bulbState{};
 
 // Only the built-in camera is ours to reshape; a camera the application
 // made current keeps the projection it was given.
@@ -153,21 +135,47 @@ bool blends(const Model& model) { return model.pbr->block.alphaMode == static_ca
 
 } // namespace
 
+PoolLights::PoolLights(const std::vector<LightSetting>& settings) {
+    try {
+        for (const LightSetting& setting : settings) {
+            Light& light = Light::getNew();
+            taken.push_back(&light);
+            light.e_color() = setting.colour;
+            light.e_position() = setting.position;
+            light.e_angle() = setting.angle;
+        }
+    } catch (...) {
+        giveBack(); // no destructor runs after a throwing constructor
+        throw;
+    }
+}
+
+PoolLights::~PoolLights() { giveBack(); }
+
+// A light someone else has already given back stays as it is.
+void PoolLights::giveBack() {
+    for (Light* light : taken)
+        if (light->index >= 0)
+            light->destroy();
+    taken.clear();
+}
+
 GBuffer::GBuffer(int width, int height, const DepthStencil& window)
     : width(width),
       height(height),
       framebuffer(colourAttachments, 4),
       // Each target attaches itself to the framebuffer bound just above.
-      position(width, height, GL_COLOR_ATTACHMENT0, 0, GL_RGBA32F, GL_RGBA, GL_FLOAT),
-      normal(width, height, GL_COLOR_ATTACHMENT1, 1, GL_RGB16F, GL_RGB, GL_FLOAT),
-      diffuseP(width, height, GL_COLOR_ATTACHMENT2, 2, GL_RGBA16F, GL_RGBA, GL_FLOAT),
-      ambientSpecular(width, height, GL_COLOR_ATTACHMENT3, 3, GL_RGBA8, GL_RGBA, GL_FLOAT),
+      position(width, height, GL_COLOR_ATTACHMENT0, binding::gPosition, GL_RGBA32F, GL_RGBA, GL_FLOAT),
+      normal(width, height, GL_COLOR_ATTACHMENT1, binding::gNormal, GL_RGB16F, GL_RGB, GL_FLOAT),
+      diffuseP(width, height, GL_COLOR_ATTACHMENT2, binding::gDiffuseP, GL_RGBA16F, GL_RGBA, GL_FLOAT),
+      ambientSpecular(width, height, GL_COLOR_ATTACHMENT3, binding::gAmbientSpecular, GL_RGBA8, GL_RGBA, GL_FLOAT),
       depthFormat(depthTargetFor(window)),
-      depth(width, height, depthFormat.attachment, depthCopyUnit, static_cast<int>(depthFormat.internalFormat),
+      depth(width, height, depthFormat.attachment, binding::gDepth, static_cast<int>(depthFormat.internalFormat),
             static_cast<int>(depthFormat.format), depthFormat.dataType),
+      // What the driver made of the sized format, against what the window holds.
       depthBlits(depthStencilOf(framebuffer.handler) == window && !windowIsMultisampled()),
       radianceFramebuffer(colourAttachments, 1),
-      radiance(width, height, GL_COLOR_ATTACHMENT0, radianceUnit, GL_RGBA16F, GL_RGBA, GL_FLOAT) {
+      radiance(width, height, GL_COLOR_ATTACHMENT0, binding::radiance, GL_RGBA16F, GL_RGBA, GL_FLOAT) {
     glFramebufferTexture(GL_FRAMEBUFFER, depthFormat.attachment, depth.handler, 0);
     checkFramebufferComplete(framebuffer.handler, "G-buffer", missingTargets(gBufferTargets(*this), width, height));
     checkFramebufferComplete(radianceFramebuffer.handler, "radiance target",
@@ -175,16 +183,19 @@ GBuffer::GBuffer(int width, int height, const DepthStencil& window)
     FBO::useDefault(GL_FRAMEBUFFER);
 }
 
-Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath,
+Renderer::Renderer(int framebufferWidth, int framebufferHeight, const SceneContent& content,
                    const std::string& environmentPath)
     : environment(loadEnvironment(environmentPath)),
       geometryProgram(makeGeometryProgram()),
       pbrGeometryProgram(makePbrGeometryProgram()),
-      scene(setUpScene(modelPath, placedScene)),
-      cameraBuffer(blockBufferSize(sizeof(CameraData)), 0),
-      materialBuffer(blockBufferSize(sizeof(Material)), 1),
-      lightBuffer(blockBufferSize(Light::getUBOsize()), 2),
-      sunBuffer(blockBufferSize(sizeof(Sun)), 3),
+      imported(setUpScene(content)),
+      lights(content.lights),
+      // The blocks written while frames draw get stores meant for it; the
+      // material block's store is made anew whenever the material changes.
+      cameraBuffer(blockBufferSize(sizeof(CameraData)), binding::cameraBlock, GL_DYNAMIC_DRAW),
+      materialBuffer(blockBufferSize(sizeof(Material)), binding::materialBlock),
+      lightBuffer(blockBufferSize(Light::getUBOsize()), binding::lightBlock, GL_DYNAMIC_DRAW),
+      sunBuffer(blockBufferSize(sizeof(Sun)), binding::sunBlock, GL_DYNAMIC_DRAW),
       gBuffer(std::make_unique<GBuffer>(framebufferWidth, framebufferHeight, depthStencilOf(0))),
       lightingProgram(makeLightingProgram()),
       toneMapProgram(makeToneMapProgram()),
@@ -200,6 +211,8 @@ Renderer::Renderer(int framebufferWidth, int framebufferHeight, const std::strin
     fitDefaultCamera(framebufferWidth, framebufferHeight);
 }
 
+Renderer::~Renderer() = default;
+
 void Renderer::setFramebufferSize(int width, int height) {
     if (width <= 0 || height <= 0 || (width == gBuffer->width && height == gBuffer->height))
         return;
@@ -208,15 +221,15 @@ void Renderer::setFramebufferSize(int width, int height) {
     fitDefaultCamera(width, height);
 }
 
-void Renderer::frame() {
+void Renderer::frame(const FrameOptions& options) {
     timer.beginFrame();
     timer.measure(Pass::Uploads, [this] { uploadBlocksAndTileLists(); });
     timer.measure(Pass::Geometry, [this] { geometryPass(); });
     // The G-buffer views show what is stored, untouched by tone mapping.
-    const bool linear = linearFrames() && view == GBufferView::Lit;
-    timer.measure(Pass::Lighting, [this, linear] {
+    const bool linear = linearFrames() && options.view == GBufferView::Lit;
+    timer.measure(Pass::Lighting, [this, &options, linear] {
         if (!linear) {
-            lightingPass();
+            lightingPass(options.view);
             return;
         }
         linearLightingPass();
@@ -227,8 +240,12 @@ void Renderer::frame() {
     else
         timer.skip(Pass::ToneMap);
     timer.measure(Pass::DepthCopy, [this] { copyDepth(); });
-    timer.measure(Pass::Markers, [this] { bulbPass(); });
+    timer.measure(Pass::Markers, [this, &options] { bulbPass(options); });
     timer.endFrame();
+}
+
+void Renderer::startPass(const PassState& state, GLuint framebuffer) {
+    applyPassState(state, framebuffer, gBuffer->width, gBuffer->height);
 }
 
 void Renderer::uploadBlocksAndTileLists() {
@@ -244,18 +261,18 @@ void Renderer::uploadBlocksAndTileLists() {
 // Each model by its shading model's program; BLEND materials wait for the
 // blend pass.
 void Renderer::geometryPass() {
-    gBuffer->framebuffer.use(GL_FRAMEBUFFER);
+    startPass(geometryState, gBuffer->framebuffer.handler);
     geometryProgram.use();
     // Clears all four targets to (0, 0, 0, 1): a zero normal marks "no geometry".
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (Model& model : scene.models)
+    for (Model& model : imported.scene.models)
         if (!drawsPbr(model))
             model.render(geometryProgram, materialBuffer);
     if (!linearFrames())
         return;
     pbrGeometryProgram.use();
     pbrMaterials.reset();
-    for (Model& model : scene.models)
+    for (Model& model : imported.scene.models)
         if (drawsPbr(model) && !blends(model))
             model.renderPbr(pbrGeometryProgram, pbrMaterials);
 }
@@ -265,19 +282,19 @@ bool Renderer::drawsPbr(const Model& model) const {
 }
 
 bool Renderer::linearFrames() const {
-    return std::any_of(scene.models.begin(), scene.models.end(), [this](const Model& m) { return drawsPbr(m); });
+    return std::any_of(imported.scene.models.begin(), imported.scene.models.end(), [this](const Model& m) { return drawsPbr(m); });
 }
 
-void Renderer::lightingPass() {
-    FBO::useDefault(GL_FRAMEBUFFER);
-    useShadingProgram();
+void Renderer::lightingPass(GBufferView view) {
+    startPass(lightingState, 0);
+    useShadingProgram(view);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     bindGBufferAndTiles();
     quad.render();
 }
 
-// Each target binds to the unit equal to its type: 0, 1, 2, 3; the lists of
-// the lights that may reach each tile go to unit 4.
+// Each target binds to the unit its type names, the lists of the lights
+// that may reach each tile to theirs (Bindings.h).
 void Renderer::bindGBufferAndTiles() {
     gBuffer->position.use();
     gBuffer->normal.use();
@@ -287,24 +304,21 @@ void Renderer::bindGBufferAndTiles() {
 }
 
 // The lighting pass into the radiance target, the environment behind the
-// scene if asked. The target's depth is the scene's: the quad must neither
-// test against it nor overwrite it, so the depth test is off while it draws.
+// scene if asked.
 void Renderer::linearLightingPass() {
-    gBuffer->radianceFramebuffer.use(GL_FRAMEBUFFER);
+    startPass(linearLightingState, gBuffer->radianceFramebuffer.handler);
     lightingProgram.use();
     setEnvironmentUniforms(lightingProgram, true);
     glClear(GL_COLOR_BUFFER_BIT);
     bindGBufferAndTiles();
     environment.bind();
-    glDisable(GL_DEPTH_TEST);
     quad.render();
-    glEnable(GL_DEPTH_TEST);
 }
 
 std::vector<Model*> Renderer::blendedModelsBackToFront() {
     const glm::vec3 eye = glm::inverse(Camera::current()->getView())[3];
     std::vector<std::pair<float, Model*>> byDistance;
-    for (Model& model : scene.models)
+    for (Model& model : imported.scene.models)
         if (drawsPbr(model) && blends(model))
             byDistance.emplace_back(glm::distance(eye, glm::vec3(model.getTransformMatrix()[3])), &model);
     std::sort(byDistance.begin(), byDistance.end(),
@@ -325,54 +339,47 @@ void Renderer::setEnvironmentUniforms(ShaderProgram& program, bool linear) {
 }
 
 // BLEND materials over the lit picture in the radiance target, each lit as
-// the lighting pass lights, furthest first (by their origins), tested
-// against the scene's depth without writing it. Puts back what the other
-// passes draw with: no blending, depth writes on.
+// the lighting pass lights, furthest first (by their origins), blended by
+// their alpha.
 void Renderer::blendPass() {
     const std::vector<Model*> models = blendedModelsBackToFront();
     if (models.empty())
         return;
-    gBuffer->radianceFramebuffer.use(GL_FRAMEBUFFER);
+    startPass(blendState, gBuffer->radianceFramebuffer.handler);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     blendProgram.use();
     setEnvironmentUniforms(blendProgram, true);
     lightTiles.use();
     environment.bind();
     pbrMaterials.reset();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
     for (Model* model : models)
         model->renderPbr(blendProgram, pbrMaterials);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
 }
 
 // The radiance target through exposure, the tone-mapping curve and the sRGB
 // encoding into the window. The quad writes every pixel and the depth copy
-// then writes every pixel's depth, so nothing is cleared, and the depth test
-// is off while the quad draws: its own depth would only be overwritten.
+// then writes every pixel's depth, so nothing is cleared.
 void Renderer::toneMapPass() {
-    FBO::useDefault(GL_FRAMEBUFFER);
+    startPass(toneMapState, 0);
     toneMapProgram.use();
     glUniform1f(static_cast<GLint>(toneMapProgram.getUniformLoc("exposure")), shading.exposure);
     glUniform1i(static_cast<GLint>(toneMapProgram.getUniformLoc("toneMap")), static_cast<GLint>(shading.toneMap));
     gBuffer->radiance.use();
-    glDisable(GL_DEPTH_TEST);
     quad.render();
-    glEnable(GL_DEPTH_TEST);
 }
 
 // The lit picture, or the program that maps one G-buffer target to colours.
-void Renderer::useShadingProgram() {
+void Renderer::useShadingProgram(GBufferView view) {
     if (view == GBufferView::Lit) {
         lightingProgram.use();
         setEnvironmentUniforms(lightingProgram, false);
         return;
     }
     viewProgram.use();
+    const Bounds& bounds = imported.placed.bounds;
     glUniform1i(static_cast<GLint>(viewProgram.getUniformLoc("target")), static_cast<GLint>(view));
-    glUniform3fv(static_cast<GLint>(viewProgram.getUniformLoc("boundsMin")), 1, glm::value_ptr(placedScene.bounds.min));
-    glUniform3fv(static_cast<GLint>(viewProgram.getUniformLoc("boundsSize")), 1, glm::value_ptr(placedScene.bounds.size()));
+    glUniform3fv(static_cast<GLint>(viewProgram.getUniformLoc("boundsMin")), 1, glm::value_ptr(bounds.min));
+    glUniform3fv(static_cast<GLint>(viewProgram.getUniformLoc("boundsSize")), 1, glm::value_ptr(bounds.size()));
 }
 
 // The scene's depth into the window, so that the bulbs are hidden behind it.
@@ -381,7 +388,7 @@ void Renderer::copyDepth() {
         depthCopyPass();
         return;
     }
-    FBO::useDefault(GL_DRAW_FRAMEBUFFER);
+    startPass(depthBlitState, 0);
     gBuffer->framebuffer.use(GL_READ_FRAMEBUFFER);
     const int w = gBuffer->width;
     const int h = gBuffer->height;
@@ -389,23 +396,16 @@ void Renderer::copyDepth() {
 }
 
 // Where the window's depth format is not the G-buffer's, a blit of depth is
-// an error: a full-screen pass writes each pixel's depth instead, through
-// the depth test set to always pass (a disabled test would write no depth)
-// and with colour writes off, so the lit picture stays. Puts back the depth
-// function and colour mask every other pass draws with: GL_LESS, all channels.
+// an error: a full-screen pass writes each pixel's depth instead.
 void Renderer::depthCopyPass() {
-    FBO::useDefault(GL_FRAMEBUFFER);
+    startPass(depthDrawState, 0);
     depthCopyProgram.use();
     gBuffer->depth.use();
-    glDepthFunc(GL_ALWAYS);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     quad.render();
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthFunc(GL_LESS);
 }
 
-void Renderer::bulbPass() {
-    FBO::useDefault(GL_FRAMEBUFFER);
+void Renderer::bulbPass(const FrameOptions& options) {
+    startPass(bulbState, 0);
     bulbProgram.use();
-    Light::render(bulbProgram, materialBuffer, lightTiles);
+    Light::render(bulbProgram, materialBuffer, lightTiles, bulbs, options);
 }

@@ -6,14 +6,17 @@
 // in the reverse order, which is the order the pipeline must release them in.
 
 #include "Buffers.h"
+#include "BulbPass.h"
 #include "DepthFormat.h"
 #include "Environment.h"
+#include "FrameOptions.h"
 #include "Framing.h"
-#include "GBufferView.h"
 #include "Model.h"
-#include "PbrMaterial.h"
+#include "PassState.h"
 #include "PassTimer.h"
+#include "PbrMaterial.h"
 #include "Scene.h"
+#include "SceneContent.h"
 #include "Shading.h"
 #include "Shader.h"
 #include "Texture.h"
@@ -34,12 +37,13 @@ struct GBuffer {
     int width;
     int height;
     FBO framebuffer;
-    Texture position;        // unit 0, RGBA32F: w is the pixel's shading model
-    Texture normal;          // unit 1, RGB16F
-    Texture diffuseP;        // unit 2, RGBA16F
-    Texture ambientSpecular; // unit 3, RGBA8
+    // Each on its unit of the bindings table (binding::gPosition ...).
+    Texture position;        // RGBA32F: w is the pixel's shading model
+    Texture normal;          // RGB16F
+    Texture diffuseP;        // RGBA16F
+    Texture ambientSpecular; // RGBA8
     DepthTarget depthFormat;
-    Texture depth;           // unit 5 (depthCopyUnit), where the depth-copy pass samples it
+    Texture depth;           // where the depth-copy pass samples it
     // The G-buffer's depth and stencil match the window's, as a blit of
     // depth requires; otherwise the depth-copy pass writes the window's depth.
     bool depthBlits;
@@ -50,22 +54,47 @@ struct GBuffer {
     Texture radiance; // unit radianceUnit, RGBA16F
 };
 
+class Light;
+
+// Lights taken from the pool as `settings` place them, for as long as this
+// lives, and then given back: also when a member built after it throws.
+class PoolLights {
+public:
+    // Throws std::runtime_error, taking none, when the pool cannot hold them all.
+    explicit PoolLights(const std::vector<LightSetting>& settings);
+    ~PoolLights();
+    PoolLights(const PoolLights&) = delete;
+    PoolLights& operator=(const PoolLights&) = delete;
+
+private:
+    void giveBack();
+
+    // Destroying a light moves the pool's last into its index, so each is
+    // kept by its slot, not by the index it was given.
+    std::vector<Light*> taken;
+};
+
+// The scene as imported, and where its vertices and triangles stand.
+struct ImportedScene {
+    Scene scene;
+    PlacedGeometry placed;
+};
+
 class Renderer {
 public:
-    static constexpr unsigned int demoLightCount = 2;
-
-    // Needs a current GL 4.6 context with depth testing enabled; throws
-    // GLRequirementError where the G-buffer cannot be built. Takes the
-    // demo's two lights from the pool and leaves the bulb program in use.
-    // Without a model path it draws the demo scene with the demo's own
-    // transform and colours; a model is framed by frameToFit instead, its
-    // textures looked up beside it and then with the demo's. The environment
-    // comes from the Radiance .hdr file at `environmentPath`, or is the
-    // neutral sky for ""; it is read first, so that a file that cannot be
-    // read (std::runtime_error, loadEnvironment) ends the start before the
-    // model's import.
-    Renderer(int framebufferWidth, int framebufferHeight, const std::string& modelPath = "",
+    // Needs a current GL 4.6 context; throws GLRequirementError where the
+    // G-buffer cannot be built, and what the import throws. Imports the
+    // content's model and places it, takes its lights from the pool, which
+    // the destructor gives back, and leaves the bulb program in use. The
+    // environment comes from the Radiance .hdr file at `environmentPath`, or
+    // is the neutral sky for ""; it is read first, so that a file that
+    // cannot be read (std::runtime_error, loadEnvironment) ends the start
+    // before the model's import.
+    Renderer(int framebufferWidth, int framebufferHeight, const SceneContent& content,
              const std::string& environmentPath = "");
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
 
     // Follows the window's framebuffer: when the size changed, rebuilds the
     // G-buffer (asking the window's depth format again) and, while the
@@ -74,14 +103,16 @@ public:
     void setFramebufferSize(int width, int height);
 
     // One frame: block uploads and the tile light lists, geometry pass,
-    // lighting pass, depth copy, bulb pass, each timed by `passTimer()`.
-    // Linear frames light into the radiance target, draw the BLEND
+    // lighting pass, depth copy, bulb pass, each timed by `passTimer()`,
+    // showing what `options` asks (the bulb pass draws on top in every
+    // view). Linear frames light into the radiance target, draw the BLEND
     // materials over it (timed with the lighting) and tone-map it into the
-    // window before the depth copy. The caller swaps buffers.
-    void frame();
+    // window before the depth copy. Each pass sets all the state it draws
+    // with at its start, the viewport the whole of the G-buffer's size;
+    // what the last leaves behind is the bulb pass's. The caller swaps
+    // buffers.
+    void frame(const FrameOptions& options = {});
 
-    // Takes effect in the next frame; the bulb pass draws on top in every view.
-    void setView(GBufferView shown) { view = shown; }
     // Takes effect in the next frame.
     void setShading(const ShadingSettings& settings) { shading = settings; }
     const ShadingSettings& shadingSettings() const { return shading; }
@@ -90,24 +121,24 @@ public:
     bool linearFrames() const;
     // Whether `model` is drawn by the metallic-roughness model: by its own
     // choice unless the settings choose for every model. A model without
-    // such a material (the demo's) is always Blinn-Phong.
+    // such a material is always Blinn-Phong.
     bool drawsPbr(const Model& model) const;
 
-    Scene& demoScene() { return scene; }
+    Scene& demoScene() { return imported.scene; }
     // The scene's vertices in world space, as placed at construction.
-    const Bounds& sceneBounds() const { return placedScene.bounds; }
+    const Bounds& sceneBounds() const { return imported.placed.bounds; }
     // The scene's triangles in world space, as placed at construction.
-    const std::vector<SurfaceTriangle>& sceneTriangles() const { return placedScene.triangles; }
+    const std::vector<SurfaceTriangle>& sceneTriangles() const { return imported.placed.triangles; }
     const GBuffer& gBufferTargets() const { return *gBuffer; }
     PassTimer& passTimer() { return timer; }
 
 private:
     void uploadBlocksAndTileLists();
     void geometryPass();
-    void lightingPass();
+    void lightingPass(GBufferView view);
     void bindGBufferAndTiles();
     void linearLightingPass();
-    void useShadingProgram();
+    void useShadingProgram(GBufferView view);
     void toneMapPass();
     void blendPass();
     void setEnvironmentUniforms(ShaderProgram& program, bool linear);
@@ -115,7 +146,8 @@ private:
     std::vector<Model*> blendedModelsBackToFront();
     void copyDepth();
     void depthCopyPass();
-    void bulbPass();
+    void bulbPass(const FrameOptions& options);
+    void startPass(const PassState& state, GLuint framebuffer);
 
     // Prefiltered at start-up whatever the scene, whose models may change
     // their shading model at any frame; first, so that a file that cannot
@@ -123,8 +155,8 @@ private:
     Environment environment;
     ShaderProgram geometryProgram;
     ShaderProgram pbrGeometryProgram;
-    PlacedGeometry placedScene; // filled by the import of `scene`, from its CPU data
-    Scene scene;
+    ImportedScene imported;
+    PoolLights lights;
     UBO cameraBuffer;
     UBO materialBuffer;
     UBO lightBuffer;
@@ -139,7 +171,7 @@ private:
     ShaderProgram depthCopyProgram;
     Model quad;
     ShaderProgram bulbProgram;
+    BulbPass bulbs;
     PassTimer timer;
-    GBufferView view = GBufferView::Lit;
     ShadingSettings shading;
 };

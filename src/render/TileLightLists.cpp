@@ -3,6 +3,7 @@
 
 #include "TileLightLists.h"
 
+#include "Bindings.h"
 #include "Lights.h"
 
 #include <algorithm>
@@ -127,8 +128,10 @@ TileLightLists::~TileLightLists() { glDeleteTextures(1, &texture); }
 
 void TileLightLists::build(const glm::mat4& viewProjection, const LightData* lights, unsigned count, int width,
                            int height) {
-    glm::ivec4 viewport;
-    glGetIntegerv(GL_VIEWPORT, &viewport[0]);
+    // The passes draw into the whole target, so the lists bin by the size
+    // the lighting shader reads from its textures, not by GL state.
+    const glm::ivec4 viewport(0, 0, width, height);
+    builtHeight = height;
     const unsigned listed = std::min(count, static_cast<unsigned>(Light::capacity));
     const int side = fittingTileSize(width, height, listed, texelLimit);
     const int tilesPerRow = (width + side - 1) / side;
@@ -161,7 +164,7 @@ void TileLightLists::build(const glm::mat4& viewProjection, const LightData* lig
 }
 
 void TileLightLists::use() const {
-    glActiveTexture(GL_TEXTURE0 + unit);
+    glActiveTexture(GL_TEXTURE0 + binding::tileLists);
     glBindTexture(GL_TEXTURE_BUFFER, texture);
     // Attached at every bind: the buffer's store is new each frame.
     glTexBuffer(GL_TEXTURE_BUFFER, GL_R32UI, buffer.handler);

@@ -60,7 +60,6 @@ SphereOnScreen projectSphere(const glm::mat4& viewProjection, const glm::ivec4& 
 class TileLightLists {
 public:
     static constexpr int tileSize = 16; // a tile's side wherever the lists fit at it
-    static constexpr int unit = 4;      // after the G-buffer's units 0-3
     static constexpr int headerWords = 3;
     // llvmpipe sizes a buffer texture in whole steps of 16 bytes: the words
     // after the last whole step would read as 0. So the store is padded.
@@ -82,12 +81,12 @@ public:
     TileLightLists& operator=(const TileLightLists&) = delete;
     ~TileLightLists();
 
-    // Lists, for a width x height G-buffer drawn through `viewProjection` and
-    // the current viewport, the first `count` records of `lights` (at most
+    // Lists, for a width x height G-buffer drawn whole through
+    // `viewProjection`, the first `count` records of `lights` (at most
     // Light::capacity) by their footprints, and uploads them. Leaves the
     // buffer bound to GL_TEXTURE_BUFFER.
     void build(const glm::mat4& viewProjection, const LightData* lights, unsigned count, int width, int height);
-    // Binds the lists' texture to `unit`, which it leaves active.
+    // Binds the lists' texture to unit binding::tileLists, which it leaves active.
     void use() const;
     // Each light the last build listed, by its index, as it projected it, so
     // that the bulb pass reads what is on screen rather than projecting every
@@ -98,6 +97,8 @@ public:
     };
     const std::vector<LightOnScreen>& lightsOnScreen() const { return screen; }
 
+    // The height of the target the last lists were built for, in pixels.
+    int builtTargetHeight() const { return builtHeight; }
     // The tiles' side in the last lists built.
     int builtTileSize() const { return words.size() > 2 ? static_cast<int>(words[2]) : tileSize; }
 
@@ -105,6 +106,7 @@ private:
     std::size_t texelLimit;
     std::vector<LightOnScreen> screen;
     std::vector<std::uint32_t> words;
+    int builtHeight = 0;
     BO buffer;
     unsigned int texture = 0;
 };

@@ -26,8 +26,6 @@ unsigned int prev_count = countNeverSent;
 Light Light::lights[Light::capacity];
 LightData Light::data[Light::capacity];
 unsigned int Light::count = 0;
-bool Light::showRangeSpheres = true;
-bool Light::showBulbs = true;
 
 Sun Sun::instance(glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.4f, 0.4f, 0.4f));
 bool Sun::uploadReq = true;

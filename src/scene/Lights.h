@@ -13,8 +13,10 @@
 
 #include <cstddef>
 
+class BulbPass;
 class ShaderProgram;
 class TileLightLists;
+struct FrameOptions;
 
 // One light as the lighting shader reads it: std140 puts every vec3 on a
 // 16-byte boundary, so each field owns a 16-byte slot. The pool never writes
@@ -68,28 +70,16 @@ public:
     // For a light block that has received nothing yet: the next upload sends
     // every live record and the count, whatever an earlier block was sent.
     static void uploadAllNext();
-    // Draws a bulb and a wireframe range sphere at every live light whose
-    // markers may show, from the records the last upload left and the lights
-    // as `onScreen` last projected them (built for this frame's camera,
-    // viewport and records). `program`, the bulb program, must be current; `ubo` is the
-    // material block. Leaves the polygon mode at GL_FILL and, when it drew
-    // range spheres, their program current.
-    //
-    // The number of draw calls does not depend on the number of lights: each
-    // model of each level of the bulb and each group of spheres is drawn
-    // once for all of their lights, instanced, and the shaders find each
-    // instance's light through the instance buffer and read it from the light
-    // block at binding point 2. A bulb is drawn at the level of detail its
-    // height on screen needs. Defined in Bulbs.cpp, which the benchmark can
-    // swap for the former passes.
-    static void render(ShaderProgram& program, UBO& ubo, const TileLightLists& onScreen);
+    // The bulb pass's entry point: `pass` draws the markers `shown` asks
+    // for at every live light, with `program`, the current bulb program, and
+    // `ubo`, the material block, from the records the last upload left and
+    // the lights as `onScreen` last projected them (BulbPass::draw). Defined
+    // in src/render/Bulbs.cpp.
+    static void render(ShaderProgram& program, UBO& ubo, const TileLightLists& onScreen, BulbPass& pass,
+                       const FrameOptions& shown);
     // How far the bulb model reaches from its light: a range sphere at least
     // this large holds the whole bulb.
     static constexpr float bulbReach = 0.0215f;
-    // Whether render draws the range spheres, and the bulbs; each is drawn
-    // or left out whatever the other does.
-    static bool showRangeSpheres;
-    static bool showBulbs;
 
     // Frees this slot; the light with the highest index takes over the freed
     // index. Throws std::runtime_error if this light is not live.

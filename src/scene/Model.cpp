@@ -107,7 +107,8 @@ void Model::prepareDraw(ShaderProgram& program, UBO& ubo) {
     texture_diffuse.use();
     texture_ambient.use();
     texture_specular.use();
-    ubo.load(&material, sizeof(Material), GL_STATIC_DRAW);
+    // Consecutive draws of one material, or of equal ones, share one upload.
+    ubo.loadWhenChanged(&material, sizeof(Material), GL_STATIC_DRAW);
 }
 
 void Model::render(ShaderProgram& program, UBO& ubo) {

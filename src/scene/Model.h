@@ -70,7 +70,8 @@ public:
     // nothing; with the current program and textures. Leaves `vao` bound.
     void render();
     // Sets "model" to the world matrix, binds the three textures on their
-    // units, refills the material block in `ubo` and draws. The caller has
+    // units, refills the material block in `ubo` unless it holds this
+    // material already (UBO::loadWhenChanged) and draws. The caller has
     // made `program` current.
     void render(ShaderProgram& program, UBO& ubo);
     // The same two draws, each making `instances` copies of the mesh in one

@@ -62,6 +62,49 @@ TEST_F(BuffersTest, UniformBufferIsAttachedToItsBindingPoint) {
     EXPECT_EQ(u.type, UNIFORM);
 }
 
+TEST_F(BuffersTest, AUniformBufferForEveryFrameHasADynamicStore) {
+    UBO perFrame(144, 6, GL_DYNAMIC_DRAW);
+    EXPECT_EQ(bufferSize(perFrame.handler), 144);
+    GLint usage = 0, bound = 0;
+    glGetNamedBufferParameteriv(perFrame.handler, GL_BUFFER_USAGE, &usage);
+    EXPECT_EQ(usage, GL_DYNAMIC_DRAW);
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 6, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), perFrame.handler);
+}
+
+// A store is made anew only from bytes it was not last made from, whoever
+// of its holders asks; any other write in between makes the next one load.
+TEST_F(BuffersTest, LoadWhenChangedSkipsBytesTheStoreWasLastMadeFrom) {
+    const std::array<float, 4> first{1, 2, 3, 4}, second{1, 2, 3, 5};
+    UBO u(16, 7);
+    UBO copy(u);
+    const struct {
+        const char* label;
+        UBO& through;
+        const std::array<float, 4>& data;
+        bool loads;
+    } steps[] = {
+        {"first bytes", u, first, true},
+        {"the same again", u, first, false},
+        {"the same through a copy", copy, first, false},
+        {"one word changed", copy, second, true},
+        {"the same again", u, second, false},
+        {"back to the first", u, first, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.label);
+        GLRecorder rec;
+        EXPECT_EQ(step.through.loadWhenChanged(step.data.data(), sizeof step.data, GL_STATIC_DRAW), step.loads);
+        EXPECT_EQ(rec.count("glBufferData"), step.loads ? 1u : 0u);
+        EXPECT_EQ(readBufferAs<float>(u.handler, 0, 4), std::vector<float>(step.data.begin(), step.data.end()));
+    }
+    const float word = 9.0f;
+    u.loadSub(&word, 4, 0);
+    EXPECT_TRUE(copy.loadWhenChanged(first.data(), sizeof first, GL_STATIC_DRAW)) << "after a partial write";
+    u.load(second.data(), sizeof second, GL_STATIC_DRAW);
+    EXPECT_TRUE(copy.loadWhenChanged(second.data(), sizeof second, GL_STATIC_DRAW)) << "after a whole load";
+}
+
 TEST_F(BuffersTest, SubUploadBeyondTheStoreIsRejectedAndChangesNothing) {
     const std::array<float, 4> zeros{};
     UBO u(zeros.data(), sizeof zeros, 4);

@@ -1,4 +1,4 @@
-// The bulb pass of the light pool: what its first render builds, the same
+// The bulb pass of the light pool: what its construction builds, the same
 // few instanced draws for any number of lights, which lights each draw takes
 // (none off screen, each bulb at the detail its size needs), and the bulbs
 // and range spheres on screen at their lights, in their colours and cones,
@@ -6,6 +6,7 @@
 
 #include "Lights.h"
 
+#include "BulbPass.h"
 #include "Camera.h"
 #include "LightScatter.h"
 #include "ObjMesh.h"
@@ -48,17 +49,10 @@ constexpr std::size_t sphereLevels = 5;
 constexpr std::size_t passDraws = bulbDraws + sphereLevels;
 const char* const bulbFiles[bulbLevels] = {"bulb.obj", "bulb_medium.obj", "bulb_far.obj"};
 
-bool anyLinePolygonMode(const GLRecorder& rec) {
-    for (const GLCall& c : rec.named("glPolygonMode"))
-        if (c.i(1) == GL_LINE)
-            return true;
-    return false;
-}
-
 // The lights each draw of a recorded bulb pass takes, by the instance
 // records the pass uploaded (light index first in each).
 std::vector<std::vector<unsigned>> lightsByDraw(std::vector<GLCall> calls) {
-    const std::vector<GLCall> uploads = takeUploadsTo(calls, GL_SHADER_STORAGE_BUFFER);
+    const std::vector<GLCall> uploads = takeUploadsTo(calls, GL_ARRAY_BUFFER);
     std::vector<std::vector<unsigned>> lights;
     if (uploads.size() != 1)
         return lights;
@@ -72,32 +66,6 @@ std::vector<std::vector<unsigned>> lightsByDraw(std::vector<GLCall> calls) {
     return lights;
 }
 
-// The bulb and the sphere are built by the first render of a process, so
-// that call is watched in a child process (the threadsafe death-test style
-// re-executes this binary with only the one test).
-int firstRenderWithoutLights() {
-    ShaderProgram program = makeBulbProgram();
-    UBO material(48, 1);
-    ChildChecks check;
-    GLRecorder rec;
-    renderBulbPass(program, material, W, H);
-    check(drawCalls(rec.calls()).empty(), "nothing is drawn without lights");
-    check(rec.count("glGenVertexArrays") >= bulbLevels, "each bulb level gets its vertex arrays");
-    std::vector<long long> meshBytes;
-    for (const GLCall& c : rec.named("glBufferData"))
-        if (c.i(0) == GL_ELEMENT_ARRAY_BUFFER)
-            meshBytes.push_back(c.i(1));
-    for (const char* file : bulbFiles) {
-        const ObjMesh mesh = parseOBJ((std::string("../resources/models/") + file).c_str(), "../resources/models/");
-        const long long bytes = static_cast<long long>(mesh.indices.size() * sizeof(unsigned int));
-        check(std::count(meshBytes.begin(), meshBytes.end(), bytes) == 1, "each level's triangles are uploaded");
-    }
-    rec.clear();
-    renderBulbPass(program, material, W, H);
-    check(rec.count("glGenVertexArrays") == 0 && rec.count("glCreateProgram") == 0, "a second call builds nothing");
-    return check.status();
-}
-
 // Bulb files that yield no model: the lights still get their spheres. The
 // bulb paths are fixed relative to the working directory, so the child moves
 // into a scratch tree that holds OBJ files with a vertex and no faces, and
@@ -106,6 +74,8 @@ int renderWithEmptyBulbFiles() {
     ShaderProgram program = makeBulbProgram(); // read from the build directory
     UBO material(48, 1);
     UBO block(Light::getUBOsize(), 2);
+    UBO camera(144, 0);
+    camera.loadSub(Camera::current()->getData(), 140, 0);
 
     const ScratchDir scratch("deferred-bulb");
     const std::filesystem::path& root = scratch.path;
@@ -123,23 +93,20 @@ int renderWithEmptyBulbFiles() {
     Light::upload(block);
     ChildChecks check;
     {
+        BulbPass pass;
+        program.use();
         GLRecorder rec;
-        renderBulbPass(program, material, W, H);
+        renderBulbPass(program, material, pass, W, H);
         const std::vector<GLCall> draws = drawCalls(rec.calls());
         check(draws.size() == sphereLevels, "only the spheres' draws");
         long long spheres = 0;
         for (const GLCall& d : draws)
             spheres += d.i(0) == GL_LINES ? instanceCount(d) : 100;
         check(spheres == 1, "the sphere is drawn as lines, once for the one light");
-        check(!anyLinePolygonMode(rec), "no polygon-mode wireframe");
     }
     light.destroy();
     std::filesystem::current_path(back);
     return check.status();
-}
-
-TEST(BulbFreshProcessTest, FirstCallBuildsTheBulbLevelsWithoutLights) {
-    expectSucceedsInFreshProcess(firstRenderWithoutLights);
 }
 
 TEST(BulbFreshProcessTest, BulbFilesWithoutModelsStillGetTheirSpheres) {
@@ -154,14 +121,12 @@ protected:
         program.use();
     }
     void TearDown() override {
-        Light::showRangeSpheres = true;
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         emptyLightPool();
         GLTest::TearDown();
     }
 
     // The bulb pass alone into the cleared window, seen by the default camera.
-    Image drawOnScreen() {
+    Image drawOnScreen(const FrameOptions& shown = {}) {
         Light::upload(block);
         UBO camera(144, 0);
         camera.loadSub(Camera::current()->getData(), 140, 0);
@@ -170,47 +135,47 @@ protected:
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         program.use();
-        renderBulbPass(program, material, W, H);
+        renderBulbPass(program, material, pass, W, H, shown);
         glFinish();
         return readPixels(0, 0, W, H);
     }
 
+    BulbPass pass;
     ShaderProgram program = makeBulbProgram();
     UBO material{48, 1};
     UBO block{Light::getUBOsize(), 2};
 };
 
 // The calls of a bulb pass over the live lights, after a first one that may
-// build the statics and look up the uniforms, with the lights projected for
-// the default camera before recording. It starts with the polygon mode at
-// GL_LINE, as someone else might have left it.
-std::vector<GLCall> bulbPassCalls(ShaderProgram& program, UBO& material, UBO& block) {
+// look up the uniforms, with the lights projected for the default camera
+// before recording.
+std::vector<GLCall> bulbPassCalls(BulbPass& pass, ShaderProgram& program, UBO& material, UBO& block) {
     Light::upload(block);
     glViewport(0, 0, W, H);
     TileLightLists lists;
     lists.build(Camera::current()->getVP(), Light::data, Light::count, W, H);
     program.use();
-    Light::render(program, material, lists);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    Light::render(program, material, lists, pass, {});
     program.use();
     GLRecorder rec;
-    Light::render(program, material, lists);
+    Light::render(program, material, lists, pass, {});
     return rec.calls();
 }
 
-std::vector<GLCall> scatteredBulbPassCalls(ShaderProgram& program, UBO& material, UBO& block, unsigned lights) {
+std::vector<GLCall> scatteredBulbPassCalls(BulbPass& pass, ShaderProgram& program, UBO& material, UBO& block,
+                                           unsigned lights) {
     emptyLightPool();
     addScatteredLights(lights);
-    return bulbPassCalls(program, material, block);
+    return bulbPassCalls(pass, program, material, block);
 }
 
 TEST_F(BulbTest, TheBulbPassMakesTheSameCallsForTwoLightsAsForThreeHundred) {
-    std::vector<GLCall> few = scatteredBulbPassCalls(program, material, block, 2);
-    std::vector<GLCall> many = scatteredBulbPassCalls(program, material, block, 300);
+    std::vector<GLCall> few = scatteredBulbPassCalls(pass, program, material, block, 2);
+    std::vector<GLCall> many = scatteredBulbPassCalls(pass, program, material, block, 300);
 
     // The instance records are the one upload that grows with the lights.
-    const std::vector<GLCall> fewInstances = takeUploadsTo(few, GL_SHADER_STORAGE_BUFFER);
-    const std::vector<GLCall> manyInstances = takeUploadsTo(many, GL_SHADER_STORAGE_BUFFER);
+    const std::vector<GLCall> fewInstances = takeUploadsTo(few, GL_ARRAY_BUFFER);
+    const std::vector<GLCall> manyInstances = takeUploadsTo(many, GL_ARRAY_BUFFER);
     ASSERT_EQ(fewInstances.size(), 1u);
     ASSERT_EQ(manyInstances.size(), 1u);
     EXPECT_LE(manyInstances[0].data.size(), 2 * 300 * sizeof(glm::uvec4)) << "a bulb and a sphere at most per light";
@@ -233,7 +198,7 @@ TEST_F(BulbTest, TheBulbPassMakesTheSameCallsForTwoLightsAsForThreeHundred) {
 
     // A level's glass and base take the same lights, and no bulb is drawn
     // at two levels; most of this scatter is in view.
-    const std::vector<std::vector<unsigned>> lights = lightsByDraw(scatteredBulbPassCalls(program, material, block, 300));
+    const std::vector<std::vector<unsigned>> lights = lightsByDraw(scatteredBulbPassCalls(pass, program, material, block, 300));
     ASSERT_EQ(lights.size(), passDraws);
     std::vector<unsigned> bulbs;
     for (std::size_t level = 0; level < bulbLevels; ++level) {
@@ -250,16 +215,11 @@ TEST_F(BulbTest, TheBulbPassMakesTheSameCallsForTwoLightsAsForThreeHundred) {
         if (c.name == "glBufferSubData") {
             ADD_FAILURE() << "a buffer written in part";
         }
-        if (c.name == "glBufferData" && c.i(0) != GL_SHADER_STORAGE_BUFFER) {
+        if (c.name == "glBufferData" && c.i(0) != GL_ARRAY_BUFFER) {
             EXPECT_EQ(c.data.size(), sizeof(Material)) << "only the bulb models' material blocks";
         }
-        if (c.name == "glPolygonMode") {
-            EXPECT_EQ(c.i(1), GL_FILL) << "lines are drawn as lines, not as a polygon mode";
-        }
+        EXPECT_NE(c.name, "glPolygonMode") << "lines are drawn as lines, not as a polygon mode";
     }
-    GLint mode[2] = {0, 0};
-    glGetIntegerv(GL_POLYGON_MODE, mode);
-    EXPECT_EQ(mode[0], GL_FILL);
 }
 
 // Where a light stands decides whether it is drawn at all: a light whose
@@ -284,7 +244,7 @@ TEST_F(BulbTest, ALightOutsideTheViewDrawsNoInstance) {
         SCOPED_TRACE(c.label);
         emptyLightPool();
         addLights({{{0, 0.3f, 1}, {0, 1, 0}, 0.05f, 360.0f}, c.light}); // light 0 is always in view
-        const std::vector<std::vector<unsigned>> lights = lightsByDraw(bulbPassCalls(program, material, block));
+        const std::vector<std::vector<unsigned>> lights = lightsByDraw(bulbPassCalls(pass, program, material, block));
         ASSERT_EQ(lights.size(), passDraws);
         std::vector<unsigned> bulbs, spheres;
         for (std::size_t level = 0; level < bulbLevels; ++level)
@@ -328,7 +288,7 @@ TEST_F(BulbTest, TheDetailGrowsAsALightComesCloser) {
         SCOPED_TRACE(z);
         emptyLightPool();
         addLights({{{0, 0, z}, {1, 1, 1}, 0.1f, 360.0f}});
-        const std::vector<std::vector<unsigned>> lights = lightsByDraw(bulbPassCalls(program, material, block));
+        const std::vector<std::vector<unsigned>> lights = lightsByDraw(bulbPassCalls(pass, program, material, block));
         ASSERT_EQ(lights.size(), passDraws);
         bulbs.push_back(drawnLevel(lights, 0, bulbLevels, 2));
         spheres.push_back(drawnLevel(lights, bulbDraws, sphereLevels, 1));
@@ -355,9 +315,7 @@ TEST_F(BulbTest, TheDetailGrowsAsALightComesCloser) {
 }
 
 TEST_F(BulbTest, NoLiveLightsDrawNothing) {
-    const std::vector<GLCall> calls = bulbPassCalls(program, material, block);
-    EXPECT_TRUE(drawCalls(calls).empty());
-    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const GLCall& c) { return c.name == "glPolygonMode"; }));
+    EXPECT_TRUE(bulbPassCalls(pass, program, material, block).empty());
 }
 
 // On screen, one metre in front of the default camera (which looks along +z
@@ -515,11 +473,12 @@ TEST_F(BulbTest, EveryLevelOfTheSpheresKeepsToTheOutline) {
 TEST_F(BulbTest, WithoutRangeSpheresOnlyTheBulbsAreDrawn) {
     for (const ScreenLight* s : {&point, &spot})
         place(*s);
-    Light::showRangeSpheres = false;
+    FrameOptions bulbsAlone;
+    bulbsAlone.rangeSpheres = false;
     Image image;
     {
         GLRecorder rec;
-        image = drawOnScreen();
+        image = drawOnScreen(bulbsAlone);
         const std::vector<GLCall> draws = drawCalls(rec.calls());
         ASSERT_EQ(draws.size(), bulbDraws) << "each level's two models";
         long long bulbs = 0;
@@ -546,7 +505,6 @@ TEST_F(BulbTest, WithoutRangeSpheresOnlyTheBulbsAreDrawn) {
         EXPECT_EQ(footprint(image, *s, box).outside, 0) << "no sphere";
     }
 
-    Light::showRangeSpheres = true;
     EXPECT_GT(footprint(drawOnScreen(), point, box).outside, 0) << "the spheres are back";
 }
 
@@ -572,7 +530,7 @@ TEST_F(BulbTest, MarkersBehindTheSceneAreHidden) {
         glClearDepth(1.0);
         glDisable(GL_SCISSOR_TEST);
         program.use();
-        renderBulbPass(program, material, W, H);
+        renderBulbPass(program, material, pass, W, H);
         glFinish();
         hidden = readPixels(0, 0, W, H);
     }
@@ -588,6 +546,30 @@ TEST_F(BulbTest, MarkersBehindTheSceneAreHidden) {
     EXPECT_EQ(leftLit, 0) << "nothing shows through the nearer scene";
     EXPECT_GT(rightLit, 200) << "the right half of the bulb and of the sphere";
     EXPECT_EQ(rightChanged, 0);
+}
+
+// Everything the pass draws with is built with it: each bulb level's
+// triangles are uploaded then, and a draw builds nothing.
+TEST_F(BulbTest, TheBulbLevelsAreBuiltWithThePass) {
+    GLRecorder rec;
+    const BulbPass built;
+    EXPECT_GE(rec.count("glGenVertexArrays"), bulbLevels);
+    EXPECT_EQ(rec.count("glCreateProgram"), 1u) << "the range spheres' program";
+    std::vector<long long> meshBytes;
+    for (const GLCall& c : rec.named("glBufferData"))
+        if (c.i(0) == GL_ELEMENT_ARRAY_BUFFER)
+            meshBytes.push_back(c.i(1));
+    for (const char* file : bulbFiles) {
+        SCOPED_TRACE(file);
+        const ObjMesh mesh = parseOBJ((std::string("../resources/models/") + file).c_str(), "../resources/models/");
+        const long long bytes = static_cast<long long>(mesh.indices.size() * sizeof(unsigned int));
+        EXPECT_EQ(std::count(meshBytes.begin(), meshBytes.end(), bytes), 1) << "each level's triangles are uploaded";
+    }
+
+    addLights({point.light});
+    rec.clear();
+    drawOnScreen();
+    EXPECT_EQ(rec.count("glGenVertexArrays") + rec.count("glCreateProgram") + rec.count("glCreateShader"), 0u);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // the window's depth as cleared.
 
 #include "Buffers.h"
+#include "DemoContent.h"
 #include "DepthFormat.h"
 #include "Lights.h"
 #include "PipelinePrograms.h"
@@ -61,7 +62,7 @@ void GLAPIENTRY plantedWindowAttachment(GLuint framebuffer, GLenum attachment, G
 }
 
 TEST_F(DepthCopyTest, TheGBufferTakesTheWindowsDepthFormatAndTheFrameBlitsIt) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     const GBuffer& g = renderer.gBufferTargets();
     const DepthStencil window = depthStencilOf(0);
     EXPECT_EQ(window.depthBits, 24) << "what GLFW asks for by default";
@@ -87,7 +88,7 @@ TEST_F(DepthCopyTest, AWindowDepthTheGBufferCannotMatchIsWrittenByThePassNotBlit
     const int y = static_cast<int>(at.y);
 
     const PlantedEntryPoint planted(glGetNamedFramebufferAttachmentParameteriv, plantedWindowAttachment);
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     const GBuffer& g = renderer.gBufferTargets();
     ASSERT_EQ(g.depthFormat.internalFormat, static_cast<GLenum>(GL_DEPTH_COMPONENT32F));
     ASSERT_FALSE(g.depthBlits);
@@ -107,6 +108,7 @@ TEST_F(DepthCopyTest, AWindowDepthTheGBufferCannotMatchIsWrittenByThePassNotBlit
     // drawn after it, shows the bulb through the scene.
     ShaderProgram bulbProgram = makeBulbProgram();
     UBO materialBuffer(48, 1);
+    BulbPass bulbs;
     glClear(GL_DEPTH_BUFFER_BIT);
     {
         ExpectedGLErrors refused;
@@ -118,7 +120,7 @@ TEST_F(DepthCopyTest, AWindowDepthTheGBufferCannotMatchIsWrittenByThePassNotBlit
     }
     EXPECT_EQ(windowDepthAt(x, y), 1.0f);
     bulbProgram.use();
-    renderBulbPass(bulbProgram, materialBuffer, W, H);
+    renderBulbPass(bulbProgram, materialBuffer, bulbs, W, H);
     glFinish();
     const Image blitted = readPixels(0, 0, W, H);
     savePng(blitted, artefactPath("depth-copy-refused-blit.png"));
@@ -132,14 +134,14 @@ TEST_F(DepthCopyTest, AWindowDepthTheGBufferCannotMatchIsWrittenByThePassNotBlit
 TEST_F(DepthCopyTest, ThePassDrawsThePictureTheBlitDoes) {
     Image blitted;
     {
-        Renderer renderer(W, H);
+        Renderer renderer(W, H, demoContent());
         renderer.frame();
         glFinish();
         blitted = readPixels(0, 0, W, H);
     }
     resetProcessState(); // the second renderer takes the demo's lights afresh
     const PlantedEntryPoint planted(glGetNamedFramebufferAttachmentParameteriv, plantedWindowAttachment);
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     ASSERT_FALSE(renderer.gBufferTargets().depthBlits);
     renderer.frame();
     glFinish();

@@ -3,6 +3,7 @@
 
 #include "Renderer.h"
 
+#include "DemoContent.h"
 #include "FrameTest.h"
 #include "Lights.h"
 #include "RadianceFiles.h"
@@ -30,13 +31,6 @@ std::string redSkyGreenGround(const ScratchDir& dir) {
 
 class EnvironmentBackgroundTest : public FrameTest {
 protected:
-    void SetUp() override {
-        FrameTest::SetUp();
-        // The markers' lines would cross the pixels read.
-        Light::showBulbs = false;
-        Light::showRangeSpheres = false;
-    }
-
     // The window's top and bottom middle pixels after a frame; the demo's
     // blob covers the middle of the window, not its edges.
     struct Edges {
@@ -47,7 +41,11 @@ protected:
         shading.shadingModel = linear ? ShadingModel::Pbr : ShadingModel::Phong;
         shading.showEnvironment = shown;
         renderer.setShading(shading);
-        renderer.frame();
+        // The markers' lines would cross the pixels read.
+        FrameOptions unmarked;
+        unmarked.bulbs = false;
+        unmarked.rangeSpheres = false;
+        renderer.frame(unmarked);
         glFinish();
         return {readPixels(windowWidth / 2, windowHeight - 1, 1, 1), readPixels(windowWidth / 2, 0, 1, 1)};
     }
@@ -56,7 +54,7 @@ protected:
 };
 
 TEST_F(EnvironmentBackgroundTest, IsTheSkyAboveAndTheGroundBelowOnlyInLinearFramesThatAskForIt) {
-    Renderer renderer(windowWidth, windowHeight, "", redSkyGreenGround(dir));
+    Renderer renderer(windowWidth, windowHeight, demoContent(), redSkyGreenGround(dir));
 
     const Edges shown = frameWith(renderer, true, true);
     EXPECT_GT(shown.top.at(0, 0)[0], 128) << "looking over the horizon: the red sky";

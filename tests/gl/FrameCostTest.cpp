@@ -6,6 +6,7 @@
 // the one upload of the tile light lists holds.
 
 #include "Camera.h"
+#include "DemoContent.h"
 #include "Heap.h"
 #include "Lights.h"
 #include "Renderer.h"
@@ -98,7 +99,7 @@ protected:
 
     void SetUp() override {
         FrameTest::SetUp();
-        renderer = std::make_unique<Renderer>(W, H);
+        renderer = std::make_unique<Renderer>(W, H, demoContent());
         camera.use();
         addScatteredLights(300);
         Light::findByIndex(watched).setParent(&holder);
@@ -200,10 +201,10 @@ TEST_F(FrameCostTest, AFrameMakesTheSameCallsForThreeHundredLightsAsForTwo) {
     EXPECT_EQ(takeTileListUploads(few), std::vector<long long>{tileListBytes(2)});
     // The bulb pass's instances, a bulb and a sphere at most per light, are
     // the other.
-    const std::vector<GLCall> manyInstances = takeUploadsTo(many, GL_SHADER_STORAGE_BUFFER);
+    const std::vector<GLCall> manyInstances = takeUploadsTo(many, GL_ARRAY_BUFFER);
     ASSERT_EQ(manyInstances.size(), 1u);
     EXPECT_LE(manyInstances[0].i(1), static_cast<long long>(2 * 300 * sizeof(glm::uvec4)));
-    EXPECT_EQ(takeUploadsTo(few, GL_SHADER_STORAGE_BUFFER).size(), 1u);
+    EXPECT_EQ(takeUploadsTo(few, GL_ARRAY_BUFFER).size(), 1u);
     EXPECT_EQ(differenceBesidesInstanceCounts(few, many), "");
     EXPECT_EQ(drawCalls(many).size(), drawCalls(few).size());
 }
@@ -253,7 +254,7 @@ TEST_F(FrameCostTest, OneEditedLightOfThreeHundredIsOneRecordWriteInAFrame) {
 // pages; that frame is no sign of memory given back.
 int minorFaultsPerFrame() {
     keepFreedHeapMemory();
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     addScatteredLights(32);
     for (int i = 0; i < 3; ++i)
         renderer.frame();

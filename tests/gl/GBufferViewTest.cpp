@@ -3,6 +3,7 @@
 // gbuffer_view.frag says, the scene's triangles where it was drawn, and its
 // bounds after framing.
 
+#include "DemoContent.h"
 #include "Framing.h"
 #include "Lights.h"
 #include "Renderer.h"
@@ -53,7 +54,7 @@ class GBufferViewTest : public GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
-        renderer = std::make_unique<Renderer>(W, H);
+        renderer = std::make_unique<Renderer>(W, H, demoContent());
         freeAllLights();
         renderer->frame();
         stored = readGBuffer(renderer->gBufferTargets());
@@ -64,8 +65,9 @@ protected:
     }
 
     Image frameIn(GBufferView view) {
-        renderer->setView(view);
-        renderer->frame();
+        FrameOptions options;
+        options.view = view;
+        renderer->frame(options);
         glFinish();
         return readPixels(0, 0, W, H);
     }
@@ -151,7 +153,7 @@ protected:
 };
 
 TEST_F(FramingTest, TheDemoKeepsItsOwnTransform) {
-    const Renderer renderer(W, H);
+    const Renderer renderer(W, H, demoContent());
     const Bounds& world = renderer.sceneBounds();
     // The blob's file spans (-47.5863, -47.1370, -24.4798) to (44.9962, 47.1358, 24.0001).
     expectNear(world.min, {-0.475863f, -0.471370f, 1 - 0.244798f}, 1e-5f, "min");
@@ -173,7 +175,7 @@ TEST_F(FramingTest, AModelOfOnesOwnIsCentredOneUnitAheadAtOneUnitAcross) {
             }
             obj << "f 1 2 4 3\nf 5 7 8 6\nf 1 5 6 2\nf 3 4 8 7\nf 1 3 7 5\nf 2 6 8 4\n";
         }
-        const Renderer renderer(W, H, path);
+        const Renderer renderer(W, H, modelContent(path));
         const Bounds& world = renderer.sceneBounds();
         expectNear(world.centre(), frameCentre, 1e-5f, "centre, unit " + std::to_string(unit));
         expectNear(world.size(), {1.0f, 0.5f, 0.25f}, 1e-5f, "size, unit " + std::to_string(unit));
@@ -213,7 +215,7 @@ TEST_F(FramingTest, AGltfModelsTrianglesStandWhereItsNodesDrawIt) {
 "buffers":[{"byteLength":168,"uri":")"
              << std::filesystem::path(stem + ".bin").filename().string() << R"("}]})";
     }
-    Renderer renderer(W, H, stem + ".gltf");
+    Renderer renderer(W, H, modelContent(stem + ".gltf"));
     const std::vector<SurfaceTriangle>& triangles = renderer.sceneTriangles();
     ASSERT_EQ(triangles.size(), 24u) << "the box's twelve triangles, twice";
     EXPECT_NEAR(renderer.sceneBounds().largestExtent(), frameSize, 1e-5f);

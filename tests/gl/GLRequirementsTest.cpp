@@ -2,11 +2,13 @@
 // by name when the driver offers less, and the G-buffer's completeness.
 
 #include "GLRequirements.h"
+#include "DemoContent.h"
 #include "Renderer.h"
 
 #include "FrameTest.h"
 #include "GLDebugLog.h"
 #include "PlantedEntryPoint.h"
+#include "Projection.h"
 
 #include <gmock/gmock.h>
 
@@ -80,6 +82,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GLRequirementsTest, ThisDriverOffersEverythingTheRendererNeeds) { EXPECT_NO_THROW(checkGLLimits()); }
 
+// GL 4.6 requires no storage block in the vertex stage. A driver that has
+// none still starts, and its frames still show the demo's bulbs, which take
+// their lights from an instanced attribute (the shader-interface test checks
+// that no vertex stage reads a storage block).
+TEST_F(GLRequirementsTest, ADriverWithoutVertexStorageBlocksStillShowsTheBulbs) {
+    const PlantedEntryPoint planted(glGetIntegerv, plantedGetIntegerv);
+    plantedLimit = GL_MAX_VERTEX_SHADER_STORAGE_BLOCKS;
+    plantedValue = 0;
+    EXPECT_NO_THROW(checkGLLimits());
+    {
+        Renderer renderer(windowWidth, windowHeight, demoContent());
+        renderer.frame();
+        glFinish();
+        const Image frame = readPixels(0, 0, windowWidth, windowHeight);
+        const struct {
+            glm::vec3 position;
+            glm::u8vec3 colour;
+        } bulbs[] = {{{0.3f, 0.1f, 0.5f}, {255, 0, 0}}, {{-0.3f, -0.1f, 0.5f}, {0, 0, 255}}};
+        for (const auto& bulb : bulbs) {
+            const glm::vec2 at = project(bulb.position, windowWidth, windowHeight);
+            const std::uint8_t* pixel = frame.at(static_cast<int>(at.x), static_cast<int>(at.y));
+            EXPECT_EQ(glm::u8vec3(pixel[0], pixel[1], pixel[2]), bulb.colour);
+        }
+    }
+    plantedLimit = GL_NONE;
+}
+
 // A driver that refuses a target's format (glTexImage2D fails) leaves that
 // target without storage; the line names it.
 void GLAPIENTRY refuseRGB16F(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
@@ -91,7 +120,7 @@ void GLAPIENTRY refuseRGB16F(GLenum target, GLint level, GLint internalFormat, G
 }
 
 TEST_F(GLRequirementsTest, AnIncompleteGBufferIsRefusedNamingTheTargetWithoutStorage) {
-    Renderer renderer(windowWidth, windowHeight);
+    Renderer renderer(windowWidth, windowHeight, demoContent());
     const PlantedEntryPoint planted(glTexImage2D, refuseRGB16F);
     try {
         renderer.setFramebufferSize(640, 480);

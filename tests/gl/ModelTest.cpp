@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -196,6 +198,43 @@ TEST_F(ModelTest, FullDrawSetsMatrixTexturesAndMaterialThenDraws) {
     // The quad scaled by half and moved right covers x in [-0.25, 0.75].
     EXPECT_EQ(redAt(target, 0.5f, 0.0f), 255);
     EXPECT_EQ(redAt(target, -0.5f, 0.0f), 0);
+}
+
+// The material block is written only when the drawn material differs from
+// what it holds: drawn again, or after a model of an equal material, none;
+// after an edit, or after another model's material, the whole block again.
+TEST_F(ModelTest, TheMaterialBlockIsWrittenOnlyWhenTheMaterialChanges) {
+    Model m, twin, other;
+    for (Model* model : {&m, &twin, &other})
+        loadQuad(*model);
+    m.material.kd = twin.material.kd = glm::vec3(1.0f);
+    other.material.kd = glm::vec3(0.5f);
+    ShaderProgram program = flatKdProgram();
+    UBO material(48, 1);
+    OffscreenTarget target(targetSize, targetSize, GL_RGBA8);
+    const struct {
+        const char* label;
+        Model& drawn;
+        std::function<void()> before;
+        bool uploads;
+    } draws[] = {
+        {"first draw", m, [] {}, true},
+        {"the same model again", m, [] {}, false},
+        {"a model of an equal material", twin, [] {}, false},
+        {"an edited material", m, [&m] { m.material.p = 3.0f; }, true},
+        {"another model's material", other, [] {}, true},
+        {"the first again", m, [] {}, true},
+    };
+    for (const auto& draw : draws) {
+        SCOPED_TRACE(draw.label);
+        draw.before();
+        GLRecorder rec;
+        draw.drawn.render(program, material);
+        EXPECT_EQ(rec.count("glBufferData"), draw.uploads ? 1u : 0u);
+        const std::vector<float> held = readBufferAs<float>(material.handler, 0, 12);
+        EXPECT_EQ(std::memcmp(held.data(), &draw.drawn.material, sizeof(Material)), 0);
+        EXPECT_NEAR(redAt(target, 0.0f, 0.0f), draw.drawn.material.kd.r * 255.0f, 1.0f);
+    }
 }
 
 std::string writeTexturePng() {

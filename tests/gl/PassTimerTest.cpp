@@ -4,6 +4,7 @@
 
 #include "PassTimer.h"
 
+#include "GLRecorder.h"
 #include "GLTest.h"
 
 #include <epoxy/gl.h>
@@ -107,6 +108,38 @@ TEST_F(PassTimerTest, ASkippedPassGetsNoSampleFromThatFrame) {
         EXPECT_EQ(timer.log().cpu[pass].size(), expected) << passName(static_cast<Pass>(pass));
     }
     EXPECT_EQ(timer.log().frameGpu.size(), frames);
+}
+
+// Off, the timer makes no query call and reads none, while the CPU times go
+// on; frames in flight when it went off are forgotten. On again, it times
+// every frame as a timer that was never off does.
+TEST_F(PassTimerTest, OffItIssuesAndReadsNoQueriesAndOnAgainItTimesAsBefore) {
+    PassTimer timer;
+    timedFrame(timer);
+    timer.timeOnGpu(false);
+    {
+        GLRecorder rec;
+        for (int frame = 0; frame < 6; ++frame)
+            timedFrame(timer);
+        timer.finish();
+        for (const char* call : {"glBeginQuery", "glEndQuery", "glQueryCounter", "glGetQueryObjectuiv",
+                                 "glGetQueryObjectui64v"})
+            EXPECT_EQ(rec.count(call), 0u) << call;
+    }
+    EXPECT_EQ(timer.log().frameGpu.size(), 0u) << "the frame in flight when it went off";
+    for (std::size_t pass = 0; pass < passCount; ++pass)
+        EXPECT_EQ(timer.log().cpu[pass].size(), 7u);
+
+    timer.keep(300);
+    timer.timeOnGpu(true);
+    for (int frame = 0; frame < 6; ++frame) {
+        timedFrame(timer);
+        glFinish();
+    }
+    timer.finish();
+    EXPECT_EQ(timer.log().frameGpu.size(), 6u);
+    for (std::size_t pass = 0; pass < passCount; ++pass)
+        EXPECT_EQ(timer.log().gpu[pass].size(), 6u);
 }
 
 } // namespace

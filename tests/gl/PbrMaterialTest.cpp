@@ -6,6 +6,7 @@
 #include "Lights.h"
 #include "Renderer.h"
 
+#include "DemoContent.h"
 #include "FrameTest.h"
 #include "GBufferTexels.h"
 #include "MetallicRoughness.h"
@@ -25,6 +26,9 @@
 namespace {
 
 constexpr int W = 800;
+
+// Frames without the markers, whose lines would cross the pixels read.
+const FrameOptions unmarked{GBufferView::Lit, false, false};
 constexpr int H = 600;
 
 // The picture without the markers, the environment or tone mapping: what
@@ -34,8 +38,6 @@ protected:
     void SetUp() override {
         FrameTest::SetUp();
         freeAllLights();
-        Light::showBulbs = false;
-        Light::showRangeSpheres = false;
         Sun::get().e_color() = glm::vec3(0.0f);
     }
 
@@ -44,7 +46,7 @@ protected:
         settings.toneMap = ToneMap::None;
         settings.environmentStrength = 0.0f;
         renderer.setShading(settings);
-        renderer.frame();
+        renderer.frame(unmarked);
         glFinish();
     }
 };
@@ -72,7 +74,7 @@ struct EncodingCase {
 // sRGB 136 decodes to 0.2462: a texture of it under factor 1 draws as a
 // white texture under factor 0.2462.
 glm::ivec3 squareWith(PbrTexture slot, std::uint8_t texel, float factor) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     freeAllLights();
     Scene& scene = renderer.demoScene();
     scene = Scene();
@@ -97,7 +99,7 @@ glm::ivec3 squareWith(PbrTexture slot, std::uint8_t texel, float factor) {
     settings.toneMap = ToneMap::None;
     settings.environmentStrength = 0.0f;
     renderer.setShading(settings);
-    renderer.frame();
+    renderer.frame(unmarked);
     glFinish();
     return middlePixel();
 }
@@ -142,7 +144,7 @@ const ToneMapCase toneMapCases[] = {
 TEST_F(PbrMaterialTest, ExposureAndToneMappingFollowTheirCurves) {
     for (const ToneMapCase& c : toneMapCases) {
         SCOPED_TRACE(c.label);
-        Renderer renderer(W, H);
+        Renderer renderer(W, H, demoContent());
         freeAllLights();
         Scene& scene = renderer.demoScene();
         scene = Scene();
@@ -156,7 +158,7 @@ TEST_F(PbrMaterialTest, ExposureAndToneMappingFollowTheirCurves) {
         settings.exposure = c.exposure;
         settings.environmentStrength = 0.0f;
         renderer.setShading(settings);
-        renderer.frame();
+        renderer.frame(unmarked);
         glFinish();
         EXPECT_NEAR(middlePixel().g, std::lround(255.0f * srgbEncode(c.expected)), 1);
     }
@@ -190,7 +192,7 @@ const AlphaCase alphaCases[] = {
 TEST_F(PbrMaterialTest, AlphaModesCutBlendOrIgnoreAlpha) {
     for (const AlphaCase& c : alphaCases) {
         SCOPED_TRACE(c.label);
-        Renderer renderer(W, H);
+        Renderer renderer(W, H, demoContent());
         freeAllLights();
         Scene& scene = renderer.demoScene();
         scene = Scene();
@@ -292,7 +294,7 @@ TEST_F(PbrMaterialTest, NormalMappedTilesAreBrightestTowardsTheLight) {
         if (!std::filesystem::exists(path)) {
             GTEST_SKIP() << "the shared test models are not beside the checkout: " << path;
         }
-        Renderer renderer(W, H, path);
+        Renderer renderer(W, H, modelContent(path));
         freeAllLights();
         renderer.demoScene().root.e_rotation() = glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0));
         // The camera looks along +z, so the screen's left is +x.

@@ -10,6 +10,7 @@
 #include "Renderer.h"
 #include "Sphere.h"
 
+#include "DemoContent.h"
 #include "FrameTest.h"
 #include "GBufferTexels.h"
 #include "Golden.h"
@@ -27,6 +28,9 @@
 namespace {
 
 constexpr int W = 800;
+
+// Frames without the markers, whose lines would cross the pixels read.
+const FrameOptions unmarked{GBufferView::Lit, false, false};
 constexpr int H = 600;
 constexpr int steps = 6; // 0, 0.2, ... 1: whole 255ths, as the G-buffer stores them
 constexpr float spacing = 0.7f;
@@ -132,10 +136,8 @@ const Ball& nearest(const std::vector<Ball>& balls, glm::vec3 p) {
 using PbrReferenceTest = FrameTest;
 
 TEST_F(PbrReferenceTest, SphereGridMatchesTheBrdfWrittenFromTheFormulas) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     freeAllLights(); // the demo's two
-    Light::showBulbs = false;
-    Light::showRangeSpheres = false;
     const std::vector<Ball> balls = grid();
     placeSpheres(renderer.demoScene(), balls);
     placeLights();
@@ -143,7 +145,7 @@ TEST_F(PbrReferenceTest, SphereGridMatchesTheBrdfWrittenFromTheFormulas) {
     settings.toneMap = ToneMap::None;
     settings.environmentStrength = 0.0f;
     renderer.setShading(settings);
-    renderer.frame();
+    renderer.frame(unmarked);
     glFinish();
     const Image frame = readPixels(0, 0, W, H);
     const GBufferTexels g = readGBuffer(renderer.gBufferTargets());

@@ -1,5 +1,7 @@
 // The whole deferred pipeline on the demo scene, read back from the window.
 
+#include "Bindings.h"
+#include "DemoContent.h"
 #include "Input.h"
 #include "Lights.h"
 #include "Renderer.h"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -51,15 +54,15 @@ Census census(const Image& image, int x0, int x1) {
 
 class PipelineTest : public FrameTest {
 protected:
-    Image draw(Renderer& renderer, int width = W, int height = H) {
-        renderer.frame();
+    Image draw(Renderer& renderer, int width = W, int height = H, const FrameOptions& options = {}) {
+        renderer.frame(options);
         glFinish();
         return readPixels(0, 0, width, height);
     }
 };
 
 TEST_F(PipelineTest, DemoSceneIsLitRedOnTheLeftAndBlueOnTheRight) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     const Image image = draw(renderer);
     savePng(image, artefactPath("pipeline-demo.png"));
 
@@ -78,7 +81,7 @@ TEST_F(PipelineTest, DemoSceneIsLitRedOnTheLeftAndBlueOnTheRight) {
 }
 
 TEST_F(PipelineTest, BulbsShowInTheirLightsColours) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     const Image image = draw(renderer);
     const struct {
         glm::vec3 position;
@@ -94,7 +97,7 @@ TEST_F(PipelineTest, BulbsShowInTheirLightsColours) {
 }
 
 TEST_F(PipelineTest, RangeSphereLinesCrossTheBackground) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     const Image image = draw(renderer);
     // The camera stands inside the blue light's sphere (radius 10), so its
     // wireframe runs across the whole background; count coloured pixels in a
@@ -119,15 +122,15 @@ int pureLightPixels(const Image& image) {
 // In every view the bulbs and the spheres are drawn on top; without the
 // spheres (the R key) the bulbs stay, in every view.
 TEST_F(PipelineTest, EveryViewKeepsTheMarkersAndRangeSpheresCanBeHidden) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     const glm::vec2 red = project({0.3f, 0.1f, 0.5f}, W, H), blue = project({-0.3f, -0.1f, 0.5f}, W, H);
     for (int v = 0; v < gBufferViewCount; ++v) {
         SCOPED_TRACE(v);
-        renderer.setView(static_cast<GBufferView>(v));
-        Light::showRangeSpheres = true;
-        const Image withSpheres = draw(renderer);
-        Light::showRangeSpheres = false;
-        const Image bulbsOnly = draw(renderer);
+        FrameOptions options;
+        options.view = static_cast<GBufferView>(v);
+        const Image withSpheres = draw(renderer, W, H, options);
+        options.rangeSpheres = false;
+        const Image bulbsOnly = draw(renderer, W, H, options);
         for (const Image* image : {&withSpheres, &bulbsOnly}) {
             const std::uint8_t* r = image->at(static_cast<int>(red.x), static_cast<int>(red.y));
             const std::uint8_t* b = image->at(static_cast<int>(blue.x), static_cast<int>(blue.y));
@@ -136,12 +139,10 @@ TEST_F(PipelineTest, EveryViewKeepsTheMarkersAndRangeSpheresCanBeHidden) {
         }
         EXPECT_GT(pureLightPixels(withSpheres), pureLightPixels(bulbsOnly) + 1000) << "the spheres' lines";
     }
-    Light::showRangeSpheres = true;
-    renderer.setView(GBufferView::Lit);
 }
 
 TEST_F(PipelineTest, TurningTheCameraChangesThePicture) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     const Image before = draw(renderer);
     savePng(before, artefactPath("pipeline-before-turn.png"));
     mouse_callback(nullptr, 400, 300);
@@ -181,7 +182,7 @@ Box blobBox(const Image& image) {
 }
 
 TEST_F(PipelineTest, AnyFramebufferSizeShowsTheWholeSceneUndistorted) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     const Box reference = blobBox(draw(renderer));
     const double referenceWidth = (reference.right - reference.left) / double(H);
     const double referenceHeight = (reference.top - reference.bottom) / double(H);
@@ -191,7 +192,6 @@ TEST_F(PipelineTest, AnyFramebufferSizeShowsTheWholeSceneUndistorted) {
     } sizes[] = {{400, 300}, {800, 400}, {600, 300}}; // wide enough for the whole blob
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-        glViewport(0, 0, size.width, size.height); // as the resize callback does
         renderer.setFramebufferSize(size.width, size.height);
         EXPECT_EQ(renderer.gBufferTargets().width, size.width);
         EXPECT_EQ(renderer.gBufferTargets().height, size.height);
@@ -207,6 +207,94 @@ TEST_F(PipelineTest, AnyFramebufferSizeShowsTheWholeSceneUndistorted) {
     }
 }
 
+// Each pass sets all the state it draws with: whatever was left before the
+// frame (by a panel, a test, a driver's default), the picture is the same to
+// the byte, and so is the state the frame ends with.
+TEST_F(PipelineTest, NoPassInheritsTheStateLeftBeforeTheFrame) {
+    Renderer renderer(W, H, demoContent());
+    draw(renderer);
+    const Image clean = draw(renderer);
+    GLint cleanViewport[4];
+    glGetIntegerv(GL_VIEWPORT, cleanViewport);
+
+    const struct {
+        const char* label;
+        std::function<void()> leave;
+    } leftovers[] = {
+        {"no depth test", [] { glDisable(GL_DEPTH_TEST); }},
+        {"depth function GL_GREATER", [] { glDepthFunc(GL_GREATER); }},
+        {"depth writes off", [] { glDepthMask(GL_FALSE); }},
+        {"colour writes off", [] { glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE); }},
+        {"polygon mode GL_LINE", [] { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); }},
+        {"blending on", [] {
+             glEnable(GL_BLEND);
+             glBlendFunc(GL_ONE, GL_ONE);
+         }},
+        {"a small viewport", [] { glViewport(10, 10, 64, 48); }},
+        {"the G-buffer bound", [&renderer] { glBindFramebuffer(GL_FRAMEBUFFER, renderer.gBufferTargets().framebuffer.handler); }},
+    };
+    for (const auto& leftover : leftovers) {
+        SCOPED_TRACE(leftover.label);
+        leftover.leave();
+        const Image image = draw(renderer);
+        EXPECT_TRUE(image.rgba == clean.rgba) << "the picture changed";
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_TRUE(std::equal(viewport, viewport + 4, cleanViewport));
+        GLint polygonMode[2];
+        glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+        EXPECT_EQ(polygonMode[0], GL_FILL);
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+        EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    }
+}
+
+// The renderer takes its content's lights from the pool (the demo's two)
+// and gives them back, also when it cannot be built.
+TEST_F(PipelineTest, TheRendererGivesBackTheLightsItTakes) {
+    Light::getNew();
+    {
+        Renderer renderer(W, H, demoContent());
+        EXPECT_EQ(Light::count, 1 + demoLightCount);
+        Light::getNew();
+    }
+    EXPECT_EQ(Light::count, 2u) << "the two lights of its own are back, the others stay";
+
+    EXPECT_THROW(Renderer(W, H, modelContent("no such model.obj")), std::exception);
+    EXPECT_EQ(Light::count, 2u) << "a scene that cannot be imported takes no light";
+    while (Light::count < Light::capacity - 1)
+        Light::getNew();
+    EXPECT_THROW(Renderer(W, H, demoContent()), std::exception) << "only one light left for two";
+    EXPECT_EQ(Light::count, static_cast<unsigned>(Light::capacity - 1));
+
+    SceneContent unlit = demoContent();
+    unlit.lights.clear();
+    const Renderer withoutLights(W, H, unlit);
+    EXPECT_EQ(Light::count, static_cast<unsigned>(Light::capacity - 1)) << "content without lights takes none";
+}
+
+// The camera, light and sun blocks are written while frames draw; the
+// material block's store is made anew for each new material.
+TEST_F(PipelineTest, TheBlocksWrittenEveryFrameHaveDynamicStores) {
+    Renderer renderer(W, H, demoContent());
+    const struct {
+        const char* label;
+        unsigned int binding;
+        GLint usage;
+    } blocks[] = {{"camera", binding::cameraBlock, GL_DYNAMIC_DRAW},
+                  {"material", binding::materialBlock, GL_STATIC_DRAW},
+                  {"lights", binding::lightBlock, GL_DYNAMIC_DRAW},
+                  {"sun", binding::sunBlock, GL_DYNAMIC_DRAW}};
+    for (const auto& block : blocks) {
+        SCOPED_TRACE(block.label);
+        GLint buffer = 0, usage = 0;
+        glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, block.binding, &buffer);
+        ASSERT_NE(buffer, 0);
+        glGetNamedBufferParameteriv(static_cast<GLuint>(buffer), GL_BUFFER_USAGE, &usage);
+        EXPECT_EQ(usage, block.usage);
+    }
+}
+
 TEST_F(PipelineTest, EachRendererSendsTheWholePoolToItsOwnLightBlock) {
     // The pool sends the count only when it changed since its last upload;
     // a second renderer's block must still receive it.
@@ -215,12 +303,12 @@ TEST_F(PipelineTest, EachRendererSendsTheWholePoolToItsOwnLightBlock) {
             Light::getNew().e_radius() = 0.1f;
     };
     {
-        Renderer first(W, H);
+        Renderer first(W, H, demoContent());
         fiveLights();
         first.frame();
     }
     freeAllLights();
-    Renderer second(W, H);
+    Renderer second(W, H, demoContent());
     fiveLights();
     GLRecorder rec;
     second.frame();
@@ -235,7 +323,7 @@ TEST_F(PipelineTest, EachRendererSendsTheWholePoolToItsOwnLightBlock) {
 }
 
 TEST_F(PipelineTest, FrameRunsItsStepsInOrder) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     renderer.frame(); // the first frame also builds the bulb scene
     GLRecorder rec;
     renderer.frame();
@@ -262,7 +350,7 @@ TEST_F(PipelineTest, FrameRunsItsStepsInOrder) {
     }
     const std::vector<std::string> oneFrame = {"fb=g", "glUseProgram", "glClear", "draw",              // geometry
                                                "fb=0", "glUseProgram", "glClear", "draw",              // lighting
-                                               "draw=0", "read=g", "glBlitFramebuffer",                // depth copy
+                                               "fb=0", "read=g", "glBlitFramebuffer",                  // depth copy
                                                "fb=0", "glUseProgram", "draw",                         // bulbs
                                                "glUseProgram", "draw"};                                // range spheres
     std::vector<std::string> twoFrames = oneFrame;

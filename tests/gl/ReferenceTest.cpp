@@ -7,6 +7,7 @@
 // G-buffer loses (precision, range, a channel read from the wrong place)
 // shows as a difference between the two pictures.
 
+#include "DemoContent.h"
 #include "Lights.h"
 #include "PipelinePrograms.h"
 #include "Renderer.h"
@@ -176,6 +177,7 @@ Pictures renderBoth(Renderer& renderer) {
     MaterialBinding material;
     ShaderProgram forward = forwardProgram();
     ShaderProgram bulbs = makeBulbProgram();
+    BulbPass bulbPass;
     // Bound for drawing from here on; reading it moves only the read binding.
     OffscreenTarget target(W, H, GL_RGBA32F, TargetDepth::buffer);
     lightingPassAgain(renderer.gBufferTargets(), lighting, quad);
@@ -189,7 +191,7 @@ Pictures renderBoth(Renderer& renderer) {
     out.depth = target.depths();
 
     bulbs.use();
-    renderBulbPass(bulbs, material.ubo(), W, H);
+    renderBulbPass(bulbs, material.ubo(), bulbPass, W, H);
     out.forwardBulbs = rounded(target.colours());
     return out;
 }
@@ -437,14 +439,14 @@ TEST_F(ReferenceTest, ForwardProgramIsBuiltFromTheLightingEquation) {
 }
 
 TEST_F(ReferenceTest, DemoSceneMatchesForwardShading) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     const Pictures pictures = renderBoth(renderer);
     expectMatch("demo", pictures);
     expectGolden("demo", pictures.deferred);
 }
 
 TEST_F(ReferenceTest, ManyLightsOnMovedParentsMatchForwardShading) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     freeAllLights(); // the demo's two
     LightsScene lights(renderer.demoScene());
     renderer.frame();

@@ -3,10 +3,12 @@
 // units, blocks with their bindings and offsets, outputs), and what the
 // geometry and bulb programs write for the passes that read them.
 
+#include "Bindings.h"
 #include "Buffers.h"
 #include "Camera.h"
 #include "GLTest.h"
 #include "Lights.h"
+#include "MarkerInstance.h"
 #include "OffscreenTarget.h"
 #include "PipelinePrograms.h"
 #include "Renderer.h"
@@ -48,13 +50,13 @@ struct Interface {
     std::vector<std::pair<const char*, GLint>> samplersAt = {};
 };
 
-const Block cameraBlock{"CameraData", 0, 140, {{"CameraData.projection", 0}, {"CameraData.view", 64}}};
+const Block cameraBlock{"CameraData", binding::cameraBlock, 140, {{"CameraData.projection", 0}, {"CameraData.view", 64}}};
 const Block materialBlock{"Material",
-                          1,
+                          binding::materialBlock,
                           48,
                           {{"Material.ka", 0}, {"Material.kd", 16}, {"Material.ks", 32}, {"Material.p", 44}}};
 const Block lightBlock{"Lights",
-                       2,
+                       binding::lightBlock,
                        19204,
                        {{"Lights.lights[0].position", 0},
                         {"Lights.lights[0].color", 16},
@@ -63,7 +65,7 @@ const Block lightBlock{"Lights",
                         {"Lights.lights[1].position", 64},
                         {"Lights.lights[299].direction", 299 * 64 + 48},
                         {"Lights.count", 19200}}};
-const Block sunBlock{"Sun", 3, 32, {{"Sun.direction", 0}, {"Sun.color", 16}}};
+const Block sunBlock{"Sun", binding::sunBlock, 32, {{"Sun.direction", 0}, {"Sun.color", 16}}};
 
 const Block pbrMaterialBlock{"PbrMaterial",
                              4,
@@ -102,7 +104,9 @@ std::vector<std::pair<const char*, GLint>> joined(std::vector<std::pair<const ch
 const std::vector<Interface> interfaces = {
     {"geometry",
      makeGeometryProgram,
-     {{"position", GL_FLOAT_VEC3, 0}, {"texCoord", GL_FLOAT_VEC2, 1}, {"normal", GL_FLOAT_VEC3, 2}},
+     {{"position", GL_FLOAT_VEC3, binding::position},
+      {"texCoord", GL_FLOAT_VEC2, binding::texCoord},
+      {"normal", GL_FLOAT_VEC3, binding::normal}},
      {{"model", GL_FLOAT_MAT4, -1}},
      {"tex_diffuse", "tex_ambient", "tex_specular"},
      {cameraBlock, materialBlock},
@@ -147,14 +151,14 @@ const std::vector<Interface> interfaces = {
      {{"radiance", 14}}},
     {"bulb",
      makeBulbProgram,
-     {{"position", GL_FLOAT_VEC3, 0}, {"gl_InstanceID", GL_INT, -1}, {"gl_BaseInstance", GL_INT, -1}},
+     {{"position", GL_FLOAT_VEC3, binding::position}, {"instance", GL_UNSIGNED_INT_VEC4, binding::markerInstance}},
      {{"model", GL_FLOAT_MAT4, -1}, {"lightColour", GL_BOOL, -1}},
      {},
      {cameraBlock, materialBlock, lightBlock},
      {{"fragColor", GL_FLOAT_VEC4, 0}}},
     {"range sphere",
      makeRangeSphereProgram,
-     {{"position", GL_FLOAT_VEC3, 0}, {"gl_InstanceID", GL_INT, -1}, {"gl_BaseInstance", GL_INT, -1}},
+     {{"position", GL_FLOAT_VEC3, binding::position}, {"instance", GL_UNSIGNED_INT_VEC4, binding::markerInstance}},
      {},
      {},
      {cameraBlock, lightBlock},
@@ -247,6 +251,57 @@ TEST_F(ShaderTest, EveryProgramBuildsSilentlyWithItsInterface) {
     }
 }
 
+// Each shader states every binding it reads, as the bindings table names
+// it: linked straight from its files, without the C++ that points samplers
+// at units, every sampler already reads its unit. No vertex stage reads a
+// storage block, which GL 4.6 need not offer there.
+TEST_F(ShaderTest, EveryShaderStatesTheBindingsOfTheTable) {
+    struct Sampler {
+        const char* name;
+        unsigned int unit;
+    };
+    struct Files {
+        const char* vertex;
+        const char* fragment;
+        std::vector<Sampler> samplers;
+    };
+    const std::vector<Sampler> gBufferSamplers = {{"gPosition", binding::gPosition},
+                                                  {"gNormal", binding::gNormal},
+                                                  {"gDiffuseP", binding::gDiffuseP},
+                                                  {"gAmbientSpecular", binding::gAmbientSpecular}};
+    std::vector<Sampler> lightingSamplers = gBufferSamplers;
+    lightingSamplers.push_back({"tileLights", binding::tileLists});
+    const Files programs[] = {
+        {"shaders/gshader.vert", "shaders/gshader.frag", {{"tex_diffuse", 0}, {"tex_ambient", 1}, {"tex_specular", 2}}},
+        {"shaders/quad.vert", "shaders/lighting.frag", lightingSamplers},
+        {"shaders/quad.vert", "shaders/gbuffer_view.frag", gBufferSamplers},
+        {"shaders/quad.vert", "shaders/depth_copy.frag", {{"gDepth", binding::gDepth}}},
+        {"shaders/bulb.vert", "shaders/bulb.frag", {}},
+        {"shaders/range_sphere.vert", "shaders/range_sphere.frag", {}},
+    };
+    for (const Files& files : programs) {
+        SCOPED_TRACE(files.fragment);
+        const ShaderProgram program = makeProgram(files.vertex, files.fragment);
+        const GLuint h = program.handler;
+        ASSERT_EQ(programInt(h, GL_LINK_STATUS), GL_TRUE);
+        for (const Sampler& sampler : files.samplers) {
+            SCOPED_TRACE(sampler.name);
+            GLint unit = -1;
+            glGetUniformiv(h, glGetUniformLocation(h, sampler.name), &unit);
+            EXPECT_EQ(unit, static_cast<GLint>(sampler.unit));
+        }
+        GLint storageBlocks = 0;
+        glGetProgramInterfaceiv(h, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &storageBlocks);
+        for (GLint block = 0; block < storageBlocks; ++block) {
+            const GLenum property = GL_REFERENCED_BY_VERTEX_SHADER;
+            GLint referenced = -1;
+            glGetProgramResourceiv(h, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(block), 1, &property, 1, nullptr,
+                                   &referenced);
+            EXPECT_EQ(referenced, 0) << "storage block " << block << " in the vertex stage";
+        }
+    }
+}
+
 TEST_F(ShaderTest, LightingEquationIsAboveTheEntryPointMarker) {
     const std::string source = readShaderSource(sourcePath("shaders/lighting.frag").c_str()).text;
     const std::string marker = "// ---- G-buffer entry point";
@@ -300,7 +355,7 @@ public:
 };
 
 // Three points in a row seen through identity matrices, drawn as instance 1
-// of the instance buffer, which names light 2: the two lights before it
+// of the instance attribute, which names light 2: the two lights before it
 // stand far off screen, so what shows comes from the third record of the
 // light block, found through the instance's index.
 TEST_F(ForwardProgramTest, BulbProgramPlacesAndColoursEachInstanceByItsLight) {
@@ -311,8 +366,7 @@ TEST_F(ForwardProgramTest, BulbProgramPlacesAndColoursEachInstanceByItsLight) {
                                    {0.25f, 0.5f, 1.0f, 0, 9, 9, 9, 0, 9, 9, 9, 9});
     UBO lightUbo(Light::getUBOsize(), 2);
     const glm::uvec4 instances[3] = {glm::uvec4(0u), glm::uvec4(2u, 0u, 0u, 0u), glm::uvec4(1u, 0u, 0u, 0u)};
-    BO instanceBuffer(STORAGE, instances, sizeof instances);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, instanceBuffer.handler);
+    BO instanceBuffer(VERTEX, instances, sizeof instances);
     const glm::mat4 model(1.0f);
 
     // `clear` is the target's background: no point drew there.
@@ -350,6 +404,7 @@ TEST_F(ForwardProgramTest, BulbProgramPlacesAndColoursEachInstanceByItsLight) {
 
         OffscreenTarget target(3, 1, GL_RGBA32F, TargetDepth::none, clear);
         Points points({{-2.0f / 3.0f, 0.5f, 0}, {0, 0.5f, 0}, {2.0f / 3.0f, 0.5f, 0}});
+        attachMarkerInstances(instanceBuffer);
         program.use();
         glUniformMatrix4fv(static_cast<GLint>(program.getUniformLoc("model")), 1, GL_FALSE, &model[0][0]);
         glUniform1i(static_cast<GLint>(program.getUniformLoc("lightColour")), c.lightColour);

@@ -4,6 +4,7 @@
 // objects are gone by the time GLFW is terminated.
 
 #include "Buffers.h"
+#include "DemoContent.h"
 #include "Lights.h"
 #include "Renderer.h"
 #include "Sampler.h"
@@ -115,14 +116,14 @@ TEST_F(RendererLifetimeTest, ASecondRenderersWholeLifeLeavesTheRegistriesAsItFou
     {
         // The first frame builds the function-local statics (the bulb scene
         // and its sphere), which then live to the end of the process.
-        Renderer first(64, 48);
+        Renderer first(64, 48, demoContent());
         first.frame();
     }
     freeAllLights();
     const Registries before = Registries::now();
     const LiveNames namesBefore = LiveNames::probe(16384);
     {
-        Renderer second(64, 48);
+        Renderer second(64, 48, demoContent());
         for (int i = 0; i < 5; ++i) second.frame();
         second.setFramebufferSize(80, 60); // a new G-buffer
         second.frame();
@@ -136,7 +137,7 @@ TEST_F(RendererLifetimeTest, ASecondRenderersWholeLifeLeavesTheRegistriesAsItFou
 // every tenth with a handful more: the registries, the GL names and the heap
 // end where they were after a warm-up.
 TEST_F(RendererLifetimeTest, ThousandsOfFramesWithLightsComingAndGoingGrowNothing) {
-    Renderer renderer(64, 48);
+    Renderer renderer(64, 48, demoContent());
     auto frameWithLights = [&](int i) {
         Light& light = Light::getNew();
         light.e_color() = glm::vec3(0.5f, 0.25f, float(i % 7) / 7.0f);
@@ -186,7 +187,7 @@ void checkNothingIsLeftForTerminate() {
 int runLikeMain() {
     std::atexit(checkNothingIsLeftForTerminate);
     {
-        Renderer renderer(64, 48);
+        Renderer renderer(64, 48, demoContent());
         for (int i = 0; i < 3; ++i) renderer.frame();
     }
     return 0;

@@ -2,6 +2,7 @@
 // G-buffer, and the lighting pass reading no more lights than its tile lists.
 
 #include "Camera.h"
+#include "DemoContent.h"
 #include "Lights.h"
 #include "PipelinePrograms.h"
 #include "Renderer.h"
@@ -162,7 +163,7 @@ const std::vector<LightCase> lightCases = {
 using TileLightListsTest = FrameTest;
 
 TEST_F(TileLightListsTest, EveryLightThatReachesAFragmentIsListedForItsTile) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     for (const LightCase& c : lightCases) {
         SCOPED_TRACE(c.label);
         freeAllLights();
@@ -182,7 +183,7 @@ TEST_F(TileLightListsTest, EveryLightThatReachesAFragmentIsListedForItsTile) {
 }
 
 TEST_F(TileLightListsTest, ListsFollowLightsMovedOrDestroyedBetweenFrames) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     addScatteredLights(Light::capacity);
     renderer.frame();
     expectListsCoverTheGBuffer(renderer);
@@ -205,14 +206,13 @@ TEST_F(TileLightListsTest, ListsFollowLightsMovedOrDestroyedBetweenFrames) {
 }
 
 TEST_F(TileLightListsTest, TheGridFollowsTheFramebufferWhateverItsSize) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     addScatteredLights(Light::capacity);
     const struct {
         int width, height;
     } sizes[] = {{801, 601}, {250, 170}, {W, H}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-        glViewport(0, 0, size.width, size.height); // as the resize callback does
         renderer.setFramebufferSize(size.width, size.height);
         renderer.frame();
         expectListsCoverTheGBuffer(renderer);
@@ -220,7 +220,7 @@ TEST_F(TileLightListsTest, TheGridFollowsTheFramebufferWhateverItsSize) {
 }
 
 TEST_F(TileLightListsTest, AnOrthographicCameraGetsListsToo) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     Camera::current()->setOrtho(W, H);
     addScatteredLights(Light::capacity);
     renderer.frame();
@@ -265,7 +265,7 @@ void makeEveryRecordTheSameLight(int count) {
 }
 
 TEST_F(TileLightListsTest, TheLightingPassReadsOnlyTheLightsItsTileLists) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     addScatteredLights(Light::capacity);
     renderer.frame();
     const TileLists lists = readBoundTileLists();
@@ -340,7 +340,7 @@ TEST(TileLightListsFitTest, TilesDoubleUntilTheListsFitTheLimit) {
 // still every reaching light listed, and a lit picture the same to the bit
 // as with the renderer's own lists.
 TEST_F(TileLightListsTest, AtALowLimitLargerTilesStillListEveryLightThatReachesThem) {
-    Renderer renderer(W, H);
+    Renderer renderer(W, H, demoContent());
     addScatteredLights(Light::capacity);
     renderer.frame();
     LightingPassAgain pass;

@@ -38,8 +38,7 @@ void resetMouseLook() { firstMouse = true; }
 
 void resetKeyboard() {
     keyboard = KeyboardState{};
-    Light::showRangeSpheres = true;
-    Light::showBulbs = true;
+    frameOptions = FrameOptions{};
 }
 
 void resetProcessState() {

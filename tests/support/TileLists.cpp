@@ -4,6 +4,7 @@
 
 #include "TileLists.h"
 
+#include "Bindings.h"
 #include "Camera.h"
 #include "Lights.h"
 #include "TileLightLists.h"
@@ -19,7 +20,7 @@ int TileLists::listedIn(int tile) const {
 }
 
 TileLists readBoundTileLists() {
-    glActiveTexture(GL_TEXTURE0 + TileLightLists::unit);
+    glActiveTexture(GL_TEXTURE0 + binding::tileLists);
     GLint texture = 0, buffer = 0, size = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_BUFFER, &texture);
     glActiveTexture(GL_TEXTURE0);
@@ -51,18 +52,19 @@ EveryLightListed::EveryLightListed(int count, int tilesPerRow, int tiles) {
     glNamedBufferData(buffer, static_cast<GLsizeiptr>(words.size() * 4), words.data(), GL_STATIC_DRAW);
     glCreateTextures(GL_TEXTURE_BUFFER, 1, &texture);
     glTextureBuffer(texture, GL_R32UI, buffer);
-    glBindTextureUnit(TileLightLists::unit, texture);
+    glBindTextureUnit(binding::tileLists, texture);
 }
 
 EveryLightListed::~EveryLightListed() {
-    glBindTextureUnit(TileLightLists::unit, 0);
+    glBindTextureUnit(binding::tileLists, 0);
     glDeleteTextures(1, &texture);
     glDeleteBuffers(1, &buffer);
 }
 
-void renderBulbPass(ShaderProgram& program, UBO& material, int width, int height) {
+void renderBulbPass(ShaderProgram& program, UBO& material, BulbPass& pass, int width, int height,
+                    const FrameOptions& shown) {
     glViewport(0, 0, width, height);
     TileLightLists lists;
     lists.build(Camera::current()->getVP(), Light::data, Light::count, width, height);
-    Light::render(program, material, lists);
+    Light::render(program, material, lists, pass, shown);
 }

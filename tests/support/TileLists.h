@@ -3,6 +3,8 @@
 // decoded from GL for checks, and a stand-in for tests that draw the
 // lighting program without a renderer.
 
+#include "BulbPass.h"
+
 #include <epoxy/gl.h>
 
 class ShaderProgram;
@@ -45,6 +47,7 @@ private:
 
 // The bulb pass as the renderer runs it, without a renderer: the pool's
 // records projected by lists of its own for the current camera and a width x
-// height viewport (which it sets), then Light::render with `program` and the
-// material block `material`.
-void renderBulbPass(ShaderProgram& program, UBO& material, int width, int height);
+// height target (whose viewport it sets), then Light::render with `program`,
+// the material block `material`, `pass` and `shown`.
+void renderBulbPass(ShaderProgram& program, UBO& material, BulbPass& pass, int width, int height,
+                    const FrameOptions& shown = {});

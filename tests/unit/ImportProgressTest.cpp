@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -41,6 +42,42 @@ TEST(ImportProgressTest, ALongImportShowsItsStagesOnOneLine) {
     EXPECT_NE(text.find("\rdeferred: importing big.gltf: textures 3 of 7 ("), std::string::npos) << text;
     EXPECT_NE(text.find("\rdeferred: importing big.gltf: done ("), std::string::npos) << text;
     EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line, ended once";
+    std::fclose(out);
+}
+
+// An import that throws ends its line saying so, not "done", while the
+// exception goes on to the caller.
+TEST(ImportProgressTest, AFailedImportEndsItsLineSayingSo) {
+    std::FILE* out = std::tmpfile();
+    EXPECT_THROW(
+        {
+            ImportProgress progress("broken.gltf", out, std::chrono::milliseconds(0));
+            progress.stage("textures", 1, 2);
+            throw std::runtime_error("a texture cannot be read");
+        },
+        std::runtime_error);
+    const std::string text = written(out);
+    EXPECT_NE(text.find("\rdeferred: importing broken.gltf: failed ("), std::string::npos) << text;
+    EXPECT_EQ(text.find("done"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line, ended once";
+    std::fclose(out);
+}
+
+// A progress line made while another exception unwinds (an import run from
+// a destructor's clean-up) still ends "done" when its own import succeeds.
+TEST(ImportProgressTest, AnImportDuringAnotherUnwindingIsDone) {
+    std::FILE* out = std::tmpfile();
+    struct ImportsWhileUnwinding {
+        std::FILE* out;
+        ~ImportsWhileUnwinding() { ImportProgress progress("cleanup.obj", out, std::chrono::milliseconds(0)); }
+    };
+    try {
+        ImportsWhileUnwinding cleanup{out};
+        throw std::runtime_error("elsewhere");
+    } catch (const std::runtime_error&) {
+    }
+    const std::string text = written(out);
+    EXPECT_NE(text.find("\rdeferred: importing cleanup.obj: done ("), std::string::npos) << text;
     std::fclose(out);
 }
 

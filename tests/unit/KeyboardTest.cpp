@@ -27,7 +27,7 @@ protected:
 };
 
 TEST_F(KeyboardTest, NumberKeysChooseTheViewAndTabStepsRound) {
-    EXPECT_EQ(keyboard.view, GBufferView::Lit);
+    EXPECT_EQ(frameOptions.view, GBufferView::Lit);
     const struct {
         int key;
         GBufferView view;
@@ -39,7 +39,7 @@ TEST_F(KeyboardTest, NumberKeysChooseTheViewAndTabStepsRound) {
     for (const auto& step : steps) {
         press(step.key);
         release(step.key);
-        EXPECT_EQ(keyboard.view, step.view) << "after key " << step.key;
+        EXPECT_EQ(frameOptions.view, step.view) << "after key " << step.key;
     }
 }
 
@@ -47,10 +47,10 @@ TEST_F(KeyboardTest, AHeldKeyActsOnceWhateverItsRepeats) {
     press(GLFW_KEY_TAB);
     repeat(GLFW_KEY_TAB);
     repeat(GLFW_KEY_TAB);
-    EXPECT_EQ(keyboard.view, GBufferView::Position);
+    EXPECT_EQ(frameOptions.view, GBufferView::Position);
     press(GLFW_KEY_R);
     repeat(GLFW_KEY_R);
-    EXPECT_FALSE(Light::showRangeSpheres);
+    EXPECT_FALSE(frameOptions.rangeSpheres);
 }
 
 // Each switch key flips its own switch on every press, held or not, and
@@ -61,9 +61,9 @@ TEST_F(KeyboardTest, RBAndSpaceEachFlipTheirOwnSwitch) {
         int key;
         bool* value;
     };
-    const Switch switches[] = {{"range spheres", GLFW_KEY_R, &Light::showRangeSpheres},
-                               {"bulbs", GLFW_KEY_B, &Light::showBulbs},
-                               {"lights paused", GLFW_KEY_SPACE, &keyboard.lightsPaused}};
+    const Switch switches[] = {{"range spheres", GLFW_KEY_R, &frameOptions.rangeSpheres},
+                               {"bulbs", GLFW_KEY_B, &frameOptions.bulbs},
+                               {"lights paused", GLFW_KEY_SPACE, &frameOptions.lightsPaused}};
     for (const Switch& flipped : switches) {
         resetKeyboard();
         bool before[3];
@@ -78,7 +78,7 @@ TEST_F(KeyboardTest, RBAndSpaceEachFlipTheirOwnSwitch) {
         press(flipped.key);
         EXPECT_EQ(*flipped.value, before[&flipped - switches]) << flipped.name << " pressed again";
     }
-    EXPECT_EQ(keyboard.view, GBufferView::Lit);
+    EXPECT_EQ(frameOptions.view, GBufferView::Lit);
     EXPECT_EQ(flyDirection(keyboard), glm::vec3(0.0f));
 }
 

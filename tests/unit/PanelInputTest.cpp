@@ -96,8 +96,8 @@ TEST_F(PanelInputTest, KeysTypedIntoThePanelNeitherFlyNorSwitchButReleasesStillL
     EXPECT_FALSE(keyboard.left);
     EXPECT_FALSE(keyboard.up);
     EXPECT_FALSE(keyboard.leftShift);
-    EXPECT_EQ(keyboard.view, GBufferView::Lit);
-    EXPECT_TRUE(Light::showRangeSpheres);
+    EXPECT_EQ(frameOptions.view, GBufferView::Lit);
+    EXPECT_TRUE(frameOptions.rangeSpheres);
     release(GLFW_KEY_W);
     EXPECT_FALSE(keyboard.forward);
     press(GLFW_KEY_F1);

@@ -3,7 +3,7 @@
 
 #include "DepthFormat.h"
 
-#include "GLRequirements.h"
+#include "FramebufferCheck.h"
 
 namespace {
 
