@@ -7,6 +7,7 @@
 #include "DemoContent.h"
 #include "Lights.h"
 #include "Renderer.h"
+#include "Sampler.h"
 #include "Shader.h"
 #include "Texture.h"
 
@@ -37,21 +38,25 @@ struct Registries {
     std::map<unsigned int, unsigned int> arrays, buffers;
     std::map<int, int> programs, textures;
     std::map<std::string, int> files;
+    std::map<unsigned int, unsigned int> samplers;
 
     static Registries now() {
         return {VAO::handler_count, BO::handler_count, ShaderProgram::handler_count, Texture::handler_count,
-                Texture::filename_handler};
+                Texture::filename_handler, Sampler::handler_count};
     }
-    std::size_t size() const { return arrays.size() + buffers.size() + programs.size() + textures.size() + files.size(); }
+    std::size_t size() const {
+        return arrays.size() + buffers.size() + programs.size() + textures.size() + files.size() + samplers.size();
+    }
     bool operator==(const Registries& o) const {
         return arrays == o.arrays && buffers == o.buffers && programs == o.programs && textures == o.textures &&
-               files == o.files;
+               files == o.files && samplers == o.samplers;
     }
 };
 
 std::ostream& operator<<(std::ostream& os, const Registries& r) {
     return os << r.arrays.size() << " vertex arrays, " << r.buffers.size() << " buffers, " << r.programs.size()
-              << " programs, " << r.textures.size() << " textures, " << r.files.size() << " file names";
+              << " programs, " << r.textures.size() << " textures, " << r.files.size() << " file names, "
+              << r.samplers.size() << " samplers";
 }
 
 // GL objects alive among the first names, whoever made them: a wrapper that

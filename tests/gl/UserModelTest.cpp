@@ -297,21 +297,39 @@ protected:
     }
 };
 
+// By either shading model: the metallic-roughness one without the
+// environment's light and with no tone curve, so that each light's colour
+// stays in its own channel. Also with 400 dark lights taken first, which
+// put the file's past the light block: each model's program for many
+// lights reads them through the tile lists.
 TEST_F(FileLightsTest, LightTheModelWhereTheyStand) {
     const ScratchDir dir("deferred-lights");
-    Renderer renderer(windowWidth, windowHeight, modelContent(writeLitSquare(dir)));
-    EXPECT_EQ(Light::count, 2u) << "the two pool lights; no demo light";
-    EXPECT_EQ(Sun::get().c_color(), glm::vec3(0.0f));
-    const Image picture = frameOf(renderer, windowWidth, windowHeight);
-    // The square spans -1..1 in its file: placed, half a unit across at z = 1.
-    const std::uint8_t* red = pixelAt(picture, {-0.25f, 0, 1});
-    const std::uint8_t* green = pixelAt(picture, {0.25f, 0, 1});
-    const std::uint8_t* corner = pixelAt(picture, {0.45f, 0.45f, 1});
-    EXPECT_GT(red[0], 100);
-    EXPECT_EQ(red[1], 0);
-    EXPECT_GT(green[1], 100);
-    EXPECT_EQ(green[0], 0);
-    EXPECT_EQ(corner[1], 0) << "outside the spot's cone";
+    const std::string path = writeLitSquare(dir);
+    for (const unsigned darkLights : {0u, 400u})
+    for (const ShadingModel model : {ShadingModel::Phong, ShadingModel::Pbr}) {
+        SCOPED_TRACE(std::string(shadingModelName(model)) + ", after " + std::to_string(darkLights) + " dark lights");
+        resetProcessState();
+        for (unsigned i = 0; i < darkLights; ++i)
+            Light::getNew().e_radius() = 0.0f;
+        Renderer renderer(windowWidth, windowHeight, modelContent(path));
+        ShadingSettings shading;
+        shading.shadingModel = model;
+        shading.environmentOn = false;
+        shading.toneMap = ToneMap::None;
+        renderer.setShading(shading);
+        EXPECT_EQ(Light::count, darkLights + 2) << "the two pool lights; no demo light";
+        EXPECT_EQ(Sun::get().c_color(), glm::vec3(0.0f));
+        const Image picture = frameOf(renderer, windowWidth, windowHeight);
+        // The square spans -1..1 in its file: placed, half a unit across at z = 1.
+        const std::uint8_t* red = pixelAt(picture, {-0.25f, 0, 1});
+        const std::uint8_t* green = pixelAt(picture, {0.25f, 0, 1});
+        const std::uint8_t* corner = pixelAt(picture, {0.45f, 0.45f, 1});
+        EXPECT_GT(red[0], 100);
+        EXPECT_EQ(red[1], 0);
+        EXPECT_GT(green[1], 100);
+        EXPECT_EQ(green[0], 0);
+        EXPECT_EQ(corner[1], 0) << "outside the spot's cone";
+    }
 }
 
 TEST_F(FileLightsTest, TakeTheSlotsLeftAfterTheDemosAndTheKeptOnes) {
