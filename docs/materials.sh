@@ -1,7 +1,7 @@
 #!/bin/sh
 # Draws docs/materials.png: three glTF models of the shared test data lit by
-# the metallic-roughness model (the demo's two lights, the sun and the
-# neutral environment, PBR Neutral tone mapping), side by side:
+# the metallic-roughness model in their starting views (the neutral sun and
+# environment, PBR Neutral tone mapping), side by side:
 # MetalRoughSpheresNoTextures, Suzanne and NormalTangentTest. The models
 # are looked for in ../shared/testdata beside the checkout.
 set -eu
