@@ -17,6 +17,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -299,6 +300,40 @@ TEST_F(ShaderTest, EveryShaderStatesTheBindingsOfTheTable) {
                                    &referenced);
             EXPECT_EQ(referenced, 0) << "storage block " << block << " in the vertex stage";
         }
+    }
+}
+
+// The programs for more lights than the block holds read the records past
+// it on their own unit, beside the lists and the units every lit program
+// samples, each unit of the table named once.
+TEST_F(ShaderTest, TheManyLightsProgramsReadTheRecordsPastTheBlockOnTheirUnit) {
+    struct Program {
+        const char* label;
+        ShaderProgram (*make)();
+        std::vector<std::pair<const char*, GLint>> samplers;
+    };
+    const std::vector<std::pair<const char*, GLint>> listed = {{"moreLights", binding::moreLights},
+                                                               {"tileLights", binding::tileLists}};
+    const Program programs[] = {
+        {"lighting", makeManyLightsProgram, joined(listed, environmentSamplers)},
+        {"blend", makeManyLightsBlendProgram, joined(joined(listed, environmentSamplers), pbrSamplers)},
+    };
+    for (const Program& p : programs) {
+        SCOPED_TRACE(p.label);
+        const ShaderProgram program = p.make();
+        const GLuint h = program.handler;
+        ASSERT_EQ(programInt(h, GL_LINK_STATUS), GL_TRUE);
+        std::vector<GLint> units;
+        for (const auto& [name, expected] : p.samplers) {
+            SCOPED_TRACE(name);
+            GLint unit = -1;
+            glGetUniformiv(h, glGetUniformLocation(h, name), &unit);
+            EXPECT_EQ(unit, expected);
+            units.push_back(unit);
+        }
+        std::sort(units.begin(), units.end());
+        EXPECT_EQ(std::adjacent_find(units.begin(), units.end()), units.end()) << "a unit read twice";
+        EXPECT_LT(units.back(), static_cast<GLint>(binding::textureUnitsUsed));
     }
 }
 
