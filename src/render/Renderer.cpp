@@ -365,6 +365,8 @@ bool Renderer::drawsPbr(const Model& model) const {
     return model.pbr != nullptr && shading.shadingModel.value_or(model.shading) == ShadingModel::Pbr;
 }
 
+bool Renderer::drawnBlended(const Model& model) const { return drawsPbr(model) && blends(model); }
+
 bool Renderer::linearFrames() const {
     return std::any_of(imported.scene.models.begin(), imported.scene.models.end(), [this](const Model& m) { return drawsPbr(m); });
 }
@@ -372,15 +374,17 @@ bool Renderer::linearFrames() const {
 // The records past the light block's, for the culling and the shading.
 // Before a shading program reads the lists, the lights that miss their
 // tiles' surfaces leave them. Up to the light block's 300 lights the
-// dispatch costs llvmpipe more than the shorter lists save.
-void Renderer::prepareLightLists() {
+// dispatch costs llvmpipe more than the shorter lists save. The surfaces
+// are the G-buffer's: a blended one in front of them may be reached by a
+// light that misses them all, so a frame that blends keeps the lists whole.
+void Renderer::prepareLightLists(bool blendPassFollows) {
     moreLights.bind();
-    if (lightsPastTheBlock())
+    if (lightsPastTheBlock() && !blendPassFollows)
         depthCulling.cull(lightTiles, gBuffer->position, gBuffer->normal);
 }
 
 void Renderer::lightingPass(GBufferView view) {
-    prepareLightLists();
+    prepareLightLists(false);
     startPass(lightingState, 0);
     useShadingProgram(view);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -401,7 +405,8 @@ void Renderer::bindGBufferAndTiles() {
 // The lighting pass into the radiance target, the environment behind the
 // scene if asked.
 void Renderer::linearLightingPass() {
-    prepareLightLists();
+    prepareLightLists(std::any_of(imported.scene.models.begin(), imported.scene.models.end(),
+                                  [this](const Model& m) { return drawnBlended(m); }));
     startPass(linearLightingState, gBuffer->radianceFramebuffer.handler);
     ShaderProgram& program = lightsPastTheBlock() ? manyLightsProgram : lightingProgram;
     program.use();
@@ -416,7 +421,7 @@ std::vector<Model*> Renderer::blendedModelsBackToFront() {
     const glm::vec3 eye = glm::inverse(Camera::current()->getView())[3];
     std::vector<std::pair<float, Model*>> byDistance;
     for (Model& model : imported.scene.models)
-        if (drawsPbr(model) && blends(model))
+        if (drawnBlended(model))
             byDistance.emplace_back(glm::distance(eye, glm::vec3(model.getTransformMatrix()[3])), &model);
     std::sort(byDistance.begin(), byDistance.end(),
               [](const auto& a, const auto& b) { return a.first > b.first; });

@@ -137,6 +137,9 @@ public:
     // choice unless the settings choose for every model. A model without
     // such a material is always Blinn-Phong.
     bool drawsPbr(const Model& model) const;
+    // Whether `model` waits for the blend pass: a BLEND material drawn by
+    // the metallic-roughness model.
+    bool drawnBlended(const Model& model) const;
 
     Scene& demoScene() { return imported.scene; }
     // The scene's vertices in world space, as placed at construction.
@@ -152,7 +155,7 @@ private:
     void uploadBlocksAndTileLists();
     void geometryPass();
     void resetFaceState();
-    void prepareLightLists();
+    void prepareLightLists(bool blendPassFollows);
     void lightingPass(GBufferView view);
     void bindGBufferAndTiles();
     void linearLightingPass();
