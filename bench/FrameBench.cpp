@@ -205,7 +205,7 @@ struct Stage {
         GLint buffer = 0;
         glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 2, &buffer);
         unsigned int onGpu = 0;
-        glGetNamedBufferSubData(static_cast<GLuint>(buffer), Light::capacity * sizeof(LightData), sizeof onGpu, &onGpu);
+        glGetNamedBufferSubData(static_cast<GLuint>(buffer), Light::blockCapacity * sizeof(LightData), sizeof onGpu, &onGpu);
         return onGpu == Light::count;
     }
     EmptyPool pool;

@@ -2,7 +2,8 @@
 // Bulb pass: the bulbs of every level of detail, each level's models drawn
 // once for all of its lights. Each instance's record, an instanced attribute
 // read from the draw's base instance on, names the light, whose record is
-// read from the light block as Light::upload left it.
+// read as Light::upload left it: from the light block, or past its records
+// from the buffer texture of the rest.
 
 layout(location = 0) in vec3 position;
 // Per instance: x the light's index (src/render/MarkerInstance.h).
@@ -26,6 +27,18 @@ layout(std140, binding = 2) uniform Lights {
     int count; // byte 19200
 } light_block;
 
+// The records past the light block's, four texels each: position, colour,
+// attenuation, direction (src/render/LightStorage.h).
+layout(binding = 15) uniform samplerBuffer moreLights;
+
+LightData lightAt(uint i) {
+    if (i < uint(MAX_LIGHTS))
+        return light_block.lights[i];
+    int t = 4 * (int(i) - MAX_LIGHTS);
+    return LightData(texelFetch(moreLights, t).xyz, texelFetch(moreLights, t + 1).xyz,
+                     texelFetch(moreLights, t + 2).xyz, texelFetch(moreLights, t + 3));
+}
+
 layout(std140, binding = 0) uniform CameraData {
     mat4 projection;
     mat4 view;
@@ -35,7 +48,7 @@ layout(std140, binding = 0) uniform CameraData {
 flat out vec3 colour;
 
 void main() {
-    LightData light = light_block.lights[instance.x];
+    LightData light = lightAt(instance.x);
     vec4 local = model * vec4(position, 1.0);
     // Not fused into one multiply-add, so that the vertices fall where a
     // translating model matrix puts them, to the last bit.

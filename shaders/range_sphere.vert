@@ -1,7 +1,9 @@
 #version 460 core
 // Range spheres as line segments: each instance, an instanced attribute read
 // from the draw's base instance on, is one light's sphere, a unit sphere's
-// rings and meridians scaled by its radius and moved to it.
+// rings and meridians scaled by its radius and moved to it. The light's
+// record comes from the light block, or past its records from the buffer
+// texture of the rest.
 
 layout(location = 0) in vec3 position;
 // Per instance: x the light's index (src/render/MarkerInstance.h).
@@ -21,6 +23,18 @@ layout(std140, binding = 2) uniform Lights {
     int count; // byte 19200
 } light_block;
 
+// The records past the light block's, four texels each: position, colour,
+// attenuation, direction (src/render/LightStorage.h).
+layout(binding = 15) uniform samplerBuffer moreLights;
+
+LightData lightAt(uint i) {
+    if (i < uint(MAX_LIGHTS))
+        return light_block.lights[i];
+    int t = 4 * (int(i) - MAX_LIGHTS);
+    return LightData(texelFetch(moreLights, t).xyz, texelFetch(moreLights, t + 1).xyz,
+                     texelFetch(moreLights, t + 2).xyz, texelFetch(moreLights, t + 3));
+}
+
 layout(std140, binding = 0) uniform CameraData {
     mat4 projection;
     mat4 view;
@@ -32,7 +46,7 @@ flat out vec3 colour;
 flat out vec4 cone; // the light's direction: axis, half-angle in degrees
 
 void main() {
-    LightData light = light_block.lights[instance.x];
+    LightData light = lightAt(instance.x);
     outward = position;
     colour = light.color;
     cone = light.direction;

@@ -33,7 +33,8 @@ public:
     // Each model of each level of the bulb and each group of spheres is drawn
     // once for all of their lights, instanced; the shaders take each
     // instance's light from the per-instance attribute and read it from the
-    // light block.
+    // light block, or past its records from the buffer texture on unit
+    // binding::moreLights, which must hold them (LightStorage::bind).
     void draw(ShaderProgram& program, UBO& material, const TileLightLists& onScreen, const FrameOptions& shown);
 
 private:

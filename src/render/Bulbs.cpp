@@ -46,10 +46,7 @@ public:
     static constexpr int firstSphereGroup = bulbLevels;
 
     void gather(const std::vector<TileLightLists::LightOnScreen>& lights, float pixelsPerUnit, bool spheres) {
-        // The marker shaders read the light block alone: the lights past its
-        // records go without markers.
-        const unsigned listed = std::min({static_cast<unsigned>(lights.size()), Light::count,
-                                          static_cast<unsigned>(Light::blockCapacity)});
+        const unsigned listed = std::min(static_cast<unsigned>(lights.size()), Light::count);
         groupOf.assign(2 * static_cast<std::size_t>(listed), -1);
         count.fill(0);
         for (unsigned i = 0; i < listed; ++i) {

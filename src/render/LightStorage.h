@@ -9,7 +9,8 @@
 // as a buffer texture of RGBA32F texels, four a record (position, colour,
 // attenuation, direction), on unit binding::moreLights: llvmpipe gathers a texel in one
 // fetch, where a storage block read per fragment costs it several times
-// more.
+// more. The markers' vertex shaders read the same texture, as a vertex
+// stage need offer no storage block.
 //
 // Sole owner of its buffer and texture, which the destructor deletes; not
 // copyable.

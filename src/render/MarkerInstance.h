@@ -7,7 +7,7 @@
 #include <glm/glm.hpp>
 
 // One instance, as the vertex shaders take it from the attribute at location
-// binding::markerInstance: x the light's index in the light block; for a
+// binding::markerInstance: x the light's index in the pool; for a
 // range sphere, y and z its footprint's corners (inclusive pixels) as
 // x0 | y0 << 16 and x1 | y1 << 16.
 using MarkerInstance = glm::uvec4;

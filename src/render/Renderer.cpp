@@ -512,6 +512,7 @@ void Renderer::depthCopyPass() {
 
 void Renderer::bulbPass(const FrameOptions& options) {
     startPass(bulbState, 0);
+    moreLights.bind(); // the records of the lights past the block, which their markers read
     bulbProgram.use();
     Light::render(bulbProgram, materialBuffer, lightTiles, bulbs, options);
 }

@@ -8,6 +8,7 @@
 
 #include "BulbPass.h"
 #include "Camera.h"
+#include "LightStorage.h"
 #include "LightScatter.h"
 #include "ObjMesh.h"
 #include "PipelinePrograms.h"
@@ -127,7 +128,8 @@ protected:
 
     // The bulb pass alone into the cleared window, seen by the default camera.
     Image drawOnScreen(const FrameOptions& shown = {}) {
-        Light::upload(block);
+        Light::upload(block, more.store);
+        more.bind();
         UBO camera(144, 0);
         camera.loadSub(Camera::current()->getData(), 140, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -144,6 +146,7 @@ protected:
     ShaderProgram program = makeBulbProgram();
     UBO material{48, 1};
     UBO block{Light::getUBOsize(), 2};
+    LightStorage more;
 };
 
 // The calls of a bulb pass over the live lights, after a first one that may
@@ -314,6 +317,38 @@ TEST_F(BulbTest, TheDetailGrowsAsALightComesCloser) {
     EXPECT_LE(previous / 3, 100u) << "the lightest bulb is a few dozen triangles";
 }
 
+// Rows of the picture with anything drawn in them.
+int drawnRows(const Image& image) {
+    int rows = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.at(x, y)[0] != 0 || image.at(x, y)[1] != 0 || image.at(x, y)[2] != 0) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
+// The bulb as tall on screen as the picture shows it, from under 14 pixels
+// to over 56, is drawn whole from 28 pixels and at the medium level from 14
+// (a range sphere far smaller than the bulb draws within it). Heights
+// within two pixels of a threshold are left out.
+TEST_F(BulbTest, EachBulbLevelStartsAtItsHeightOnScreen) {
+    int checked[bulbLevels] = {};
+    for (float z = 3.0f; z >= 0.25f; z *= 0.95f) {
+        emptyLightPool();
+        addLights({{{0, 0, z}, {1, 1, 1}, 0.001f, 360.0f}});
+        const int pixels = drawnRows(drawOnScreen());
+        SCOPED_TRACE(std::to_string(pixels) + " pixels tall at z " + std::to_string(z));
+        if (std::abs(pixels - 28) <= 2 || std::abs(pixels - 14) <= 2) continue;
+        const int expected = pixels > 28 ? 0 : pixels > 14 ? 1 : 2;
+        EXPECT_EQ(drawnLevel(lightsByDraw(bulbPassCalls(pass, program, material, block)), 0, bulbLevels, 2), expected);
+        ++checked[expected];
+        if (pixels > 60) break;
+    }
+    for (std::size_t level = 0; level < bulbLevels; ++level) EXPECT_GE(checked[level], 3) << "level " << level;
+}
+
 TEST_F(BulbTest, NoLiveLightsDrawNothing) {
     EXPECT_TRUE(bulbPassCalls(pass, program, material, block).empty());
 }
@@ -454,6 +489,27 @@ TEST_F(BulbTest, BulbsAndRangeSpheresShowAtTheirLightsInTheirColours) {
     // Between the lights' boxes nothing is drawn.
     for (int x : {296, 504})
         EXPECT_TRUE(black(image.at(x, H / 2))) << "at x " << x;
+}
+
+// A light past the light block's records has its markers read its record
+// from the buffer texture of the rest: the point and the spot light in the
+// pool's slots 300 and 301, after 300 lights behind the camera, draw what
+// they draw in slots 0 and 1, cone and all.
+TEST_F(BulbTest, LightsPastTheBlockShowTheirMarkersAsInIt) {
+    for (const ScreenLight* s : {&point, &spot})
+        place(*s);
+    const Image inTheBlock = drawOnScreen();
+    const glm::vec2 c = project(point.light.position, W, H);
+    ASSERT_TRUE(shows(inTheBlock.at(static_cast<int>(c.x), static_cast<int>(c.y)), point.light.color));
+
+    emptyLightPool();
+    addLights(std::vector<LightPlacement>(Light::blockCapacity, {{0, 0, -2}, {1, 1, 1}, 0.1f, 360.0f}));
+    const std::vector<Light*> past = addLights({point.light, spot.light});
+    ASSERT_EQ(past[0]->index, Light::blockCapacity);
+    ASSERT_EQ(past[1]->index, Light::blockCapacity + 1);
+    const Image pastTheBlock = drawOnScreen();
+    savePng(pastTheBlock, artefactPath("bulbs-past-the-block.png"));
+    EXPECT_TRUE(inTheBlock.rgba == pastTheBlock.rgba) << "the same markers, byte for byte";
 }
 
 // The fewer segments of a smaller sphere still follow its outline: a

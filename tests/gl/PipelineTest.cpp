@@ -3,6 +3,7 @@
 #include "Bindings.h"
 #include "DemoContent.h"
 #include "Input.h"
+#include "LightScatter.h"
 #include "Lights.h"
 #include "Renderer.h"
 
@@ -94,6 +95,37 @@ TEST_F(PipelineTest, BulbsShowInTheirLightsColours) {
         EXPECT_LT(p[1], 40);
         EXPECT_LT(p[2 - bulb.channel], 40);
     }
+}
+
+// A light past the light block's 300 records, behind 298 lights out of
+// view, gets its bulb and its sphere's lines where it stands.
+TEST_F(PipelineTest, ALightPastTheBlockHasItsMarkers) {
+    Renderer renderer(W, H, demoContent());
+    addLights(std::vector<LightPlacement>(Light::blockCapacity - demoLightCount, {{0, 0, -2}, {1, 1, 1}, 0.01f}));
+    const glm::vec3 at(0.0f, 0.2f, 0.5f);
+    const Light& past = *addLights({{at, {0, 1, 0}, 0.1f}}).front();
+    ASSERT_EQ(past.index, Light::blockCapacity);
+    const Image image = draw(renderer);
+    savePng(image, artefactPath("pipeline-light-past-the-block.png"));
+
+    const glm::vec2 centre = project(at, W, H);
+    const std::uint8_t* glass = image.at(static_cast<int>(centre.x), static_cast<int>(centre.y));
+    EXPECT_EQ(glass[0], 0);
+    EXPECT_EQ(glass[1], 255);
+    EXPECT_EQ(glass[2], 0);
+    // The sphere's lines, pure green, beyond the bulb and within the box
+    // around the sphere's outline.
+    const int reach = static_cast<int>(std::ceil(glm::length(project(at + glm::vec3(0.1f, 0, 0), W, H) - centre))) + 2;
+    int lines = 0;
+    for (int y = static_cast<int>(centre.y) - reach; y <= static_cast<int>(centre.y) + reach; ++y)
+        for (int x = static_cast<int>(centre.x) - reach; x <= static_cast<int>(centre.x) + reach; ++x) {
+            if (x < 0 || y < 0 || x >= W || y >= H)
+                continue;
+            const std::uint8_t* p = image.at(x, y);
+            const bool nearBulb = std::abs(x - centre.x) < 30 && std::abs(y - centre.y) < 30;
+            lines += !nearBulb && p[0] == 0 && p[1] == 255 && p[2] == 0 ? 1 : 0;
+        }
+    EXPECT_GT(lines, 100);
 }
 
 TEST_F(PipelineTest, RangeSphereLinesCrossTheBackground) {

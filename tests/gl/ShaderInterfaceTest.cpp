@@ -277,8 +277,8 @@ TEST_F(ShaderTest, EveryShaderStatesTheBindingsOfTheTable) {
         {"shaders/quad.vert", "shaders/lighting.frag", lightingSamplers},
         {"shaders/quad.vert", "shaders/gbuffer_view.frag", gBufferSamplers},
         {"shaders/quad.vert", "shaders/depth_copy.frag", {{"gDepth", binding::gDepth}}},
-        {"shaders/bulb.vert", "shaders/bulb.frag", {}},
-        {"shaders/range_sphere.vert", "shaders/range_sphere.frag", {}},
+        {"shaders/bulb.vert", "shaders/bulb.frag", {{"moreLights", binding::moreLights}}},
+        {"shaders/range_sphere.vert", "shaders/range_sphere.frag", {{"moreLights", binding::moreLights}}},
     };
     for (const Files& files : programs) {
         SCOPED_TRACE(files.fragment);
