@@ -5,7 +5,8 @@
 // scripts/bench.sh starts one process per light count, variant and round.
 //
 //   bench_frame --lights=N [--variant=NAME] [--no-range-spheres]
-//               [--default-heap] [benchmark flags]
+//               [--default-heap] [--model=PATH [--shading=phong|pbr]]
+//               [benchmark flags]
 //   bench_frame --picture LIGHTS FILE    saves one frame as a binary PPM
 //   bench_frame --picture-before-bulbs LIGHTS FILE
 //                                        the same frame as the bulb pass finds it
@@ -15,7 +16,10 @@
 // --variant names the build and shader directory in the JSON output (the
 // program's, or a baseline kept for comparison); --no-range-spheres turns
 // the range spheres off; --default-heap leaves out the heap setting
-// that main makes, to show what it saves.
+// that main makes, to show what it saves; --model draws that model, framed
+// as the program frames it, instead of the demo scene, and --shading draws
+// all its materials by one model (a glTF scene's metallic-roughness frame
+// against the same scene in Blinn-Phong).
 
 #include "BenchSupport.h"
 #include "EmptyLightPool.h"
@@ -39,7 +43,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,8 +188,13 @@ FrameOptions shown;
 // A renderer with `lights` lights in all, its shaders compiled and its first
 // uploads done.
 struct Stage {
-    Stage(unsigned lights, int width, int height) : renderer(width, height, demoContent()) {
+    Stage(unsigned lights, int width, int height, const std::string& model = "",
+          std::optional<ShadingModel> shading = std::nullopt)
+        : renderer(width, height, contentFor(model)) {
         glViewport(0, 0, width, height);
+        ShadingSettings settings;
+        settings.shadingModel = shading;
+        renderer.setShading(settings);
         addScatteredLights(lights);
         for (int i = 0; i < 3; ++i)
             renderer.frame(shown);
@@ -231,6 +243,129 @@ void benchFramePasses(benchmark::State& state) {
         benchmark::Counter(split.bulbTriangles, benchmark::Counter::kAvgIterations);
     state.counters["sphere_segments"] =
         benchmark::Counter(split.bulbSegments, benchmark::Counter::kAvgIterations);
+}
+
+// Frames of the stage's scene with every material drawn by one shading
+// model, the argument: 0 Blinn-Phong, 1 metallic-roughness. The two run in
+// one process, interleaved by --benchmark_enable_random_interleaving, for
+// the ratio of the metallic-roughness frame to the Blinn-Phong one.
+void benchFrameShadedAs(benchmark::State& state) {
+    const ShadingSettings before = stage->renderer.shadingSettings();
+    ShadingSettings settings = before;
+    settings.shadingModel = state.range(0) == 0 ? ShadingModel::Phong : ShadingModel::Pbr;
+    stage->renderer.setShading(settings);
+    stage->renderer.frame(shown); // the first frame of a model may build what it draws with
+    glFinish();
+    for (auto _ : state) {
+        stage->renderer.frame(shown);
+        glFinish();
+    }
+    stage->renderer.setShading(before);
+    state.counters["lights"] = double(Light::count);
+}
+
+// Splits a frame of the linear pipeline at its lighting and tone-mapping
+// programs, each split waiting for the GL work before it, so that the
+// tone mapping's share is not blurred by a rasteriser that finishes the
+// lighting pass's work later (as llvmpipe does inside the next pass's
+// timer query). The programs are told by a uniform only each has.
+struct ToneMapSplit {
+    enum Segment { Before, Lighting, ToneMap, After, SegmentCount };
+    double seconds[SegmentCount] = {};
+    Segment current = Before;
+    Clock::time_point mark;
+    std::map<GLuint, Segment> opens; // program -> the segment it opens, or Before for none
+
+    Segment opened(GLuint program) {
+        auto found = opens.find(program);
+        if (found == opens.end()) {
+            const Segment s = glGetUniformLocation(program, "toneMap") >= 0        ? ToneMap
+                              : glGetUniformLocation(program, "gPosition") >= 0    ? Lighting
+                                                                                    : Before;
+            found = opens.emplace(program, s).first;
+        }
+        return found->second;
+    }
+    void beginFrame() {
+        current = Before;
+        mark = Clock::now();
+    }
+    void split(Segment next) {
+        glFinish();
+        const Clock::time_point now = Clock::now();
+        seconds[current] += std::chrono::duration<double>(now - mark).count();
+        mark = now;
+        current = next;
+    }
+    // A program that opens no segment ends the tone mapping.
+    void programUsed(GLuint program) {
+        const Segment next = opened(program);
+        if (next != Before && next != current)
+            split(next);
+        else if (next == Before && current == ToneMap)
+            split(After);
+    }
+};
+
+ToneMapSplit* activeToneMapSplit = nullptr;
+
+void GLAPIENTRY toneMapSplitUseProgram(GLuint program) {
+    if (activeToneMapSplit != nullptr)
+        activeToneMapSplit->programUsed(program);
+    realUseProgram(program);
+}
+
+void GLAPIENTRY toneMapSplitBlitFramebuffer(GLint a, GLint b, GLint c, GLint d, GLint e, GLint f, GLint g, GLint h,
+                                            GLbitfield mask, GLenum filter) {
+    if (activeToneMapSplit != nullptr && activeToneMapSplit->current == ToneMapSplit::ToneMap)
+        activeToneMapSplit->split(ToneMapSplit::After);
+    realBlitFramebuffer(a, b, c, d, e, f, g, h, mask, filter);
+}
+
+// The tone-mapping pass against the lighting pass (with the blend pass),
+// each timed between glFinish calls: tone_map_ms / lighting_ms is its cost.
+void benchToneMapShare(benchmark::State& state) {
+    ToneMapSplit split;
+    activeToneMapSplit = &split;
+    {
+        HookedEntryPoint<PFNGLUSEPROGRAMPROC> use{glUseProgram, toneMapSplitUseProgram, realUseProgram,
+                                                  "glUseProgram"};
+        HookedEntryPoint<PFNGLBLITFRAMEBUFFERPROC> blit{glBlitFramebuffer, toneMapSplitBlitFramebuffer,
+                                                        realBlitFramebuffer, "glBlitFramebuffer"};
+        for (auto _ : state) {
+            split.beginFrame();
+            stage->renderer.frame(shown);
+            split.split(ToneMapSplit::SegmentCount);
+        }
+    }
+    activeToneMapSplit = nullptr;
+    state.counters["lighting_ms"] =
+        benchmark::Counter(split.seconds[ToneMapSplit::Lighting] * 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["tone_map_ms"] =
+        benchmark::Counter(split.seconds[ToneMapSplit::ToneMap] * 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["lights"] = double(Light::count);
+}
+
+// In the order of Pass.
+const char* const gpuPassCounters[] = {"uploads_gpu_ms",  "geometry_gpu_ms",   "lighting_gpu_ms",
+                                       "tone_map_gpu_ms", "depth_copy_gpu_ms", "markers_gpu_ms"};
+static_assert(std::size(gpuPassCounters) == passCount, "a counter for every timed pass");
+
+// The passes as the renderer's own timer queries measure them on the GPU
+// (the panel's and --stats' figures): the medians over the run. In a
+// metallic-roughness frame the tone-mapping pass is the cost of the linear
+// picture beside the lighting pass.
+void benchFrameGpuPasses(benchmark::State& state) {
+    PassTimer& timer = stage->renderer.passTimer();
+    timer.keep(100000);
+    for (auto _ : state) {
+        stage->renderer.frame(shown);
+        glFinish();
+    }
+    timer.finish();
+    for (std::size_t pass = 0; pass < passCount; ++pass)
+        state.counters[gpuPassCounters[pass]] = spreadOf(timer.log().gpu[pass].values()).median;
+    state.counters["lights"] = double(Light::count);
 }
 
 // What each frame spends on its tile light lists before the passes (the
@@ -286,6 +421,8 @@ struct Options {
     std::string variant = "now";
     bool rangeSpheres = true;
     bool defaultHeap = false;
+    std::string model;
+    std::optional<ShadingModel> shading;
 };
 
 bool takeOption(const char* arg, const char* name, std::string& value) {
@@ -309,6 +446,10 @@ Options takeOptions(int& argc, char** argv) {
             options.rangeSpheres = false;
         else if (std::strcmp(argv[i], "--default-heap") == 0)
             options.defaultHeap = true;
+        else if (takeOption(argv[i], "--model", value))
+            options.model = value;
+        else if (takeOption(argv[i], "--shading", value))
+            options.shading = shadingModelNamed(value);
         else
             argv[kept++] = argv[i];
     }
@@ -343,18 +484,27 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    stage = std::make_unique<Stage>(options.lights, W, H);
+    stage = std::make_unique<Stage>(options.lights, W, H, options.model, options.shading);
     if (!stage->countReachedGpu()) {
         std::fprintf(stderr, "bench_frame: the light block does not hold the pool's count\n");
         return 1;
     }
     addMachineContext();
     benchmark::AddCustomContext("variant", options.variant);
+    benchmark::AddCustomContext("model", options.model.empty() ? "demo" : options.model);
+    benchmark::AddCustomContext("shading", options.shading ? shadingModelName(*options.shading) : "each material's");
     addRasteriserThreadsContext();
     for (auto* b : {benchmark::RegisterBenchmark("Frame", benchFrame),
                     benchmark::RegisterBenchmark("FramePasses", benchFramePasses),
+                    benchmark::RegisterBenchmark("FrameGpuPasses", benchFrameGpuPasses),
+                    benchmark::RegisterBenchmark("ToneMapShare", benchToneMapShare),
                     benchmark::RegisterBenchmark("TileLists", benchTileLists)})
         b->Arg(static_cast<int>(options.lights))->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("FrameShadedAs", benchFrameShadedAs)
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     const int status = runBenchmarks(argc, argv);
     stage.reset(); // while the context exists
     return status;

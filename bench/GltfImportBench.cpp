@@ -3,7 +3,10 @@
 // and uploaded (buildScene, finished with glFinish; beside it the same with
 // one decoding thread, as before the pool), and Assimp's ReadFile
 // with the post-processing the OBJ benchmark gives it and with none; then
-// the peak memory of one import of each.
+// the peak memory of one import of each. Apart from them, the CPU half on
+// NormalTangentMirrorTest as its file gives it and with its tangents taken
+// out, so that the importer generates them: the pair's ratio is what
+// generating costs (Assimp computes none here, so it stands beside neither).
 //
 //   bench_gltf_import [Google Benchmark options]
 
@@ -16,6 +19,7 @@
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+#include <nlohmann/json.hpp>
 
 #include <malloc.h>
 
@@ -106,6 +110,23 @@ long importPeakKiB(Importer importer, const Input& in) {
     return statusKiB("VmHWM:") - before;
 }
 
+// A copy of the model's folder under the benchmark's data directory whose
+// .gltf has no TANGENT attributes; "" when the model is absent.
+std::string withoutTangents(const fs::path& gltf) {
+    if (!fs::exists(gltf)) return "";
+    const fs::path folder = fs::path(DEFERRED_BENCH_DATA) / (gltf.stem().string() + "-noTangents");
+    fs::create_directories(folder);
+    for (const fs::directory_entry& file : fs::directory_iterator(gltf.parent_path()))
+        fs::copy_file(file.path(), folder / file.path().filename(), fs::copy_options::overwrite_existing);
+    std::ifstream in(gltf);
+    nlohmann::json doc = nlohmann::json::parse(in);
+    for (nlohmann::json& mesh : doc["meshes"])
+        for (nlohmann::json& primitive : mesh["primitives"]) primitive["attributes"].erase("TANGENT");
+    const fs::path out = folder / gltf.filename();
+    std::ofstream(out) << doc.dump();
+    return out.string();
+}
+
 void benchImport(benchmark::State& state, Importer importer, Input in) {
     std::size_t triangles = 0;
     for (auto _ : state) benchmark::DoNotOptimize(triangles = importOnce(importer, in));
@@ -139,6 +160,14 @@ int main(int argc, char** argv) {
         for (Importer i : importers)
             benchmark::RegisterBenchmark((std::string("GltfImport/") + importerName(i) + "/" + in.label).c_str(),
                                          benchImport, i, in)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+    const fs::path mirror = shared / "khronos/NormalTangentMirrorTest/glTF/NormalTangentMirrorTest.gltf";
+    const std::string generated = withoutTangents(mirror);
+    if (!generated.empty())
+        for (const Input& in : {Input{"fileTangents", mirror.string()}, Input{"generatedTangents", generated}})
+            benchmark::RegisterBenchmark(("Tangents/describeGltf/NormalTangentMirrorTest_" + in.label).c_str(),
+                                         benchImport, Importer::Describe, in)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
     benchmark::Initialize(&argc, argv);

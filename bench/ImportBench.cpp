@@ -11,18 +11,22 @@
 // and confined to two, for this program and for its baseline built with one
 // parse thread (bench_import_one_thread); and the polygon cutter alone on
 // one long face, beside the former clipper that rescanned every corner for
-// each cut.
+// each cut; and the demo's textured model built with its materials' PBR
+// maps beside the same without them, what the sRGB copies of the colour
+// maps cost every OBJ import.
 
 #include "BenchSupport.h"
 #include "Dedup.h"
 
 #include "DemoContent.h"
 #include "Heap.h"
+#include "ObjDescription.h"
 #include "ObjMesh.h"
 #include "Polygon.h"
 #include "QuadraticPolygon.h"
 #include "Renderer.h"
 #include "Scene.h"
+#include "SceneBuild.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -428,6 +432,23 @@ std::string oneThreadBaseline() {
 
 } // namespace
 
+// buildScene of the demo's textured model, its PBR maps kept or left out.
+void benchTexturedBuild(benchmark::State& state, bool pbrMaps) {
+    const std::string folder = DEFERRED_SOURCE_DIR "/resources/models/";
+    SceneDescription description = describeObj(parseOBJ((folder + "blob.obj").c_str(), folder.c_str()),
+                                                {DEFERRED_SOURCE_DIR "/resources/textures/"});
+    if (!pbrMaps)
+        for (MaterialDescription& m : description.materials) m.pbr = PbrMaterialDescription{};
+    std::size_t models = 0;
+    for (auto _ : state) {
+        Scene scene = buildScene(description, "blob.obj");
+        glFinish();
+        benchmark::DoNotOptimize(models = scene.models.size());
+    }
+    state.counters["models"] = double(models);
+    state.counters["images"] = double(description.images.size());
+}
+
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--peak") == 0)
         return peakChild(argv[2], Input{"", argv[3], argv[4]});
@@ -490,6 +511,11 @@ int main(int argc, char** argv) {
     }
 
     registerPolygonBenchmarks();
+    for (const bool pbrMaps : {true, false})
+        benchmark::RegisterBenchmark(pbrMaps ? "TexturedBuild/blob/withPbrMaps" : "TexturedBuild/blob/phongMapsOnly",
+                                     benchTexturedBuild, pbrMaps)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     for (const Input& in : scenes)
         for (const char* cpus : {"all", "2"}) {
             const std::vector<std::pair<const char*, std::string>> runs = {{"now", selfPath()}, {"one_thread", baseline}};

@@ -1,7 +1,9 @@
 #version 460 core
 // Geometry pass: one texel per attachment of the G-buffer.
 //
-//   0 gPosition        RGB32F  world-space position
+//   0 gPosition        RGBA32F xyz = world-space position, w = 0: the
+//                              Blinn-Phong tag (gshader_pbr.frag writes
+//                              the other model's)
 //   1 gNormal          RGB16F  world-space unit normal; (0,0,0) where no
 //                              geometry was drawn, which the lighting pass
 //                              shades black
@@ -31,7 +33,7 @@ layout(binding = 0) uniform sampler2D tex_diffuse;
 layout(binding = 1) uniform sampler2D tex_ambient;
 layout(binding = 2) uniform sampler2D tex_specular;
 
-layout(location = 0) out vec3 gPosition;
+layout(location = 0) out vec4 gPosition;
 layout(location = 1) out vec3 gNormal;
 layout(location = 2) out vec4 gDiffuseP;
 layout(location = 3) out vec4 gAmbientSpecular;
@@ -41,7 +43,7 @@ void main() {
     // fragment reads as "nothing to light" instead of poisoning the sum.
     vec3 normal = backFacesFlipped && !gl_FrontFacing ? -worldNormal : worldNormal;
     float len = length(normal);
-    gPosition = worldPosition;
+    gPosition = vec4(worldPosition, 0.0);
     gNormal = len > 0.0 ? normal / len : vec3(0.0);
 
     vec3 specular = material.ks * texture(tex_specular, uv).rgb;

@@ -25,7 +25,7 @@ layout(std140, binding = 2) uniform Lights {
 
 // The records past the light block's, four texels each: position, colour,
 // attenuation, direction (src/render/LightStorage.h).
-layout(binding = 6) uniform samplerBuffer moreLights;
+layout(binding = 15) uniform samplerBuffer moreLights;
 
 LightData lightAt(uint i) {
     if (i < uint(MAX_LIGHTS))

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 namespace {
@@ -10,8 +11,9 @@ namespace {
 // The largest number of frames: nine digits, as parseCount reads.
 constexpr unsigned int maxFrames = 999999999;
 
-const std::set<std::string> knownOptions = {"--lights",     "--demo-lights", "--frames",
-                                            "--stats",      "--screenshot",  "--gl-debug"};
+const std::set<std::string> knownOptions = {"--lights",      "--demo-lights", "--frames",           "--stats",
+                                            "--screenshot",  "--gl-debug",    "--environment",      "--show-environment",
+                                            "--shading",     "--tone-map"};
 
 bool isOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
@@ -112,12 +114,29 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int 
             line.glDebug = true;
         } else if (arg == "--demo-lights") {
             line.demoLights = true;
+        } else if (arg == "--show-environment") {
+            line.showEnvironment = true;
+        } else if (name == "--environment") {
+            if (!walk.valueOf(arg, name, value) || value.empty())
+                return refuse("--environment needs a Radiance .hdr file");
+            line.environmentPath = value;
         } else if (name == "--screenshot") {
             if (!walk.valueOf(arg, name, value))
                 return refuse("--screenshot needs a file name");
             if (!endsWith(value, ".png") || endsWith(value, "/.png") || value == ".png")
                 return refuse("--screenshot writes a PNG file, its name ending in .png, not '" + value + "'");
             line.screenshotPath = value;
+        } else if (name == "--shading") {
+            const bool hasValue = walk.valueOf(arg, name, value);
+            line.shadingModel = shadingModelNamed(value);
+            if (!hasValue || !line.shadingModel)
+                return refuse("--shading takes phong or pbr" + (value.empty() ? "" : ", not '" + value + "'"));
+        } else if (name == "--tone-map") {
+            const bool hasValue = walk.valueOf(arg, name, value);
+            const std::optional<ToneMap> toneMap = toneMapNamed(value);
+            if (!hasValue || !toneMap)
+                return refuse("--tone-map takes none, neutral or aces" + (value.empty() ? "" : ", not '" + value + "'"));
+            line.toneMap = *toneMap;
         } else {
             return refuse("unknown option '" + arg + "'");
         }
@@ -128,7 +147,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int 
 }
 
 std::string usageLine() {
-    return "usage: deferred [--lights N] [--demo-lights] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [MODEL.obj | MODEL.gltf | MODEL.glb]";
+    return "usage: deferred [--lights N] [--demo-lights] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [--environment FILE.hdr] [--show-environment] [--shading phong|pbr] [--tone-map none|neutral|aces] [MODEL.obj | MODEL.gltf | MODEL.glb]";
 }
 
 std::string helpText(unsigned int maxLights) {
@@ -154,6 +173,18 @@ std::string helpText(unsigned int maxLights) {
            "               write the last frame's picture (after the first without --frames)\n"
            "               as PNG, without the panel, and exit\n"
            "  --gl-debug   print the GL driver's debug messages on standard error\n"
+           "  --environment FILE.hdr\n"
+           "               light metallic-roughness materials by this equirectangular Radiance\n"
+           "               picture of the surroundings instead of the neutral sky\n"
+           "  --show-environment\n"
+           "               draw the environment behind the scene instead of black\n"
+           "  --shading phong|pbr\n"
+           "               light every material by this model: Blinn-Phong, or glTF's\n"
+           "               metallic-roughness model in linear light (an OBJ's MTL mapped\n"
+           "               onto it); by default glTF models use the latter, OBJ the former\n"
+           "  --tone-map none|neutral|aces\n"
+           "               the curve that brings the metallic-roughness model's linear light\n"
+           "               into the window's range (default neutral: Khronos PBR Neutral)\n"
            "  --help       print this and exit\n"
            "\n"
            "Keys: 1 lit picture, 2 world positions, 3 normals, 4 diffuse colour,\n"

@@ -1,10 +1,15 @@
 #pragma once
 // The program's command line: `deferred [--lights N] [--demo-lights]
-// [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [MODEL]` and
+// [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug]
+// [--environment FILE.hdr] [--show-environment] [--shading phong|pbr]
+// [--tone-map NAME] [MODEL]` and
 // `--help`. Parsed
 // before anything else starts, so that a mistake is
 // reported without a window ever opening.
 
+#include "Shading.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +28,10 @@ struct CommandLine {
     bool stats = false;         // print the frames' timings at the end
     std::string screenshotPath; // empty: none; without frames, after the first
     bool glDebug = false;       // a debug context, its messages on standard error
+    std::string environmentPath; // a Radiance .hdr file; empty: the neutral sky
+    bool showEnvironment = false; // the environment behind the scene instead of black
+    std::optional<ShadingModel> shadingModel; // --shading: every material by this model
+    ToneMap toneMap = ToneMap::Neutral;
     std::string error;     // one line, without its newline
 };
 
@@ -31,7 +40,9 @@ struct CommandLine {
 CommandLine parseCommandLine(const std::vector<std::string>& args, unsigned int maxLights);
 
 // "usage: deferred [--lights N] [--demo-lights] [--frames N [--stats]]
-// [--screenshot FILE.png] [--gl-debug] [MODEL.obj | MODEL.gltf | MODEL.glb]",
+// [--screenshot FILE.png] [--gl-debug] [--environment FILE.hdr]
+// [--show-environment] [--shading phong|pbr] [--tone-map none|neutral|aces]
+// [MODEL.obj | MODEL.gltf | MODEL.glb]",
 // without a newline.
 std::string usageLine();
 // The usage line, the options and the keys, each line ending in a newline.

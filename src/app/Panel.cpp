@@ -63,7 +63,7 @@ Panel::~Panel() {
     ImGui::DestroyContext();
 }
 
-void Panel::draw(const TimingLog& timings, float& flySpeed) {
+void Panel::draw(const TimingLog& timings, float& flySpeed, ShadingSettings& shading) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
@@ -73,6 +73,7 @@ void Panel::draw(const TimingLog& timings, float& flySpeed) {
         timingsSection(timings);
         sceneSection();
         cameraSection(flySpeed);
+        shadingSection(shading);
     }
     ImGui::End();
     ImGui::Render();
@@ -126,4 +127,25 @@ void Panel::cameraSection(float& flySpeed) {
     if (ImGui::DragFloat3("camera", glm::value_ptr(position), 0.01f))
         camera->e_position() = position;
     ImGui::DragFloat("fly speed", &flySpeed, 0.01f, 0.0f, FLT_MAX, "%.2f units/s");
+}
+
+void Panel::shadingSection(ShadingSettings& shading) {
+    ImGui::Separator();
+    const char* const models[] = {"each material's own", "Blinn-Phong", "metallic-roughness"};
+    int model = shading.shadingModel ? 1 + static_cast<int>(*shading.shadingModel) : 0;
+    if (ImGui::Combo("shading", &model, models, 3))
+        shading.shadingModel = model == 0 ? std::nullopt : std::optional(static_cast<ShadingModel>(model - 1));
+    int toneMap = static_cast<int>(shading.toneMap);
+    const char* names[toneMapCount];
+    for (int i = 0; i < toneMapCount; ++i)
+        names[i] = toneMapName(static_cast<ToneMap>(i));
+    if (ImGui::Combo("tone mapping", &toneMap, names, toneMapCount))
+        shading.toneMap = static_cast<ToneMap>(toneMap);
+    ImGui::SliderFloat("exposure", &shading.exposure, 0.0f, 8.0f, "%.2f", ImGuiSliderFlags_Logarithmic);
+    // The environment's off switch leads its strength's row, which keeps
+    // the width of the rows above.
+    ImGui::Checkbox("##environment on", &shading.environmentOn);
+    ImGui::SameLine(0.0f, ImGui::GetStyle().ItemInnerSpacing.x);
+    ImGui::SetNextItemWidth(ImGui::CalcItemWidth() - ImGui::GetFrameHeight() - ImGui::GetStyle().ItemInnerSpacing.x);
+    ImGui::SliderFloat("environment", &shading.environmentStrength, 0.0f, 4.0f, "%.2f");
 }

@@ -3,6 +3,7 @@
 // frame's time and each pass's, and the scene's settings to change live.
 
 #include "FrameTimings.h"
+#include "Shading.h"
 
 class ExtraLights;
 
@@ -29,14 +30,16 @@ public:
 
     // Builds and draws the panel into the framebuffer bound for drawing,
     // over whatever the frame drew there. `flySpeed` is the camera's flying
-    // speed in units per second, which the panel edits. GL state the frame
-    // relies on is put back as ImGui found it.
-    void draw(const TimingLog& timings, float& flySpeed);
+    // speed in units per second, and `shading` the renderer's shading
+    // settings, both of which the panel edits. GL state the frame relies on
+    // is put back as ImGui found it.
+    void draw(const TimingLog& timings, float& flySpeed, ShadingSettings& shading);
 
 private:
     void timingsSection(const TimingLog& timings);
     void sceneSection();
     void cameraSection(float& flySpeed);
+    void shadingSection(ShadingSettings& shading);
 
     ExtraLights& extraLights;
 };

@@ -90,7 +90,12 @@ void run(GLFWwindow* window, const CommandLine& line) {
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
-    Renderer renderer(width, height, contentFor(line.modelPath, ModelLighting{line.demoLights, line.extraLights}));
+    Renderer renderer(width, height, contentFor(line.modelPath, ModelLighting{line.demoLights, line.extraLights}),
+                      line.environmentPath);
+    ShadingSettings shading;
+    shading.shadingModel = line.shadingModel;
+    shading.toneMap = line.toneMap;
+    shading.showEnvironment = line.showEnvironment;
     ExtraLights extraLights(renderer.sceneTriangles(), Light::count);
     extraLights.setCount(line.extraLights);
     hideMarkersWhereTheyCover(line);
@@ -111,13 +116,14 @@ void run(GLFWwindow* window, const CommandLine& line) {
         flyCurrentCamera(static_cast<float>(step), unitsPerSecond);
         if (!frameOptions.lightsPaused)
             extraLights.advance(step);
+        renderer.setShading(shading);
         glfwGetFramebufferSize(window, &width, &height);
         renderer.setFramebufferSize(width, height);
         renderer.passTimer().timeOnGpu(keyboard.panelShown || line.stats);
         renderer.frame(frameOptions);
         takePictures(line, frame == finalFrame, width, height);
         if (keyboard.panelShown)
-            panel.draw(renderer.passTimer().log(), unitsPerSecond);
+            panel.draw(renderer.passTimer().log(), unitsPerSecond, shading);
         glfwSwapBuffers(window);
         if (frame == finalFrame)
             break;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -33,6 +34,45 @@ std::string readFile(const char* path) {
 
 namespace {
 
+// `#pragma library "NAME"` on a line of its own. Compilers ignore pragmas
+// they do not know, but none ever sees this one: it is replaced first.
+const std::regex libraryLine(R"re(^[ \t]*#[ \t]*pragma[ \t]+library[ \t]+"([^"]+)"[ \t]*\r?$)re");
+
+std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+// A library's text between the line directives that number it as source
+// string `number` and then return to the main file at line `nextLine`.
+std::string spliced(const std::string& library, std::size_t number, int nextLine) {
+    std::string text = "#line 1 " + std::to_string(number) + "\n" + library;
+    if (!library.empty() && library.back() != '\n')
+        text += '\n';
+    return text + "#line " + std::to_string(nextLine) + " 0\n";
+}
+
+} // namespace
+
+ShaderSource readShaderSource(const char* path) {
+    ShaderSource source;
+    const std::string file = readFile(path);
+    std::istringstream lines(file);
+    std::string line;
+    std::smatch named;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (!std::regex_match(line, named, libraryLine)) {
+            source.text += line + '\n';
+            continue;
+        }
+        source.libraries.push_back(folderOf(path) + named[1].str());
+        source.text += spliced(readFile(source.libraries.back().c_str()), source.libraries.size(), number + 1);
+    }
+    // Without libraries the bytes go to the compiler exactly as they are.
+    if (source.libraries.empty())
+        source.text = file;
+    return source;
+}
+
+namespace {
+
 // Prints a shader's or a program's info log, if it has one. Logs go out raw:
 // the driver's text already ends its lines.
 template <typename GetParameter, typename GetLog>
@@ -45,6 +85,12 @@ void printInfoLog(GLuint object, GetParameter getParameter, GetLog getLog) {
     getLog(object, length, nullptr, log.data());
     std::fputs(log.data(), stdout);
     std::fflush(stdout);
+}
+
+// What the source string numbers of a log stand for.
+void printLibraryNumbers(const char* path, const std::vector<std::string>& libraries) {
+    for (std::size_t i = 0; i < libraries.size(); ++i)
+        std::printf("%s is source string %zu of %s\n", libraries[i].c_str(), i + 1, path);
 }
 
 } // namespace
@@ -67,13 +113,17 @@ void ShaderProgram::load(unsigned int shaderType, const char* path) { load(shade
 
 void ShaderProgram::load(unsigned int shaderType, const char* path, const char* definitions) {
     GLuint shader = glCreateShader(shaderType);
-    std::string source = readFile(path);
+    ShaderSource source = readShaderSource(path);
     // The #version line must come first: the definitions go right after it.
-    const std::size_t afterVersion = std::min(source.find('\n'), source.size() - 1) + 1;
-    source.insert(afterVersion, definitions);
-    const char* text = source.c_str();
+    const std::size_t afterVersion = std::min(source.text.find('\n'), source.text.size() - 1) + 1;
+    source.text.insert(afterVersion, definitions);
+    const char* text = source.text.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
+    GLint logLength = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
+    if (logLength > 0)
+        printLibraryNumbers(path, source.libraries);
     printInfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
 
     // Attached even when it failed to compile; deleting it now only flags it,

@@ -8,9 +8,24 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 // The whole file, or "" when it cannot be opened.
 std::string readFile(const char* path);
+
+// A stage's source as the compiler is given it. Each line of the main file
+// that reads `#pragma library "NAME"` is replaced by the text of the library
+// file NAME, found in the main file's folder (a library has no #version line
+// of its own, so it goes where the main file asks, after its #version). The
+// library's lines are numbered as source string 1, 2, ... in the order they
+// are named, the main file's as source string 0 with its own line numbers,
+// so a compiler log ("1:12(5): error ...") points into the right file. A
+// library that cannot be read is taken as empty, as a missing main file is.
+struct ShaderSource {
+    std::string text;
+    std::vector<std::string> libraries; // paths; libraries[i] is source string i + 1
+};
+ShaderSource readShaderSource(const char* path);
 
 class ShaderProgram {
 public:
@@ -24,8 +39,10 @@ public:
     ~ShaderProgram();
 
     void use(); // glUseProgram(handler)
-    // Compiles one stage from a file and attaches it, whether or not it
-    // compiled; the compiler's log goes to standard output as it comes.
+    // Compiles one stage from a file with its libraries (readShaderSource)
+    // and attaches it, whether or not it compiled; the compiler's log goes
+    // to standard output as it comes, after a line naming each library's
+    // source string when the stage has libraries.
     void load(unsigned int shaderType, const char* path);
     // The same with `definitions` (preprocessor lines, each ending in a
     // newline) inserted after the file's first line, its #version.

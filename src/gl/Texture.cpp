@@ -8,6 +8,8 @@
 
 #include <epoxy/gl.h>
 
+#include <vector>
+
 std::map<int, int> Texture::handler_count;
 std::map<std::string, int> Texture::filename_handler;
 
@@ -26,16 +28,24 @@ void deleteTextureAndItsNames(unsigned int name) {
 
 constexpr HandleCounter<int> textures(Texture::handler_count, deleteTextureAndItsNames);
 
-// Decoded rows are tightly packed, so a 3-channel (or 1- and 2-channel)
-// image whose row is not a multiple of four bytes would be read skewed at
-// GL's default unpack alignment of 4. The previous alignment is put back.
-void uploadImage(const DecodedImage& image) {
+// A grey image as RGBA texels: grey spread over RGB, alpha 255 where the
+// image has none.
+std::vector<unsigned char> rgbaFromGrey(const DecodedImage& image) {
+    const std::size_t count = std::size_t(image.width) * std::size_t(image.height);
+    const int channels = image.channels;
+    const unsigned char* in = image.pixels.get();
+    std::vector<unsigned char> out(count * 4);
+    for (std::size_t i = 0; i < count; ++i, in += channels) {
+        unsigned char* texel = &out[i * 4];
+        texel[0] = texel[1] = texel[2] = in[0];
+        texel[3] = channels == 2 ? in[1] : 255;
+    }
+    return out;
+}
+
+void uploadLinear(const DecodedImage& image) {
     const int width = image.width, height = image.height;
     const unsigned char* pixels = image.pixels.get();
-    GLint previousAlignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-
     switch (image.channels) {
     case 1: {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
@@ -56,7 +66,33 @@ void uploadImage(const DecodedImage& image) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
         break;
     }
+}
 
+// GL has no sRGB format of one or two channels, so every image is stored as
+// four: RGB and RGBA ones are handed over as they are (GL fills a missing
+// alpha with 1), grey ones spread over RGB first.
+void uploadSrgb(const DecodedImage& image) {
+    if (image.channels >= 3) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, image.width, image.height, 0,
+                     image.channels == 3 ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.get());
+        return;
+    }
+    const std::vector<unsigned char> texels = rgbaFromGrey(image);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texels.data());
+}
+
+// Decoded rows are tightly packed, so a 3-channel (or 1- and 2-channel)
+// image whose row is not a multiple of four bytes would be read skewed at
+// GL's default unpack alignment of 4. The previous alignment is put back.
+void uploadImage(const DecodedImage& image, TexelEncoding encoding) {
+    GLint previousAlignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (encoding == TexelEncoding::Srgb)
+        uploadSrgb(image);
+    else
+        uploadLinear(image);
     glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
 }
 
@@ -70,12 +106,13 @@ int Texture::maxSide() {
 
 Texture::Texture(unsigned int type, const std::string& path) : type(type) {
     if (!shareCached(path))
-        create(path, decodeImageFile(path, maxSide()));
+        create(path, decodeImageFile(path, maxSide()), TexelEncoding::Linear);
 }
 
-Texture::Texture(unsigned int type, const std::string& key, const DecodedImage& image) : type(type) {
+Texture::Texture(unsigned int type, const std::string& key, const DecodedImage& image, TexelEncoding encoding)
+    : type(type) {
     if (!shareCached(key))
-        create(key, image);
+        create(key, image, encoding);
 }
 
 bool Texture::shareCached(const std::string& key) {
@@ -87,7 +124,7 @@ bool Texture::shareCached(const std::string& key) {
     return true;
 }
 
-void Texture::create(const std::string& path, const DecodedImage& image) {
+void Texture::create(const std::string& path, const DecodedImage& image, TexelEncoding encoding) {
     auto fallback = filename_handler.find("");
     if (!image && fallback != filename_handler.end()) {
         // The failing path stays unentered, so a later request tries it again.
@@ -104,7 +141,7 @@ void Texture::create(const std::string& path, const DecodedImage& image) {
     textures.created(handler);
 
     if (image) {
-        uploadImage(image);
+        uploadImage(image, encoding);
         glGenerateMipmap(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, 0);
     } else {
@@ -126,6 +163,14 @@ Texture::Texture(unsigned int width, unsigned int height, unsigned int attachmen
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, handler, 0);
+    textures.created(handler);
+}
+
+Texture::Texture(unsigned int type, const TextureStorage& storage) : type(type) {
+    glActiveTexture(GL_TEXTURE0 + type);
+    glGenTextures(1, &handler);
+    glBindTexture(GL_TEXTURE_2D, handler);
+    glTexStorage2D(GL_TEXTURE_2D, storage.levels, storage.internalFormat, storage.width, storage.height);
     textures.created(handler);
 }
 

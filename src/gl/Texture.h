@@ -16,6 +16,17 @@
 
 struct DecodedImage;
 
+// How a texture's texels encode their values: as they stand, or as sRGB
+// colours that GL decodes to linear before filtering (GL_SRGB8_ALPHA8).
+enum class TexelEncoding { Linear, Srgb };
+
+// The immutable storage of a texture that passes render into level by level.
+struct TextureStorage {
+    int width, height;
+    int levels; // 1 for the base level alone
+    unsigned int internalFormat;
+};
+
 class Texture {
 public:
     static std::map<int, int> handler_count;
@@ -29,13 +40,20 @@ public:
     // The same for an image decoded elsewhere (decodeImageFile,
     // decodeImageBytes), entered under `key`; a refused image (null pixels)
     // gets the fallback as a failing file does. A cached `key` is shared and
-    // `image` left unused.
-    Texture(unsigned int type, const std::string& key, const DecodedImage& image);
+    // `image` left unused. An sRGB texture is GL_SRGB8_ALPHA8 whatever the
+    // image's channels (grey spread over RGB, alpha 1 where it has none):
+    // the caller gives it a key of its own.
+    Texture(unsigned int type, const std::string& key, const DecodedImage& image,
+            TexelEncoding encoding = TexelEncoding::Linear);
     // Render target: empty level-0 storage with nearest filtering, attached at
     // `attachment` of the framebuffer bound to GL_FRAMEBUFFER. Leaves the
     // texture bound on whichever unit is active. Never entered by name.
     Texture(unsigned int width, unsigned int height, unsigned int attachment, unsigned int type,
             int internalFormat, int format, unsigned int dataType);
+    // Empty storage (glTexStorage2D) bound on unit GL_TEXTURE0 + `type`,
+    // which it leaves active, with GL's default sampling parameters for the
+    // owner to set. Never entered by name.
+    Texture(unsigned int type, const TextureStorage& storage);
     // A copy shares the texture; the last holder deletes it (glDeleteTextures)
     // and erases every file name entered for it.
     Texture(const Texture& other);
@@ -57,5 +75,5 @@ public:
 private:
     // Shares the texture entered under `key`, if there is one.
     bool shareCached(const std::string& key);
-    void create(const std::string& key, const DecodedImage& image);
+    void create(const std::string& key, const DecodedImage& image, TexelEncoding encoding);
 };

@@ -91,13 +91,10 @@ struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-} // namespace
-
-void DecodedImage::Free::operator()(unsigned char* pixels) const { stbi_image_free(pixels); }
-
-DecodedImage decodeImage(std::FILE* file, int maxSide) {
+// What is judged before decoding; the file is left where it was.
+bool decodable(std::FILE* file, int maxSide) {
     if (!safeToDecode(file))
-        return {};
+        return false;
     // A header of a few bytes can declare an image of gigabytes, which the
     // decoder would allocate and fill, so the image it declares is judged
     // against the file first. The header test gives a top-down BMP's height
@@ -107,11 +104,28 @@ DecodedImage decodeImage(std::FILE* file, int maxSide) {
     EndWatch header{file};
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_callbacks(&fileReader, &header, &width, &height, &channels))
-        return {};
+        return false;
     std::fseek(file, start, SEEK_SET);
-    if (!costBoundedByStream(file, width, std::abs(std::int64_t{height}), maxSide))
-        return {};
+    return costBoundedByStream(file, width, std::abs(std::int64_t{height}), maxSide);
+}
 
+bool isRadiance(std::FILE* file) {
+    const long start = std::ftell(file);
+    EndWatch header{file};
+    const bool radiance = stbi_is_hdr_from_callbacks(&fileReader, &header) != 0;
+    std::fseek(file, start, SEEK_SET);
+    return radiance;
+}
+
+} // namespace
+
+void DecodedImage::Free::operator()(unsigned char* pixels) const { stbi_image_free(pixels); }
+
+void DecodedRadiance::Free::operator()(float* pixels) const { stbi_image_free(pixels); }
+
+DecodedImage decodeImage(std::FILE* file, int maxSide) {
+    if (!decodable(file, maxSide))
+        return {};
     EndWatch body{file};
     DecodedImage image;
     const bool pic = isSoftimagePic(file);
@@ -143,4 +157,33 @@ DecodedImage decodeImageBytes(const unsigned char* bytes, std::size_t size, int 
     if (file == nullptr)
         return {};
     return decodeImage(file.get(), maxSide);
+}
+
+DecodedRadiance decodeRadiance(std::FILE* file, int maxSide) {
+    DecodedRadiance radiance;
+    if (!isRadiance(file)) {
+        radiance.refusal = "is not a Radiance .hdr image";
+        return radiance;
+    }
+    if (decodable(file, maxSide)) {
+        EndWatch body{file};
+        int channels = 0;
+        radiance.pixels.reset(
+            stbi_loadf_from_callbacks(&fileReader, &body, &radiance.width, &radiance.height, &channels, 3));
+        if (body.ranPastEnd || !sidesWithin(radiance.width, radiance.height, maxSide))
+            radiance.pixels.reset();
+    }
+    if (!radiance)
+        radiance.refusal = "is damaged or larger than a texture may be";
+    return radiance;
+}
+
+DecodedRadiance decodeRadianceFile(const std::string& path, int maxSide) {
+    const std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
+    if (file == nullptr) {
+        DecodedRadiance unopened;
+        unopened.refusal = "cannot be opened";
+        return unopened;
+    }
+    return decodeRadiance(file.get(), maxSide);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Image files decoded into the pixels a texture is made from, or refused;
-// no GL, so the fuzzer runs it as the program does.
+// no GL, so the fuzzer runs it as the program does. Radiance .hdr files are
+// also decoded into linear floats for the environment light.
 
 #include <cstddef>
 #include <cstdio>
@@ -31,3 +32,23 @@ DecodedImage decodeImage(std::FILE* file, int maxSide);
 DecodedImage decodeImageFile(const std::string& path, int maxSide);
 // The same for an image file's bytes held in memory (one a model embeds).
 DecodedImage decodeImageBytes(const unsigned char* bytes, std::size_t size, int maxSide);
+
+// Linear RGB radiance, three floats a texel, rows from the top, as stb_image
+// decodes a Radiance .hdr file.
+struct DecodedRadiance {
+    struct Free {
+        void operator()(float* pixels) const;
+    };
+    int width = 0, height = 0;
+    std::unique_ptr<float, Free> pixels; // null: refused, for `refusal`
+    const char* refusal = nullptr;       // "cannot be opened", ...; null when decoded
+
+    explicit operator bool() const { return pixels != nullptr; }
+};
+
+// The Radiance .hdr image that starts at `file`'s position, judged as
+// decodeImage judges a file before and after decoding it. Refused as there,
+// and when it is an image of another format.
+DecodedRadiance decodeRadiance(std::FILE* file, int maxSide);
+// The same for the file at `path`; one that cannot be opened is refused.
+DecodedRadiance decodeRadianceFile(const std::string& path, int maxSide);

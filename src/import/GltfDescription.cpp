@@ -3,6 +3,8 @@
 
 #include "GltfDescription.h"
 
+#include "Tangents.h"
+
 #include <tiny_gltf.h>
 
 #include <algorithm>
@@ -190,6 +192,9 @@ public:
         return out;
     }
 
+    // The accessor's number of components (TINYGLTF_TYPE_VEC3 is 3).
+    int components(int accessorIndex, const std::string& what) const { return accessor(accessorIndex, what).type; }
+
     // The bytes of a buffer view, checked to lie inside its buffer.
     std::vector<unsigned char> viewBytes(int viewIndex, const std::string& what) const {
         const ElementRun run = elements(viewIndex, 0, 1, 0, what);
@@ -313,25 +318,74 @@ struct VertexKeyHash {
     std::size_t operator()(const VertexKey& key) const { return std::size_t(hashVertexKey(key)); }
 };
 
+// A vertex without normals in the file is told apart by the corner it
+// came from and the face normal it takes, so that its other attributes stay
+// its own.
+struct CornerKey {
+    std::uint32_t vertex;
+    glm::vec3 normal;
+    bool operator==(const CornerKey& other) const { return vertex == other.vertex && normal == other.normal; }
+};
+
+struct CornerKeyHash {
+    std::size_t operator()(const CornerKey& key) const {
+        std::size_t h = key.vertex;
+        for (int i = 0; i < 3; ++i) h = h * 1000003u ^ std::hash<float>()(key.normal[i]);
+        return h;
+    }
+};
+
+// A primitive's attributes as the file gives them, flat; the optional ones
+// are empty when absent.
+struct PrimitiveVertices {
+    std::vector<float> positions, normals, texCoords, tangents, texCoords1, colours;
+
+    std::size_t count() const { return positions.size() / 3; }
+    bool hasExtras() const { return !tangents.empty() || !texCoords1.empty() || !colours.empty(); }
+};
+
+template <typename Vec> Vec vecAt(const std::vector<float>& v, std::size_t i, Vec absent) {
+    constexpr int n = Vec::length();
+    if (v.empty()) return absent;
+    Vec out;
+    for (int c = 0; c < n; ++c) out[c] = v[std::size_t(n) * i + std::size_t(c)];
+    return out;
+}
+
+// Appends the value of an optional attribute for a new vertex: once any
+// primitive of the mesh has it, every vertex of the mesh has a value.
+template <typename Vec>
+void appendOptional(std::vector<Vec>& to, std::size_t vertexIndex, const std::vector<float>& from, std::size_t i,
+                    Vec absent) {
+    if (from.empty() && to.empty()) return;
+    to.resize(vertexIndex, absent);
+    to.push_back(vecAt(from, i, absent));
+}
+
+void padOptional(MeshDescription& mesh) {
+    const std::size_t n = mesh.positions.size();
+    if (!mesh.tangents.empty()) mesh.tangents.resize(n, glm::vec4(0.0f));
+    if (!mesh.texCoords1.empty()) mesh.texCoords1.resize(n, glm::vec2(0.0f));
+    if (!mesh.colours.empty()) mesh.colours.resize(n, glm::vec4(1.0f));
+}
+
 class MeshBuilder {
 public:
     MeshBuilder(const GltfReader& reader, const std::string& name) : reader(reader), name(name) {}
 
     // Appends the primitive's triangles as one range; false for points and
-    // lines, which are skipped.
-    bool add(MeshDescription& mesh, const tinygltf::Primitive& primitive, int material, const std::string& what) {
+    // lines, which are skipped. `tangentSet` (0 or 1) is the texture
+    // coordinate set of the material's normal map, whose tangents are
+    // generated when the file gives none; -1 for a material without one.
+    bool add(MeshDescription& mesh, const tinygltf::Primitive& primitive, int material, int tangentSet,
+             const std::string& what) {
         const int mode = primitive.mode < 0 ? TINYGLTF_MODE_TRIANGLES : primitive.mode;
         if (mode >= TINYGLTF_MODE_POINTS && mode <= TINYGLTF_MODE_LINE_STRIP)
             return false;
         if (mode > TINYGLTF_MODE_TRIANGLE_FAN)
             refuse(name, what + " has mode " + std::to_string(mode));
-        const auto position = primitive.attributes.find("POSITION");
-        if (position == primitive.attributes.end())
-            refuse(name, what + " has no positions");
-        const std::vector<float> positions = reader.floats(position->second, 3, what + " positions");
-        const std::size_t vertexCount = positions.size() / 3;
-        const std::vector<float> normals = attribute(primitive, "NORMAL", 3, vertexCount, what);
-        const std::vector<float> texCoords = attribute(primitive, "TEXCOORD_0", 2, vertexCount, what);
+        const PrimitiveVertices v = vertices(primitive, what);
+        const std::size_t vertexCount = v.count();
 
         std::vector<std::uint32_t> corners;
         if (primitive.indices >= 0) {
@@ -349,47 +403,88 @@ public:
         if (triangles.empty())
             return true;
 
-        auto vec3At = [](const std::vector<float>& v, std::size_t i) { return glm::vec3(v[3 * i], v[3 * i + 1], v[3 * i + 2]); };
-        auto vec2At = [](const std::vector<float>& v, std::size_t i) {
-            return v.empty() ? glm::vec2(0.0f) : glm::vec2(v[2 * i], v[2 * i + 1]);
-        };
         const std::size_t firstIndex = mesh.indices.size();
-        if (!normals.empty()) {
-            const std::size_t base = mesh.positions.size();
-            checkRoom(base + vertexCount, firstIndex + triangles.size(), what);
-            for (std::size_t i = 0; i < vertexCount; ++i) {
-                mesh.positions.push_back(vec3At(positions, i));
-                mesh.normals.push_back(vec3At(normals, i));
-                mesh.texCoords.push_back(vec2At(texCoords, i));
-            }
-            for (std::uint32_t i : triangles) mesh.indices.push_back(std::uint32_t(base + i));
-        } else {
-            // Each corner takes its triangle's normal, and corners that agree
-            // in everything are one vertex again.
-            std::unordered_map<VertexKey, std::uint32_t, VertexKeyHash> vertices;
-            checkRoom(mesh.positions.size() + triangles.size(), firstIndex + triangles.size(), what);
-            for (std::size_t t = 0; t < triangles.size(); t += 3) {
-                const glm::vec3 corner[3] = {vec3At(positions, triangles[t]), vec3At(positions, triangles[t + 1]),
-                                             vec3At(positions, triangles[t + 2])};
-                const glm::vec3 normal = faceNormal(corner[0], corner[1], corner[2]);
-                for (int c = 0; c < 3; ++c) {
-                    const glm::vec2 texCoord = vec2At(texCoords, triangles[t + std::size_t(c)]);
-                    const auto found = vertices.emplace(vertexKey(corner[c], normal, texCoord),
-                                                        std::uint32_t(mesh.positions.size()));
-                    if (found.second) {
-                        mesh.positions.push_back(corner[c]);
-                        mesh.normals.push_back(normal);
-                        mesh.texCoords.push_back(texCoord);
-                    }
-                    mesh.indices.push_back(found.first->second);
-                }
-            }
+        const std::size_t firstVertex = mesh.positions.size();
+        if (!v.normals.empty())
+            addSmooth(mesh, v, triangles, what);
+        else
+            addFlat(mesh, v, triangles, what);
+        padOptional(mesh);
+        if (tangentSet >= 0 && v.tangents.empty()) {
+            generateTangents(mesh, firstVertex, firstIndex, tangentSet);
+            checkRoom(mesh.positions.size(), mesh.indices.size(), what);
         }
         mesh.ranges.push_back(MeshRange{std::uint32_t(firstIndex), std::uint32_t(triangles.size()), material});
         return true;
     }
 
 private:
+    PrimitiveVertices vertices(const tinygltf::Primitive& primitive, const std::string& what) const {
+        PrimitiveVertices v;
+        const auto position = primitive.attributes.find("POSITION");
+        if (position == primitive.attributes.end())
+            refuse(name, what + " has no positions");
+        v.positions = reader.floats(position->second, 3, what + " positions");
+        const std::size_t count = v.count();
+        v.normals = attribute(primitive, "NORMAL", 3, count, what);
+        v.texCoords = attribute(primitive, "TEXCOORD_0", 2, count, what);
+        v.tangents = attribute(primitive, "TANGENT", 4, count, what);
+        v.texCoords1 = attribute(primitive, "TEXCOORD_1", 2, count, what);
+        v.colours = colours(primitive, count, what);
+        return v;
+    }
+
+    void addSmooth(MeshDescription& mesh, const PrimitiveVertices& v, const std::vector<std::uint32_t>& triangles,
+                   const std::string& what) const {
+        const std::size_t base = mesh.positions.size();
+        checkRoom(base + v.count(), mesh.indices.size() + triangles.size(), what);
+        for (std::size_t i = 0; i < v.count(); ++i) appendVertex(mesh, v, i, vecAt(v.normals, i, glm::vec3(0.0f)));
+        for (std::uint32_t i : triangles) mesh.indices.push_back(std::uint32_t(base + i));
+    }
+
+    // Each corner takes its triangle's normal, and corners that agree in
+    // everything are one vertex again.
+    void addFlat(MeshDescription& mesh, const PrimitiveVertices& v, const std::vector<std::uint32_t>& triangles,
+                 const std::string& what) const {
+        std::unordered_map<VertexKey, std::uint32_t, VertexKeyHash> vertices;
+        std::unordered_map<CornerKey, std::uint32_t, CornerKeyHash> cornerVertices;
+        checkRoom(mesh.positions.size() + triangles.size(), mesh.indices.size() + triangles.size(), what);
+        for (std::size_t t = 0; t < triangles.size(); t += 3) {
+            const glm::vec3 corner[3] = {vecAt(v.positions, triangles[t], glm::vec3(0.0f)),
+                                         vecAt(v.positions, triangles[t + 1], glm::vec3(0.0f)),
+                                         vecAt(v.positions, triangles[t + 2], glm::vec3(0.0f))};
+            const glm::vec3 normal = faceNormal(corner[0], corner[1], corner[2]);
+            for (int c = 0; c < 3; ++c) {
+                const std::uint32_t source = triangles[t + std::size_t(c)];
+                const auto next = std::uint32_t(mesh.positions.size());
+                // Corners that differ only in attributes the Phong key does
+                // not hold stay apart.
+                const std::pair<std::uint32_t, bool> found =
+                    v.hasExtras() ? inserted(cornerVertices.emplace(CornerKey{source, normal}, next))
+                                  : inserted(vertices.emplace(
+                                        vertexKey(corner[c], normal, vecAt(v.texCoords, source, glm::vec2(0.0f))), next));
+                if (found.second) appendVertex(mesh, v, source, normal);
+                mesh.indices.push_back(found.first);
+            }
+        }
+    }
+
+    // An emplace's vertex and whether it is new.
+    template <typename Emplaced> static std::pair<std::uint32_t, bool> inserted(const Emplaced& e) {
+        return {e.first->second, e.second};
+    }
+
+    static void appendVertex(MeshDescription& mesh, const PrimitiveVertices& v, std::size_t i,
+                             const glm::vec3& normal) {
+        const std::size_t at = mesh.positions.size();
+        mesh.positions.push_back(vecAt(v.positions, i, glm::vec3(0.0f)));
+        mesh.normals.push_back(normal);
+        mesh.texCoords.push_back(vecAt(v.texCoords, i, glm::vec2(0.0f)));
+        appendOptional(mesh.tangents, at, v.tangents, i, glm::vec4(0.0f));
+        appendOptional(mesh.texCoords1, at, v.texCoords1, i, glm::vec2(0.0f));
+        appendOptional(mesh.colours, at, v.colours, i, glm::vec4(1.0f));
+    }
+
     std::vector<float> attribute(const tinygltf::Primitive& primitive, const char* attribute, int components,
                                  std::size_t vertexCount, const std::string& what) const {
         const auto found = primitive.attributes.find(attribute);
@@ -400,6 +495,21 @@ private:
             refuse(name, what + " has " + std::to_string(values.size() / std::size_t(components)) + " " + attribute +
                              " values for " + std::to_string(vertexCount) + " positions");
         return values;
+    }
+
+    // COLOR_0 as RGBA: an RGB one is opaque.
+    std::vector<float> colours(const tinygltf::Primitive& primitive, std::size_t vertexCount,
+                               const std::string& what) const {
+        const auto found = primitive.attributes.find("COLOR_0");
+        if (found == primitive.attributes.end())
+            return {};
+        if (reader.components(found->second, what + " COLOR_0") != 3)
+            return attribute(primitive, "COLOR_0", 4, vertexCount, what);
+        const std::vector<float> rgb = attribute(primitive, "COLOR_0", 3, vertexCount, what);
+        std::vector<float> rgba;
+        rgba.reserve(vertexCount * 4);
+        for (std::size_t i = 0; i < vertexCount; ++i) rgba.insert(rgba.end(), {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 1.0f});
+        return rgba;
     }
 
     void checkRoom(std::size_t vertices, std::size_t indices, const std::string& what) const {
@@ -453,10 +563,130 @@ glm::vec3 colour(const std::vector<double>& factor) {
 FaceSides facesOf(const tinygltf::Material& m) {
     return m.doubleSided ? FaceSides::BothSides : FaceSides::FrontOnly;
 }
+// glTF materials as this renderer's physically based ones: factors,
+// textures with their coordinate sets, samplers and transforms, and the
+// alpha and sidedness settings.
+class PbrMaterialMapper {
+public:
+    explicit PbrMaterialMapper(const tinygltf::Model& model) : model(model) {}
+
+    PbrMaterialDescription metallicRoughness(const tinygltf::Material& m) const {
+        PbrMaterialDescription out;
+        const tinygltf::PbrMetallicRoughness& pbr = m.pbrMetallicRoughness;
+        if (pbr.baseColorFactor.size() == 4)
+            out.baseColorFactor = glm::vec4(pbr.baseColorFactor[0], pbr.baseColorFactor[1], pbr.baseColorFactor[2],
+                                            pbr.baseColorFactor[3]);
+        out.metallic = static_cast<float>(std::clamp(pbr.metallicFactor, 0.0, 1.0));
+        out.roughness = static_cast<float>(std::clamp(pbr.roughnessFactor, 0.0, 1.0));
+        out.baseColorMap = slot(pbr.baseColorTexture.index, pbr.baseColorTexture.texCoord, pbr.baseColorTexture.extensions);
+        out.metallicRoughnessMap = slot(pbr.metallicRoughnessTexture.index, pbr.metallicRoughnessTexture.texCoord,
+                                        pbr.metallicRoughnessTexture.extensions);
+        out.normalMap = slot(m.normalTexture.index, m.normalTexture.texCoord, m.normalTexture.extensions);
+        out.normalScale = static_cast<float>(m.normalTexture.scale);
+        out.occlusionMap = slot(m.occlusionTexture.index, m.occlusionTexture.texCoord, m.occlusionTexture.extensions);
+        out.occlusionStrength = static_cast<float>(std::clamp(m.occlusionTexture.strength, 0.0, 1.0));
+        out.emissiveMap = slot(m.emissiveTexture.index, m.emissiveTexture.texCoord, m.emissiveTexture.extensions);
+        out.emissive = colour(m.emissiveFactor, glm::vec3(0.0f)) * emissiveStrength(m);
+        out.alphaMode = m.alphaMode == "MASK" ? AlphaMode::Mask : m.alphaMode == "BLEND" ? AlphaMode::Blend
+                                                                                         : AlphaMode::Opaque;
+        out.alphaCutoff = static_cast<float>(m.alphaCutoff);
+        out.doubleSided = m.doubleSided;
+        return out;
+    }
+
+    // A specular-glossiness material as the dielectric nearest to it: its
+    // diffuse colour and map as the base colour, roughness 1 - glossiness.
+    PbrMaterialDescription specularGlossiness(const tinygltf::Value& e) const {
+        PbrMaterialDescription out;
+        const tinygltf::Value& diffuse = e.Get("diffuseFactor");
+        for (int i = 0; i < 4 && diffuse.IsArray() && diffuse.ArrayLen() == 4; ++i)
+            if (diffuse.Get(i).IsNumber()) out.baseColorFactor[i] = static_cast<float>(diffuse.Get(i).GetNumberAsDouble());
+        out.metallic = 0.0f;
+        out.roughness = static_cast<float>(1.0 - std::clamp(number(e, "glossinessFactor", 1.0), 0.0, 1.0));
+        const tinygltf::Value& texture = e.Get("diffuseTexture");
+        out.baseColorMap = slot(static_cast<int>(number(texture, "index", -1)),
+                                static_cast<int>(number(texture, "texCoord", 0)), {});
+        return out;
+    }
+
+private:
+    static float emissiveStrength(const tinygltf::Material& m) {
+        const auto found = m.extensions.find("KHR_materials_emissive_strength");
+        return found != m.extensions.end()
+                   ? static_cast<float>(std::max(number(found->second, "emissiveStrength", 1.0), 0.0))
+                   : 1.0f;
+    }
+
+    static glm::vec3 colour(const std::vector<double>& factor, glm::vec3 fallback) {
+        return factor.size() >= 3 ? glm::vec3(factor[0], factor[1], factor[2]) : fallback;
+    }
+
+    // A texture read through a coordinate set this renderer does not carry
+    // (beyond TEXCOORD_1), or naming no image it can decode, is absent.
+    PbrTextureSlot slot(int textureIndex, int texCoord, const tinygltf::ExtensionMap& extensions) const {
+        PbrTextureSlot out;
+        const auto transform = extensions.find("KHR_texture_transform");
+        if (transform != extensions.end()) {
+            out.transform = uvTransform(transform->second);
+            texCoord = static_cast<int>(number(transform->second, "texCoord", texCoord));
+        }
+        out.texCoord = texCoord;
+        if (textureIndex < 0 || std::size_t(textureIndex) >= model.textures.size() || texCoord < 0 || texCoord > 1)
+            return out;
+        const tinygltf::Texture& texture = model.textures[std::size_t(textureIndex)];
+        if (texture.source >= 0 && std::size_t(texture.source) < model.images.size())
+            out.image = texture.source;
+        if (texture.sampler >= 0 && std::size_t(texture.sampler) < model.samplers.size())
+            out.sampler = sampler(model.samplers[std::size_t(texture.sampler)]);
+        return out;
+    }
+
+    static SamplerDescription sampler(const tinygltf::Sampler& s) {
+        SamplerDescription out;
+        out.wrapS = wrapMode(s.wrapS);
+        out.wrapT = wrapMode(s.wrapT);
+        out.magFilter = s.magFilter == TINYGLTF_TEXTURE_FILTER_NEAREST ? TextureFilter::Nearest : TextureFilter::Linear;
+        out.minFilter = minFilter(s.minFilter);
+        return out;
+    }
+
+    static TextureFilter minFilter(int filter) {
+        switch (filter) {
+        case TINYGLTF_TEXTURE_FILTER_NEAREST: return TextureFilter::Nearest;
+        case TINYGLTF_TEXTURE_FILTER_LINEAR: return TextureFilter::Linear;
+        case TINYGLTF_TEXTURE_FILTER_NEAREST_MIPMAP_NEAREST: return TextureFilter::NearestMipmapNearest;
+        case TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_NEAREST: return TextureFilter::LinearMipmapNearest;
+        case TINYGLTF_TEXTURE_FILTER_NEAREST_MIPMAP_LINEAR: return TextureFilter::NearestMipmapLinear;
+        default: return TextureFilter::LinearMipmapLinear;
+        }
+    }
+
+    // KHR_texture_transform's translation x rotation x scale, as rows.
+    static UvTransform uvTransform(const tinygltf::Value& e) {
+        const glm::vec2 offset = pair(e, "offset", glm::vec2(0.0f));
+        const glm::vec2 scale = pair(e, "scale", glm::vec2(1.0f));
+        const float rotation = static_cast<float>(number(e, "rotation", 0.0));
+        const float c = std::cos(rotation), s = std::sin(rotation);
+        UvTransform out;
+        out.row0 = glm::vec3(c * scale.x, s * scale.y, offset.x);
+        out.row1 = glm::vec3(-s * scale.x, c * scale.y, offset.y);
+        return out;
+    }
+
+    static glm::vec2 pair(const tinygltf::Value& object, const char* key, glm::vec2 fallback) {
+        const tinygltf::Value& v = object.Get(key);
+        if (!v.IsArray() || v.ArrayLen() != 2) return fallback;
+        for (int i = 0; i < 2; ++i)
+            if (v.Get(i).IsNumber()) fallback[i] = static_cast<float>(v.Get(i).GetNumberAsDouble());
+        return fallback;
+    }
+
+    const tinygltf::Model& model;
+};
 
 class MaterialMapper {
 public:
-    explicit MaterialMapper(const tinygltf::Model& model) : model(model) {}
+    explicit MaterialMapper(const tinygltf::Model& model) : model(model), pbrMapper(model) {}
 
     MaterialDescription map(const tinygltf::Material& m) const {
         MaterialDescription out;
@@ -470,6 +700,7 @@ public:
             specular = colour(e, "specularFactor", glm::vec3(1.0f));
             roughness = 1.0 - number(e, "glossinessFactor", 1.0);
             out.specularMap = slot(textureInfo(e, "specularGlossinessTexture"));
+            out.pbr = pbrMapper.specularGlossiness(e);
         } else {
             const tinygltf::PbrMetallicRoughness& pbr = m.pbrMetallicRoughness;
             out.diffuse = colour(pbr.baseColorFactor);
@@ -485,6 +716,10 @@ public:
         out.ambient = 0.2f * out.diffuse;
         out.ambientMap = out.diffuseMap;
         out.sides = facesOf(m);
+        if (specGloss == m.extensions.end()) {
+            out.pbr = pbrMapper.metallicRoughness(m);
+            out.shading = ShadingModel::Pbr;
+        }
         return out;
     }
 
@@ -516,6 +751,7 @@ private:
     }
 
     const tinygltf::Model& model;
+    PbrMaterialMapper pbrMapper;
 };
 
 // ---- images
@@ -723,11 +959,18 @@ private:
         const tinygltf::Mesh& m = model.meshes[std::size_t(index)];
         for (std::size_t p = 0; p < m.primitives.size(); ++p) {
             const std::string what = "primitive " + std::to_string(p) + " of mesh " + std::to_string(index);
-            if (!meshes.add(described, m.primitives[p], material(m.primitives[p].material, what), what))
+            const int used = material(m.primitives[p].material, what);
+            if (!meshes.add(described, m.primitives[p], used, tangentSet(used), what))
                 ++skippedPrimitives;
         }
         out.meshes.push_back(std::move(described));
         return describedMeshes[index] = int(out.meshes.size() - 1);
+    }
+
+    // The coordinate set of the material's normal map; -1 for none.
+    int tangentSet(int material) const {
+        const PbrTextureSlot& normalMap = out.materials[std::size_t(material)].pbr.normalMap;
+        return normalMap.image >= 0 ? normalMap.texCoord : -1;
     }
 
     int material(int index, const std::string& what) {
@@ -767,11 +1010,13 @@ std::string firstLine(const std::string& text) {
 
 const std::vector<std::string>& supportedGltfExtensions() {
     // Punctual lights become the pool's lights and the sun; specular-
-    // glossiness materials are mapped; quantised attributes are the integer
-    // and normalised accessors every attribute may use; a DDS image is passed
-    // over for the texture's own source, or the white fallback.
-    static const std::vector<std::string> supported{"KHR_lights_punctual", "KHR_materials_pbrSpecularGlossiness",
-                                                    "KHR_mesh_quantization", "MSFT_texture_dds"};
+    // glossiness materials are mapped; texture transforms and emissive
+    // strength are read into the PBR material; quantised attributes are the
+    // integer and normalised accessors every attribute may use; a DDS image
+    // is passed over for the texture's own source, or the white fallback.
+    static const std::vector<std::string> supported{"KHR_lights_punctual", "KHR_materials_emissive_strength",
+                                                    "KHR_materials_pbrSpecularGlossiness", "KHR_mesh_quantization",
+                                                    "KHR_texture_transform", "MSFT_texture_dds"};
     return supported;
 }
 

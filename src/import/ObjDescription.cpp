@@ -5,6 +5,8 @@
 
 #include "TextureName.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -51,6 +53,24 @@ private:
 
 } // namespace
 
+float roughnessForShininess(float ns) {
+    return static_cast<float>(std::pow(2.0 / (std::max(double(ns), 0.0) + 2.0), 0.25));
+}
+
+PbrMaterialDescription pbrMaterialOf(const tinyobj::material_t& m,
+                                     const std::function<int(const std::string&)>& imageOf) {
+    PbrMaterialDescription out;
+    out.baseColorFactor = glm::vec4(m.diffuse[0], m.diffuse[1], m.diffuse[2], m.dissolve);
+    if (m.dissolve < 1.0f) out.alphaMode = AlphaMode::Blend;
+    out.metallic = std::clamp(m.metallic, 0.0f, 1.0f);
+    out.roughness = m.roughness > 0.0f ? std::min(m.roughness, 1.0f) : roughnessForShininess(m.shininess);
+    out.emissive = glm::vec3(m.emission[0], m.emission[1], m.emission[2]);
+    out.baseColorMap.image = imageOf(m.diffuse_texname);
+    out.emissiveMap.image = imageOf(m.emissive_texname);
+    out.normalMap.image = imageOf(m.normal_texname);
+    return out;
+}
+
 SceneDescription describeObj(ObjMesh mesh, const std::vector<std::string>& textureDirs) {
     SceneDescription out;
     ImageList images(textureDirs, out.images);
@@ -63,6 +83,7 @@ SceneDescription describeObj(ObjMesh mesh, const std::vector<std::string>& textu
         material.diffuseMap = images.slot(m.diffuse_texname);
         material.ambientMap = images.slot(m.ambient_texname);
         material.specularMap = images.slot(m.specular_texname);
+        material.pbr = pbrMaterialOf(m, [&](const std::string& name) { return images.slot(name).image; });
         out.materials.push_back(material);
     }
     MeshDescription described;

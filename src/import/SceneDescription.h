@@ -33,21 +33,83 @@ struct TextureSlot {
     TextureWrap wrapS = TextureWrap::Repeat, wrapT = TextureWrap::Repeat;
 };
 
+// A sampler's filters, as glTF names GL's.
+enum class TextureFilter {
+    Nearest,
+    Linear,
+    NearestMipmapNearest,
+    LinearMipmapNearest,
+    NearestMipmapLinear,
+    LinearMipmapLinear
+};
+
+// How a physically based material's texture is read; the defaults are what
+// glTF gives a texture without a sampler.
+struct SamplerDescription {
+    TextureWrap wrapS = TextureWrap::Repeat, wrapT = TextureWrap::Repeat;
+    TextureFilter magFilter = TextureFilter::Linear;
+    TextureFilter minFilter = TextureFilter::LinearMipmapLinear;
+};
+
+// A texture coordinate transform uv' = (row0 . (u, v, 1), row1 . (u, v, 1)):
+// KHR_texture_transform's offset, rotation and scale as one 2x3 matrix.
+struct UvTransform {
+    glm::vec3 row0{1.0f, 0.0f, 0.0f};
+    glm::vec3 row1{0.0f, 1.0f, 0.0f};
+};
+
+// One texture of a physically based material: the image, the coordinate
+// set it is read through (0: TEXCOORD_0, 1: TEXCOORD_1), its sampler and
+// transform.
+struct PbrTextureSlot {
+    int image = -1; // into SceneDescription::images; -1: no texture
+    int texCoord = 0;
+    SamplerDescription sampler;
+    UvTransform transform;
+};
+
+enum class AlphaMode { Opaque, Mask, Blend };
+
+// glTF's metallic-roughness material; the defaults are glTF's.
+struct PbrMaterialDescription {
+    glm::vec4 baseColorFactor{1.0f};
+    float metallic = 1.0f, roughness = 1.0f;
+    float normalScale = 1.0f, occlusionStrength = 1.0f;
+    glm::vec3 emissive{0.0f}; // emissiveFactor x KHR_materials_emissive_strength
+    AlphaMode alphaMode = AlphaMode::Opaque;
+    float alphaCutoff = 0.5f; // read for AlphaMode::Mask only
+    bool doubleSided = false;
+    // baseColor and emissive hold sRGB-encoded colours; metallicRoughness
+    // has roughness in G and metalness in B, occlusion its factor in R.
+    PbrTextureSlot baseColorMap, metallicRoughnessMap, normalMap, occlusionMap, emissiveMap;
+};
+
+// Which lighting model draws a material by default.
+enum class ShadingModel { Phong, Pbr };
+
 // This renderer's material (Material's colours and exponent) with its
-// three maps; the defaults are Material's.
+// three maps, and the same surface as a physically based material; the
+// defaults are Material's and glTF's. glTF materials are drawn as `pbr`,
+// OBJ ones as the Phong colours unless the user asks for `pbr`.
 struct MaterialDescription {
     glm::vec3 ambient{0.2f}, diffuse{0.2f}, specular{0.2f};
     float p = 1.0f; // Material::p, 1000 / the Blinn-Phong exponent
     TextureSlot diffuseMap, ambientMap, specularMap;
     FaceSides sides = FaceSides::Unculled;
+    ShadingModel shading = ShadingModel::Phong;
+    PbrMaterialDescription pbr;
 };
 
 // One vertex set and its triangles, cut into runs of one material each.
 // MeshRange::material indexes SceneDescription::materials (-1: Model's
-// default material and the fallback textures).
+// default material and the fallback textures). The attributes after the
+// first three are each empty or one per position.
 struct MeshDescription {
     std::vector<glm::vec3> positions, normals;
     std::vector<glm::vec2> texCoords; // (0, 0) is the image's top-left texel
+    std::vector<glm::vec4> tangents;  // xyz along +u, w = +-1: bitangent = w cross(normal, xyz); (0, 0, 0, 0) none
+    std::vector<glm::vec2> texCoords1;
+    std::vector<glm::vec4> colours;   // linear RGBA; multiplies the base colour
     std::vector<std::uint32_t> indices;
     std::vector<MeshRange> ranges;
 };

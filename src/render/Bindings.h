@@ -20,7 +20,11 @@ constexpr unsigned int gDiffuseP = 2;
 constexpr unsigned int gAmbientSpecular = 3;
 constexpr unsigned int tileLists = 4;
 constexpr unsigned int gDepth = 5;
-constexpr unsigned int moreLights = 6; // the lights past the light block, four texels a record
+// The metallic-roughness material's five textures take units 6 to 10
+// (pbrTextureUnit, PbrMaterial.h) and the environment's maps 11 to 13
+// (Environment); the tone-mapping pass reads the linear radiance target here.
+constexpr unsigned int radiance = 14;
+constexpr unsigned int moreLights = 15; // the lights past the light block, four texels a record
 constexpr unsigned int textureUnitsUsed = moreLights + 1;
 
 // Shader storage bindings: the records of the lights past the light block,

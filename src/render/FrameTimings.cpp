@@ -10,6 +10,7 @@ const char* passName(Pass pass) {
     case Pass::Uploads: return "uploads, tile lists";
     case Pass::Geometry: return "geometry";
     case Pass::Lighting: return "lighting";
+    case Pass::ToneMap: return "tone mapping";
     case Pass::DepthCopy: return "depth copy";
     case Pass::Markers: return "markers";
     }

@@ -10,9 +10,12 @@
 #include <vector>
 
 // The parts of a frame that are timed, in the order a frame runs them.
-enum class Pass { Uploads, Geometry, Lighting, DepthCopy, Markers };
-constexpr std::size_t passCount = 5;
-// "uploads, tile lists", "geometry", "lighting", "depth copy", "markers".
+// Lighting holds the blend pass's forward lighting too. Frames of the
+// Blinn-Phong model alone skip the tone-mapping pass.
+enum class Pass { Uploads, Geometry, Lighting, ToneMap, DepthCopy, Markers };
+constexpr std::size_t passCount = 6;
+// "uploads, tile lists", "geometry", "lighting", "tone mapping", "depth
+// copy", "markers".
 const char* passName(Pass pass);
 
 // Hands out the query slots of the frames in flight. Frame f writes its

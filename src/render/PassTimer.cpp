@@ -15,7 +15,8 @@ double millisecondsBetween(std::chrono::steady_clock::time_point from, std::chro
 } // namespace
 
 PassTimer::PassTimer(std::size_t framesKept)
-    : ring(framesInFlight), queries(framesInFlight * queriesPerSlot), times(framesKept) {
+    : ring(framesInFlight), queries(framesInFlight * queriesPerSlot), skipped(queries.size(), false),
+      times(framesKept) {
     glGenQueries(static_cast<GLsizei>(queries.size()), queries.data());
 }
 
@@ -47,7 +48,10 @@ void PassTimer::beginFrame() {
     glQueryCounter(query(slot, passCount), GL_TIMESTAMP);
 }
 
+void PassTimer::skip(Pass pass) { skipped[slot * queriesPerSlot + static_cast<std::size_t>(pass)] = true; }
+
 void PassTimer::beginPass(Pass pass) {
+    skipped[slot * queriesPerSlot + static_cast<std::size_t>(pass)] = false;
     if (gpuTimed)
         glBeginQuery(GL_TIME_ELAPSED, query(slot, static_cast<std::size_t>(pass)));
     passStart = Clock::now();
@@ -74,6 +78,8 @@ void PassTimer::finish() {
 
 bool PassTimer::resultsReady(std::size_t from) const {
     for (std::size_t i = 0; i < queriesPerSlot; ++i) {
+        if (!issued(from, i))
+            continue;
         GLuint available = GL_FALSE;
         glGetQueryObjectuiv(query(from, i), GL_QUERY_RESULT_AVAILABLE, &available);
         if (available == GL_FALSE)
@@ -85,10 +91,12 @@ bool PassTimer::resultsReady(std::size_t from) const {
 // GL_QUERY_RESULT waits for a result that is not there yet; beginFrame asks
 // only for results that are.
 void PassTimer::readSlot(std::size_t from) {
-    GLuint64 result[queriesPerSlot];
+    GLuint64 result[queriesPerSlot] = {};
     for (std::size_t i = 0; i < queriesPerSlot; ++i)
-        glGetQueryObjectui64v(query(from, i), GL_QUERY_RESULT, &result[i]);
+        if (issued(from, i))
+            glGetQueryObjectui64v(query(from, i), GL_QUERY_RESULT, &result[i]);
     for (std::size_t i = 0; i < passCount; ++i)
-        times.gpu[i].add(static_cast<double>(result[i]) / nanosecondsPerMillisecond);
+        if (issued(from, i))
+            times.gpu[i].add(static_cast<double>(result[i]) / nanosecondsPerMillisecond);
     times.frameGpu.add(static_cast<double>(result[passCount + 1] - result[passCount]) / nanosecondsPerMillisecond);
 }

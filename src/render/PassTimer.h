@@ -41,6 +41,10 @@ public:
         draw();
         endPass(pass);
     }
+    // A pass with nothing to do this frame: it gets no sample. A timer query
+    // around no work is not zero on every driver (llvmpipe's takes in the
+    // end of the work before it), so an empty pass is not timed at all.
+    void skip(Pass pass);
     // Marks the end of the frame's passes on the GPU.
     void endFrame();
     // Reads every frame still in flight, waiting for the GPU where it must,
@@ -58,11 +62,13 @@ private:
     void beginPass(Pass pass);
     void endPass(Pass pass);
     unsigned int query(std::size_t slot, std::size_t index) const { return queries[slot * queriesPerSlot + index]; }
+    bool issued(std::size_t slot, std::size_t index) const { return !skipped[slot * queriesPerSlot + index]; }
     bool resultsReady(std::size_t slot) const;
     void readSlot(std::size_t slot);
 
     TimingRing ring;
     std::vector<unsigned int> queries;
+    std::vector<bool> skipped; // per query, in the frame that last used its slot
     TimingLog times;
     std::size_t slot = 0;
     bool gpuTimed = true;

@@ -21,6 +21,17 @@ ShaderProgram makeGBufferReader(const char* fragmentPath) {
     return program;
 }
 
+// The program of the two files with MANY_LIGHTS defined in the fragment
+// shader: lights 300 and up read from the buffer texture on unit
+// binding::moreLights.
+ShaderProgram makeManyLightsVariant(const char* vertexPath, const char* fragmentPath) {
+    ShaderProgram program;
+    program.load(GL_VERTEX_SHADER, vertexPath);
+    program.load(GL_FRAGMENT_SHADER, fragmentPath, "#define MANY_LIGHTS\n");
+    program.link();
+    return program;
+}
+
 } // namespace
 
 ShaderProgram makeGeometryProgram() {
@@ -29,16 +40,21 @@ ShaderProgram makeGeometryProgram() {
     return program;
 }
 
+ShaderProgram makePbrGeometryProgram() { return makeProgram("shaders/gshader.vert", "shaders/gshader_pbr.frag"); }
+
+ShaderProgram makeBlendProgram() { return makeProgram("shaders/gshader.vert", "shaders/blend.frag"); }
+
 ShaderProgram makeLightingProgram() { return makeGBufferReader("shaders/lighting.frag"); }
 
 ShaderProgram makeManyLightsProgram() {
-    ShaderProgram program;
-    program.load(GL_VERTEX_SHADER, "shaders/quad.vert");
-    program.load(GL_FRAGMENT_SHADER, "shaders/lighting.frag", "#define MANY_LIGHTS\n");
-    program.link();
+    ShaderProgram program = makeManyLightsVariant("shaders/quad.vert", "shaders/lighting.frag");
     bindGBufferSamplers(program);
     return program;
 }
+
+ShaderProgram makeManyLightsBlendProgram() { return makeManyLightsVariant("shaders/gshader.vert", "shaders/blend.frag"); }
+
+ShaderProgram makeToneMapProgram() { return makeProgram("shaders/quad.vert", "shaders/tonemap.frag"); }
 
 ShaderProgram makeGBufferViewProgram() { return makeGBufferReader("shaders/gbuffer_view.frag"); }
 

@@ -12,11 +12,24 @@
 // gshader.vert and gshader.frag; the material maps tex_diffuse, tex_ambient
 // and tex_specular on units 0, 1 and 2, where Model::render binds them.
 ShaderProgram makeGeometryProgram();
+// gshader.vert and gshader_pbr.frag, whose samplers name their units
+// (6 to 10, where PbrMaterialBuffer binds the material's textures).
+ShaderProgram makePbrGeometryProgram();
+// gshader.vert and blend.frag: the metallic-roughness material of
+// gshader_pbr.frag lit forward, reading the tile lists and the environment
+// on their units.
+ShaderProgram makeBlendProgram();
 // quad.vert and lighting.frag, reading the G-buffer (bindGBufferSamplers).
 ShaderProgram makeLightingProgram();
-// The same with MANY_LIGHTS defined: lights 300 and up read from the storage
-// block at binding::lightStorage.
+// The same with MANY_LIGHTS defined: lights 300 and up read from the buffer
+// texture of their records on unit binding::moreLights.
 ShaderProgram makeManyLightsProgram();
+// blend.frag's program with MANY_LIGHTS defined, as makeManyLightsProgram;
+// the caller also sets "framebufferHeight" to the tiled target's height.
+ShaderProgram makeManyLightsBlendProgram();
+// quad.vert and tonemap.frag, which reads the radiance target on
+// radianceUnit; the caller sets "exposure" and "toneMap" (a ToneMap).
+ShaderProgram makeToneMapProgram();
 // quad.vert and gbuffer_view.frag, reading the G-buffer as the lighting
 // program does; the caller sets "target", "boundsMin" and "boundsSize".
 ShaderProgram makeGBufferViewProgram();

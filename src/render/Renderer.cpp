@@ -14,6 +14,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <vector>
@@ -117,9 +118,15 @@ ImportedScene setUpScene(const SceneContent& content) {
 // the default function, but for the depth copy drawn as a full-screen pass,
 // which writes each pixel's depth through a test set to always pass (a
 // disabled test would write no depth) with colour writes off, so that the
-// lit picture stays.
+// lit picture stays. The linear frames' lighting and tone-mapping quads
+// test no depth: the radiance target's depth is the scene's, which the quad
+// must leave as it is, and the window's is written by the depth copy after.
+// The blend pass tests against the scene's depth without writing it.
 const PassState geometryState{};
 const PassState lightingState{};
+const PassState linearLightingState{GL_LESS, false, false};
+const PassState blendState{GL_LESS, true, false, true, GL_FILL, true};
+const PassState toneMapState{GL_LESS, false, false};
 const PassState depthBlitState{};
 const PassState depthDrawState{GL_ALWAYS, true, true, false};
 const PassState bulbState{};
@@ -147,16 +154,11 @@ bool hasStorage(const Texture& target) {
     return width > 0;
 }
 
-// The targets without storage, or all of them where each has its storage
-// and the driver refuses their combination.
-std::string missingTargets(const GBuffer& g) {
-    const std::pair<const Texture*, std::string> targets[] = {
-        {&g.position, "position RGB32F"},
-        {&g.normal, "normal RGB16F"},
-        {&g.diffuseP, "diffuse RGBA16F"},
-        {&g.ambientSpecular, "ambient/specular RGBA8"},
-        {&g.depth, std::string("depth ") + g.depthFormat.name},
-    };
+using NamedTarget = std::pair<const Texture*, std::string>;
+
+// Of one framebuffer's targets, those without storage, or all of them where
+// each has its storage and the driver refuses their combination.
+std::string missingTargets(const std::vector<NamedTarget>& targets, int width, int height) {
     std::string without;
     std::string all;
     for (const auto& [texture, name] : targets) {
@@ -164,10 +166,24 @@ std::string missingTargets(const GBuffer& g) {
         if (!hasStorage(*texture))
             without += (without.empty() ? "" : ", ") + name;
     }
-    const std::string size = " at " + std::to_string(g.width) + "x" + std::to_string(g.height);
+    const std::string size = " at " + std::to_string(width) + "x" + std::to_string(height);
     return without.empty() ? "the driver cannot render to " + all + " together" + size
                            : "the driver cannot make " + without + size;
 }
+
+std::vector<NamedTarget> gBufferTargets(const GBuffer& g) {
+    return {{&g.position, "position RGBA32F"},
+            {&g.normal, "normal RGB16F"},
+            {&g.diffuseP, "diffuse RGBA16F"},
+            {&g.ambientSpecular, "ambient/specular RGBA8"},
+            {&g.depth, std::string("depth ") + g.depthFormat.name}};
+}
+
+std::vector<NamedTarget> radianceTargets(const GBuffer& g) {
+    return {{&g.radiance, "radiance RGBA16F"}, {&g.depth, std::string("depth ") + g.depthFormat.name}};
+}
+
+bool blends(const Model& model) { return model.pbr->block.alphaMode == static_cast<int>(AlphaMode::Blend); }
 
 } // namespace
 
@@ -203,22 +219,30 @@ GBuffer::GBuffer(int width, int height, const DepthStencil& window)
       height(height),
       framebuffer(colourAttachments, 4),
       // Each target attaches itself to the framebuffer bound just above.
-      position(width, height, GL_COLOR_ATTACHMENT0, binding::gPosition, GL_RGB32F, GL_RGB, GL_FLOAT),
+      position(width, height, GL_COLOR_ATTACHMENT0, binding::gPosition, GL_RGBA32F, GL_RGBA, GL_FLOAT),
       normal(width, height, GL_COLOR_ATTACHMENT1, binding::gNormal, GL_RGB16F, GL_RGB, GL_FLOAT),
       diffuseP(width, height, GL_COLOR_ATTACHMENT2, binding::gDiffuseP, GL_RGBA16F, GL_RGBA, GL_FLOAT),
       ambientSpecular(width, height, GL_COLOR_ATTACHMENT3, binding::gAmbientSpecular, GL_RGBA8, GL_RGBA, GL_FLOAT),
       depthFormat(depthTargetFor(window)),
       depth(width, height, depthFormat.attachment, binding::gDepth, static_cast<int>(depthFormat.internalFormat),
-            static_cast<int>(depthFormat.format), depthFormat.dataType) {
-    checkFramebufferComplete(framebuffer.handler, "G-buffer", missingTargets(*this));
-    // What the driver made of the sized format, against what the window holds.
-    depthBlits = depthStencilOf(framebuffer.handler) == window && !windowIsMultisampled();
+            static_cast<int>(depthFormat.format), depthFormat.dataType),
+      // What the driver made of the sized format, against what the window holds.
+      depthBlits(depthStencilOf(framebuffer.handler) == window && !windowIsMultisampled()),
+      radianceFramebuffer(colourAttachments, 1),
+      radiance(width, height, GL_COLOR_ATTACHMENT0, binding::radiance, GL_RGBA16F, GL_RGBA, GL_FLOAT) {
+    glFramebufferTexture(GL_FRAMEBUFFER, depthFormat.attachment, depth.handler, 0);
+    checkFramebufferComplete(framebuffer.handler, "G-buffer", missingTargets(gBufferTargets(*this), width, height));
+    checkFramebufferComplete(radianceFramebuffer.handler, "radiance target",
+                             missingTargets(radianceTargets(*this), width, height));
     FBO::useDefault(GL_FRAMEBUFFER);
 }
 
-Renderer::Renderer(int framebufferWidth, int framebufferHeight, const SceneContent& content)
-    : geometryProgram(makeGeometryProgram()),
+Renderer::Renderer(int framebufferWidth, int framebufferHeight, const SceneContent& content,
+                   const std::string& environmentPath)
+    : environment(loadEnvironment(environmentPath)),
+      geometryProgram(makeGeometryProgram()),
       fitsModel(!content.placement),
+      pbrGeometryProgram(makePbrGeometryProgram()),
       imported(setUpScene(content)),
       lights(poolLightsOf(content, imported)),
       // The blocks written while frames draw get stores meant for it; the
@@ -230,6 +254,9 @@ Renderer::Renderer(int framebufferWidth, int framebufferHeight, const SceneConte
       gBuffer(std::make_unique<GBuffer>(framebufferWidth, framebufferHeight, depthStencilOf(0))),
       lightingProgram(makeLightingProgram()),
       manyLightsProgram(makeManyLightsProgram()),
+      toneMapProgram(makeToneMapProgram()),
+      blendProgram(makeBlendProgram()),
+      manyLightsBlendProgram(makeManyLightsBlendProgram()),
       viewProgram(makeGBufferViewProgram()),
       depthCopyProgram(makeDepthCopyProgram()),
       quad(makeFullScreenQuad()),
@@ -274,7 +301,20 @@ void Renderer::frame(const FrameOptions& options) {
     timer.beginFrame();
     timer.measure(Pass::Uploads, [this] { uploadBlocksAndTileLists(); });
     timer.measure(Pass::Geometry, [this] { geometryPass(); });
-    timer.measure(Pass::Lighting, [this, &options] { lightingPass(options.view); });
+    // The G-buffer views show what is stored, untouched by tone mapping.
+    const bool linear = linearFrames() && options.view == GBufferView::Lit;
+    timer.measure(Pass::Lighting, [this, &options, linear] {
+        if (!linear) {
+            lightingPass(options.view);
+            return;
+        }
+        linearLightingPass();
+        blendPass();
+    });
+    if (linear)
+        timer.measure(Pass::ToneMap, [this] { toneMapPass(); });
+    else
+        timer.skip(Pass::ToneMap);
     timer.measure(Pass::DepthCopy, [this] { copyDepth(); });
     timer.measure(Pass::Markers, [this, &options] { bulbPass(options); });
     timer.endFrame();
@@ -294,45 +334,151 @@ void Renderer::uploadBlocksAndTileLists() {
     lightTiles.build(Camera::current()->getVP(), Light::data, Light::count, gBuffer->width, gBuffer->height);
 }
 
+// Each model by its shading model's program; BLEND materials wait for the
+// blend pass.
 void Renderer::geometryPass() {
     startPass(geometryState, gBuffer->framebuffer.handler);
     geometryProgram.use();
     // Clears all four targets to (0, 0, 0, 1): a zero normal marks "no geometry".
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    imported.scene.render(geometryProgram, materialBuffer);
-    // Each model sets culling and winding for itself; the passes after
-    // them draw with neither.
+    for (Model& model : imported.scene.models)
+        if (!drawsPbr(model))
+            model.render(geometryProgram, materialBuffer);
+    if (linearFrames()) {
+        pbrGeometryProgram.use();
+        pbrMaterials.reset();
+        for (Model& model : imported.scene.models)
+            if (drawsPbr(model) && !blends(model))
+                model.renderPbr(pbrGeometryProgram, pbrMaterials);
+    }
+    resetFaceState();
+}
+
+// Each model sets culling and winding for itself; the passes after the
+// ones that draw models draw with neither.
+void Renderer::resetFaceState() {
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
 }
 
-void Renderer::lightingPass(GBufferView view) {
-    // The records past the light block's, for the culling and the shading.
+bool Renderer::drawsPbr(const Model& model) const {
+    return model.pbr != nullptr && shading.shadingModel.value_or(model.shading) == ShadingModel::Pbr;
+}
+
+bool Renderer::drawnBlended(const Model& model) const { return drawsPbr(model) && blends(model); }
+
+bool Renderer::linearFrames() const {
+    return std::any_of(imported.scene.models.begin(), imported.scene.models.end(), [this](const Model& m) { return drawsPbr(m); });
+}
+
+// The records past the light block's, for the culling and the shading.
+// Before a shading program reads the lists, the lights that miss their
+// tiles' surfaces leave them. Up to the light block's 300 lights the
+// dispatch costs llvmpipe more than the shorter lists save. The surfaces
+// are the G-buffer's: a blended one in front of them may be reached by a
+// light that misses them all, so a frame that blends keeps the lists whole.
+void Renderer::prepareLightLists(bool blendPassFollows) {
     moreLights.bind();
-    // Before the shading program reads the lists: the lights that miss
-    // their tiles' surfaces leave them. Up to the light block's 300 lights
-    // the dispatch costs llvmpipe more than the shorter lists save.
-    if (lightsPastTheBlock())
+    if (lightsPastTheBlock() && !blendPassFollows)
         depthCulling.cull(lightTiles, gBuffer->position, gBuffer->normal);
+}
+
+void Renderer::lightingPass(GBufferView view) {
+    prepareLightLists(false);
     startPass(lightingState, 0);
     useShadingProgram(view);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // Each target binds to the unit its type names, the lists of the lights
-    // that may reach each tile to theirs (Bindings.h).
+    bindGBufferAndTiles();
+    quad.render();
+}
+
+// Each target binds to the unit its type names, the lists of the lights
+// that may reach each tile to theirs (Bindings.h).
+void Renderer::bindGBufferAndTiles() {
     gBuffer->position.use();
     gBuffer->normal.use();
     gBuffer->diffuseP.use();
     gBuffer->ambientSpecular.use();
     lightTiles.use();
+}
+
+// The lighting pass into the radiance target, the environment behind the
+// scene if asked.
+void Renderer::linearLightingPass() {
+    prepareLightLists(std::any_of(imported.scene.models.begin(), imported.scene.models.end(),
+                                  [this](const Model& m) { return drawnBlended(m); }));
+    startPass(linearLightingState, gBuffer->radianceFramebuffer.handler);
+    ShaderProgram& program = lightsPastTheBlock() ? manyLightsProgram : lightingProgram;
+    program.use();
+    setEnvironmentUniforms(program, true);
+    glClear(GL_COLOR_BUFFER_BIT);
+    bindGBufferAndTiles();
+    environment.bind();
+    quad.render();
+}
+
+std::vector<Model*> Renderer::blendedModelsBackToFront() {
+    const glm::vec3 eye = glm::inverse(Camera::current()->getView())[3];
+    std::vector<std::pair<float, Model*>> byDistance;
+    for (Model& model : imported.scene.models)
+        if (drawnBlended(model))
+            byDistance.emplace_back(glm::distance(eye, glm::vec3(model.getTransformMatrix()[3])), &model);
+    std::sort(byDistance.begin(), byDistance.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Model*> models;
+    for (const auto& [distance, model] : byDistance)
+        models.push_back(model);
+    return models;
+}
+
+// The environment's settings in `program`, which is current, set afresh by
+// every pass that lights: a frame that is not linear never shows the
+// environment behind the scene, whatever a linear frame before it did.
+void Renderer::setEnvironmentUniforms(ShaderProgram& program, bool linear) {
+    const float strength = shading.environmentOn ? shading.environmentStrength : 0.0f;
+    glUniform1f(static_cast<GLint>(program.getUniformLoc("environmentStrength")), strength);
+    glUniform1i(static_cast<GLint>(program.getUniformLoc("environmentShown")), linear && shading.showEnvironment);
+}
+
+// BLEND materials over the lit picture in the radiance target, each lit as
+// the lighting pass lights, furthest first (by their origins), blended by
+// their alpha.
+void Renderer::blendPass() {
+    const std::vector<Model*> models = blendedModelsBackToFront();
+    if (models.empty())
+        return;
+    startPass(blendState, gBuffer->radianceFramebuffer.handler);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    ShaderProgram& program = lightsPastTheBlock() ? manyLightsBlendProgram : blendProgram;
+    program.use();
+    setEnvironmentUniforms(program, true);
+    glUniform1i(static_cast<GLint>(program.getUniformLoc("framebufferHeight")), gBuffer->height);
+    lightTiles.use();
+    environment.bind();
+    pbrMaterials.reset();
+    for (Model* model : models)
+        model->renderPbr(program, pbrMaterials);
+    resetFaceState();
+}
+
+// The radiance target through exposure, the tone-mapping curve and the sRGB
+// encoding into the window. The quad writes every pixel and the depth copy
+// then writes every pixel's depth, so nothing is cleared.
+void Renderer::toneMapPass() {
+    startPass(toneMapState, 0);
+    toneMapProgram.use();
+    glUniform1f(static_cast<GLint>(toneMapProgram.getUniformLoc("exposure")), shading.exposure);
+    glUniform1i(static_cast<GLint>(toneMapProgram.getUniformLoc("toneMap")), static_cast<GLint>(shading.toneMap));
+    gBuffer->radiance.use();
     quad.render();
 }
 
 // The lit picture, or the program that maps one G-buffer target to colours.
 void Renderer::useShadingProgram(GBufferView view) {
     if (view == GBufferView::Lit) {
-        // The block's lights alone keep the program, and so the picture, of a
-        // pool that never held more.
-        (lightsPastTheBlock() ? manyLightsProgram : lightingProgram).use();
+        ShaderProgram& program = lightsPastTheBlock() ? manyLightsProgram : lightingProgram;
+        program.use();
+        setEnvironmentUniforms(program, false);
         return;
     }
     viewProgram.use();

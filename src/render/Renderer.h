@@ -9,14 +9,17 @@
 #include "BulbPass.h"
 #include "DepthFormat.h"
 #include "FileLights.h"
+#include "Environment.h"
 #include "FrameOptions.h"
 #include "Framing.h"
 #include "LightStorage.h"
 #include "Model.h"
 #include "PassState.h"
 #include "PassTimer.h"
+#include "PbrMaterial.h"
 #include "Scene.h"
 #include "SceneContent.h"
+#include "Shading.h"
 #include "Shader.h"
 #include "Texture.h"
 #include "TileDepthCulling.h"
@@ -38,7 +41,7 @@ struct GBuffer {
     int height;
     FBO framebuffer;
     // Each on its unit of the bindings table (binding::gPosition ...).
-    Texture position;        // RGB32F
+    Texture position;        // RGBA32F: w is the pixel's shading model
     Texture normal;          // RGB16F
     Texture diffuseP;        // RGBA16F
     Texture ambientSpecular; // RGBA8
@@ -47,6 +50,11 @@ struct GBuffer {
     // The G-buffer's depth and stencil match the window's, as a blit of
     // depth requires; otherwise the depth-copy pass writes the window's depth.
     bool depthBlits;
+    // Where frames of the metallic-roughness model sum their linear light:
+    // the radiance target with the G-buffer's depth, which the blend pass
+    // tests against.
+    FBO radianceFramebuffer;
+    Texture radiance; // unit radianceUnit, RGBA16F
 };
 
 class Light;
@@ -87,7 +95,12 @@ public:
     // standard error says how many were left out), which the destructor
     // gives back; and leaves the bulb program in use. A model the content
     // does not place is framed and the built-in camera put at its start view.
-    Renderer(int framebufferWidth, int framebufferHeight, const SceneContent& content);
+    // The environment comes from the Radiance .hdr file at `environmentPath`,
+    // or is the neutral sky for ""; it is read first, so that a file that
+    // cannot be read (std::runtime_error, loadEnvironment) ends the start
+    // before the model's import.
+    Renderer(int framebufferWidth, int framebufferHeight, const SceneContent& content,
+             const std::string& environmentPath = "");
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -101,9 +114,12 @@ public:
     // One frame: block uploads and the tile light lists, geometry pass,
     // lighting pass, depth copy, bulb pass, each timed by `passTimer()`,
     // showing what `options` asks (the bulb pass draws on top in every
-    // view). Each pass sets all the state it draws with at its start, the
-    // viewport the whole of the G-buffer's size; what the last leaves
-    // behind is the bulb pass's. The caller swaps buffers.
+    // view). Linear frames light into the radiance target, draw the BLEND
+    // materials over it (timed with the lighting) and tone-map it into the
+    // window before the depth copy. Each pass sets all the state it draws
+    // with at its start, the viewport the whole of the G-buffer's size;
+    // what the last leaves behind is the bulb pass's. The caller swaps
+    // buffers.
     void frame(const FrameOptions& options = {});
 
     // Puts the built-in camera, while it is current, where the scene is
@@ -111,6 +127,19 @@ public:
     // at the G-buffer's aspect; for a placed one (the demo), the camera as it
     // was built.
     void showStartView();
+    // Takes effect in the next frame.
+    void setShading(const ShadingSettings& settings) { shading = settings; }
+    const ShadingSettings& shadingSettings() const { return shading; }
+    // Whether frames light in linear space and tone-map: when some model is
+    // drawn by the metallic-roughness model.
+    bool linearFrames() const;
+    // Whether `model` is drawn by the metallic-roughness model: by its own
+    // choice unless the settings choose for every model. A model without
+    // such a material is always Blinn-Phong.
+    bool drawsPbr(const Model& model) const;
+    // Whether `model` waits for the blend pass: a BLEND material drawn by
+    // the metallic-roughness model.
+    bool drawnBlended(const Model& model) const;
 
     Scene& demoScene() { return imported.scene; }
     // The scene's vertices in world space, as placed at construction.
@@ -125,15 +154,29 @@ public:
 private:
     void uploadBlocksAndTileLists();
     void geometryPass();
+    void resetFaceState();
+    void prepareLightLists(bool blendPassFollows);
     void lightingPass(GBufferView view);
+    void bindGBufferAndTiles();
+    void linearLightingPass();
     void useShadingProgram(GBufferView view);
+    void toneMapPass();
+    void blendPass();
+    void setEnvironmentUniforms(ShaderProgram& program, bool linear);
+    // The models of BLEND materials, furthest from the eye first.
+    std::vector<Model*> blendedModelsBackToFront();
     void copyDepth();
     void depthCopyPass();
     void bulbPass(const FrameOptions& options);
     void startPass(const PassState& state, GLuint framebuffer);
 
+    // Prefiltered at start-up whatever the scene, whose models may change
+    // their shading model at any frame; first, so that a file that cannot
+    // be read ends the start before the import.
+    Environment environment;
     ShaderProgram geometryProgram;
     bool fitsModel; // framed by frameToFit, not placed by the content
+    ShaderProgram pbrGeometryProgram;
     ImportedScene imported;
     PoolLights lights;
     UBO cameraBuffer;
@@ -141,9 +184,13 @@ private:
     UBO lightBuffer;
     LightStorage moreLights; // the records past the light block's 300
     UBO sunBuffer;
+    PbrMaterialBuffer pbrMaterials;
     std::unique_ptr<GBuffer> gBuffer;
     ShaderProgram lightingProgram;
     ShaderProgram manyLightsProgram; // for more lights than the light block holds
+    ShaderProgram toneMapProgram;
+    ShaderProgram blendProgram;
+    ShaderProgram manyLightsBlendProgram; // for more lights than the light block holds
     TileLightLists lightTiles;
     TileDepthCulling depthCulling;
     ShaderProgram viewProgram;
@@ -152,4 +199,5 @@ private:
     ShaderProgram bulbProgram;
     BulbPass bulbs;
     PassTimer timer;
+    ShadingSettings shading;
 };

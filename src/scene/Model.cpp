@@ -6,6 +6,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <cstdint>
+#include <utility>
 
 Model::Model(Node* parent) : Node(parent) {}
 
@@ -39,6 +40,33 @@ void Model::load_normals(const glm::vec3* normals, unsigned int count) {
     normals_vbo.use();
     normals_vbo.load(normals, static_cast<int>(count * sizeof(glm::vec3)), GL_STATIC_DRAW);
     normals_attrib_config();
+}
+
+namespace {
+
+// Makes the attribute's buffer if it has none yet and fills it.
+void loadPbrAttribute(VAO& vao, std::optional<BO>& vbo, PbrAttribute attribute, int components, const void* data,
+                      std::size_t bytes) {
+    vao.use();
+    if (!vbo)
+        vbo.emplace(VERTEX);
+    vbo->use();
+    vbo->load(data, static_cast<int>(bytes), GL_STATIC_DRAW);
+    pbr_attrib_config(attribute, components);
+}
+
+} // namespace
+
+void Model::load_tangents(const glm::vec4* tangents, unsigned int count) {
+    loadPbrAttribute(vao, tangents_vbo, tangentAttribute, 4, tangents, count * sizeof(glm::vec4));
+}
+
+void Model::load_texCoords1(const glm::vec2* texCoords, unsigned int count) {
+    loadPbrAttribute(vao, texCoords1_vbo, texCoord1Attribute, 2, texCoords, count * sizeof(glm::vec2));
+}
+
+void Model::load_colours(const glm::vec4* colours, unsigned int count) {
+    loadPbrAttribute(vao, colours_vbo, colourAttribute, 4, colours, count * sizeof(glm::vec4));
 }
 
 void Model::set_index_range(std::uint64_t first_byteOffset, std::uint64_t count) {
@@ -76,7 +104,8 @@ void Model::render() {
 void Model::prepareDraw(ShaderProgram& program, UBO& ubo) {
     const glm::mat4& world = getTransformMatrix();
     glUniformMatrix4fv(static_cast<GLint>(program.getUniformLoc("model")), 1, GL_FALSE, glm::value_ptr(world));
-    applySides(program, world);
+    applyFaceState(world);
+    glUniform1i(static_cast<GLint>(program.getUniformLoc("backFacesFlipped")), sides == FaceSides::BothSides);
     texture_diffuse.use();
     texture_ambient.use();
     texture_specular.use();
@@ -84,13 +113,12 @@ void Model::prepareDraw(ShaderProgram& program, UBO& ubo) {
     ubo.loadWhenChanged(&material, sizeof(Material), GL_STATIC_DRAW);
 }
 
-void Model::applySides(ShaderProgram& program, const glm::mat4& world) const {
+void Model::applyFaceState(const glm::mat4& world) const {
     glFrontFace(glm::determinant(glm::mat3(world)) < 0.0f ? GL_CW : GL_CCW);
     if (sides == FaceSides::FrontOnly)
         glEnable(GL_CULL_FACE);
     else
         glDisable(GL_CULL_FACE);
-    glUniform1i(static_cast<GLint>(program.getUniformLoc("backFacesFlipped")), sides == FaceSides::BothSides);
 }
 
 void Model::render(ShaderProgram& program, UBO& ubo) {
@@ -134,6 +162,18 @@ void Model::renderInstanceRange(ShaderProgram& program, UBO& ubo, unsigned int f
     }
 }
 
+void Model::renderPbr(ShaderProgram& program, PbrMaterialBuffer& materials) {
+    const glm::mat4& world = getTransformMatrix();
+    glUniformMatrix4fv(static_cast<GLint>(program.getUniformLoc("model")), 1, GL_FALSE, glm::value_ptr(world));
+    applyFaceState(world);
+    materials.use(pbr);
+    const std::pair<const std::optional<BO>&, PbrAttribute> optional[] = {
+        {tangents_vbo, tangentAttribute}, {texCoords1_vbo, texCoord1Attribute}, {colours_vbo, colourAttribute}};
+    for (const auto& [vbo, attribute] : optional)
+        if (!vbo) glVertexAttrib4fv(attribute, glm::value_ptr(absentAttributeValue(attribute)));
+    render();
+}
+
 void vertex_attrib_config() {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
@@ -149,3 +189,8 @@ void normals_attrib_config() {
     glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
 }
 
+
+void pbr_attrib_config(PbrAttribute attribute, int components) {
+    glEnableVertexAttribArray(attribute);
+    glVertexAttribPointer(attribute, components, GL_FLOAT, GL_FALSE, 0, nullptr);
+}

@@ -4,6 +4,8 @@
 #include "Buffers.h"
 #include "FaceSides.h"
 #include "Node.h"
+#include "PbrMaterial.h"
+#include "SceneDescription.h"
 #include "Shader.h"
 #include "Texture.h"
 
@@ -11,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 // The material block at uniform binding point 1 (std140): each vec3 starts a
 // 16-byte slot, and `p` fills the last word of the third. The padding words
@@ -31,7 +35,10 @@ static_assert(offsetof(Material, p) == 44, "std140 offset of p");
 
 // A drawable node: one vertex array over three tightly packed attribute
 // buffers (0 position, 1 texture coordinate, 2 normal), an index buffer, the
-// range of it to draw, three material textures and the material block.
+// range of it to draw, three material textures and the material block. An
+// imported model may also carry a physically based material and the
+// attributes it reads (3 tangent, 4 TEXCOORD_1, 5 COLOR_0), each buffer made
+// only when its attribute is loaded.
 //
 // Copies share the vertex array, the buffers and the textures through their
 // handle counts; the last holder of each deletes it. Like Node it has no move
@@ -52,6 +59,9 @@ public:
     void load_indices(const unsigned int* indices, unsigned int count);
     void load_texCoords(const glm::vec2* texCoords, unsigned int count);
     void load_normals(const glm::vec3* normals, unsigned int count);
+    void load_tangents(const glm::vec4* tangents, unsigned int count);
+    void load_texCoords1(const glm::vec2* texCoords, unsigned int count);
+    void load_colours(const glm::vec4* colours, unsigned int count);
     // The offset is in bytes into the index buffer, not an index.
     void set_index_range(std::uint64_t first_byteOffset, std::uint64_t count);
     // Routes a texture of type 0, 1 or 2 to its slot; ignores any other.
@@ -79,6 +89,13 @@ public:
     // that a pass whose models share out a varying number of copies makes
     // the same calls every frame.
     void renderInstanceRange(ShaderProgram& program, UBO& ubo, unsigned int firstInstance, unsigned int instances);
+    // The physically based draw: sets "model" to the world matrix and the
+    // faces' culling and winding as render does (the material's doubleSided
+    // flips a back face's normal in the shader), has `materials` upload and bind `pbr` unless it holds it already, gives
+    // each absent attribute of 3 to 5 its constant (current generic values
+    // are context state, not the vertex array's) and draws. Needs `pbr`; the
+    // caller has made `program` current.
+    void renderPbr(ShaderProgram& program, PbrMaterialBuffer& materials);
 
     Material material;
     FaceSides sides = FaceSides::Unculled;
@@ -96,15 +113,26 @@ public:
     Texture texture_ambient{3, ""};
     Texture texture_specular{3, ""};
 
+    // Set for every imported model, OBJ ones included (mapped from their
+    // MTL materials); null for the demo's models, which have only the Phong
+    // material.
+    std::shared_ptr<const PbrMaterial> pbr;
+    // The model a frame draws this one with unless the user asks for PBR.
+    ShadingModel shading = ShadingModel::Phong;
+    std::optional<BO> tangents_vbo, texCoords1_vbo, colours_vbo;
+
 private:
     // What the full draws do before drawing: "model", the faces' state,
     // textures, material.
     void prepareDraw(ShaderProgram& program, UBO& ubo);
-    void applySides(ShaderProgram& program, const glm::mat4& world) const;
+    // Culling by `sides`, and the winding that the world matrix leaves.
+    void applyFaceState(const glm::mat4& world) const;
 };
 
 // Attribute setup for the array buffer bound at the time of the call.
 void vertex_attrib_config();
 void texCoords_attrib_config();
 void normals_attrib_config();
+// The same for attributes 3 to 5: `components` floats per vertex.
+void pbr_attrib_config(PbrAttribute attribute, int components);
 

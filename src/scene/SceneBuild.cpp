@@ -5,13 +5,16 @@
 
 #include "ImageDecodePool.h"
 #include "ImportProgress.h"
+#include "ObjDescription.h"
 #include "Texture.h"
 
 #include <epoxy/gl.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -35,12 +38,39 @@ GLint glWrap(TextureWrap wrap) {
     }
 }
 
-// The cache key of an image read with a sampler: the image's own for
-// repeat in both directions (GL's default), else one naming the modes.
-std::string textureKey(const ImageSource& image, const TextureSlot& slot) {
-    if (slot.wrapS == TextureWrap::Repeat && slot.wrapT == TextureWrap::Repeat)
-        return image.key;
-    return image.key + "#wrap" + std::to_string(glWrap(slot.wrapS)) + "," + std::to_string(glWrap(slot.wrapT));
+// One texture an import makes from an image: read with the Phong path's
+// wrap modes (set on the texture itself), or encoded as sRGB for a PBR
+// colour map. PBR maps are read through sampler objects, so their textures
+// keep the default parameters and share them with the Phong path's.
+struct TextureRequest {
+    int image = -1;
+    TextureWrap wrapS = TextureWrap::Repeat, wrapT = TextureWrap::Repeat;
+    TexelEncoding encoding = TexelEncoding::Linear;
+    unsigned int unit = 0;
+
+    bool setsWrap() const { return wrapS != TextureWrap::Repeat || wrapT != TextureWrap::Repeat; }
+};
+
+TextureRequest phongRequest(const TextureSlot& slot, unsigned int unit) {
+    return TextureRequest{slot.image, slot.wrapS, slot.wrapT, TexelEncoding::Linear, unit};
+}
+
+// baseColor and emissive hold colours, the other maps data.
+TextureRequest pbrRequest(const PbrTextureSlot& slot, PbrTexture texture) {
+    const bool colour = texture == PbrTexture::BaseColor || texture == PbrTexture::Emissive;
+    return TextureRequest{slot.image, TextureWrap::Repeat, TextureWrap::Repeat,
+                          colour ? TexelEncoding::Srgb : TexelEncoding::Linear, pbrTextureUnit(texture)};
+}
+
+// The cache key of a request: the image's own for a linear texture with
+// GL's default repeat, else one naming the modes or the encoding.
+std::string textureKey(const ImageSource& image, const TextureRequest& request) {
+    std::string key = image.key;
+    if (request.setsWrap())
+        key += "#wrap" + std::to_string(glWrap(request.wrapS)) + "," + std::to_string(glWrap(request.wrapT));
+    if (request.encoding == TexelEncoding::Srgb)
+        key += "#srgb";
+    return key;
 }
 
 struct SlotOfMaterial {
@@ -50,9 +80,16 @@ struct SlotOfMaterial {
 const SlotOfMaterial materialSlots[] = {
     {&MaterialDescription::diffuseMap, 0}, {&MaterialDescription::ambientMap, 1}, {&MaterialDescription::specularMap, 2}};
 
+// The PBR material's slots in the block's order.
+const PbrTextureSlot PbrMaterialDescription::*const pbrSlots[pbrTextureCount] = {
+    &PbrMaterialDescription::baseColorMap, &PbrMaterialDescription::metallicRoughnessMap,
+    &PbrMaterialDescription::normalMap, &PbrMaterialDescription::occlusionMap, &PbrMaterialDescription::emissiveMap};
+
+PbrTexture pbrTextureAt(std::size_t i) { return static_cast<PbrTexture>(i); }
+
 // Every texture the drawn materials use, held while the Models take copies.
 // Keys already in the texture cache are shared; the images of the others are
-// decoded once each, whichever slots and wrap modes use them.
+// decoded once each, whichever slots, wrap modes and encodings use them.
 class TextureSet {
 public:
     TextureSet(const SceneDescription& description, ImportProgress* progress)
@@ -60,19 +97,8 @@ public:
 
     // Which textures are wanted (before any decoding starts).
     void want(const MaterialDescription& material) {
-        for (const SlotOfMaterial& s : materialSlots) {
-            const TextureSlot& slot = material.*s.slot;
-            if (slot.image < 0) continue;
-            const ImageSource& image = description.images[std::size_t(slot.image)];
-            const std::string key = textureKey(image, slot);
-            if (image.key.empty() || held.count(key) > 0 || wanted.count(key) > 0) continue;
-            if (Texture::filename_handler.count(key) > 0) {
-                held.emplace(key, Texture(s.unit, key));
-                continue;
-            }
-            wanted.emplace(key, Want{slot, s.unit});
-            users[std::size_t(slot.image)].push_back(key);
-        }
+        for (const SlotOfMaterial& s : materialSlots) want(phongRequest(material.*s.slot, s.unit));
+        for (std::size_t i = 0; i < pbrTextureCount; ++i) want(pbrRequest(material.pbr.*pbrSlots[i], pbrTextureAt(i)));
     }
 
     // Decoding runs while `meanwhile` (the mesh upload) does.
@@ -101,24 +127,43 @@ public:
         reportUnreadable();
     }
 
-    // The texture of a slot on its unit, or the fallback.
-    Texture texture(const TextureSlot& slot, unsigned int unit) const {
-        if (slot.image >= 0) {
-            const auto found = held.find(textureKey(description.images[std::size_t(slot.image)], slot));
-            if (found != held.end()) {
-                Texture t = found->second;
-                t.setType(unit);
-                return t;
-            }
-        }
-        return Texture(unit, "");
+    // The texture of a request on its unit, or the fallback.
+    Texture texture(const TextureRequest& request) const {
+        const Texture* found = held(request);
+        if (found == nullptr)
+            return Texture(request.unit, "");
+        Texture t = *found;
+        t.setType(request.unit);
+        return t;
+    }
+
+    // Whether the request's image decoded into a texture of its own.
+    bool decoded(const TextureRequest& request) const {
+        const Texture* found = held(request);
+        const auto fallback = Texture::filename_handler.find("");
+        return found != nullptr &&
+               (fallback == Texture::filename_handler.end() || int(found->handler) != fallback->second);
     }
 
 private:
-    struct Want {
-        TextureSlot slot;
-        unsigned int unit;
-    };
+    void want(const TextureRequest& request) {
+        if (request.image < 0) return;
+        const ImageSource& image = description.images[std::size_t(request.image)];
+        const std::string key = textureKey(image, request);
+        if (image.key.empty() || textures.count(key) > 0 || wanted.count(key) > 0) return;
+        if (Texture::filename_handler.count(key) > 0) {
+            textures.emplace(key, Texture(request.unit, key));
+            return;
+        }
+        wanted.emplace(key, request);
+        users[std::size_t(request.image)].push_back(key);
+    }
+
+    const Texture* held(const TextureRequest& request) const {
+        if (request.image < 0) return nullptr;
+        const auto found = textures.find(textureKey(description.images[std::size_t(request.image)], request));
+        return found != textures.end() ? &found->second : nullptr;
+    }
 
     // In the images' order, whichever finished first, and once per file:
     // two images of a glTF file may name the same one.
@@ -134,34 +179,115 @@ private:
     }
 
     void upload(const std::string& key, const DecodedImage& image) {
-        const Want& want = wanted.at(key);
-        Texture texture(want.unit, key, image);
+        const TextureRequest& request = wanted.at(key);
+        Texture texture(request.unit, key, image, request.encoding);
         // The fallback is shared by every failure and keeps GL's defaults.
-        if (image && key != description.images[std::size_t(want.slot.image)].key) {
-            glTextureParameteri(texture.handler, GL_TEXTURE_WRAP_S, glWrap(want.slot.wrapS));
-            glTextureParameteri(texture.handler, GL_TEXTURE_WRAP_T, glWrap(want.slot.wrapT));
+        if (image && request.setsWrap()) {
+            glTextureParameteri(texture.handler, GL_TEXTURE_WRAP_S, glWrap(request.wrapS));
+            glTextureParameteri(texture.handler, GL_TEXTURE_WRAP_T, glWrap(request.wrapT));
         }
-        held.emplace(key, texture);
+        textures.emplace(key, texture);
     }
 
     const SceneDescription& description;
     ImportProgress* progress;
-    std::map<std::string, Want> wanted;
+    std::map<std::string, TextureRequest> wanted;
     std::map<std::size_t, std::vector<std::string>> users; // image -> keys that need it decoded
-    std::map<std::string, Texture> held;
+    std::map<std::string, Texture> textures;
     std::set<std::size_t> unreadable; // images that did not decode
 };
 
-void applyMaterial(Model& model, const MaterialDescription* material, const TextureSet& textures) {
+GLint glFilter(TextureFilter filter) {
+    switch (filter) {
+    case TextureFilter::Nearest: return GL_NEAREST;
+    case TextureFilter::Linear: return GL_LINEAR;
+    case TextureFilter::NearestMipmapNearest: return GL_NEAREST_MIPMAP_NEAREST;
+    case TextureFilter::LinearMipmapNearest: return GL_LINEAR_MIPMAP_NEAREST;
+    case TextureFilter::NearestMipmapLinear: return GL_NEAREST_MIPMAP_LINEAR;
+    default: return GL_LINEAR_MIPMAP_LINEAR;
+    }
+}
+
+// One sampler object per distinct sampler description of an import.
+class SamplerSet {
+public:
+    Sampler sampler(const SamplerDescription& d) {
+        const std::array<GLint, 4> parameters{glWrap(d.wrapS), glWrap(d.wrapT), glFilter(d.magFilter),
+                                              glFilter(d.minFilter)};
+        auto found = samplers.find(parameters);
+        if (found == samplers.end())
+            found = samplers.emplace(parameters, Sampler(parameters[0], parameters[1], parameters[2], parameters[3]))
+                        .first;
+        return found->second;
+    }
+
+private:
+    std::map<std::array<GLint, 4>, Sampler> samplers;
+};
+
+PbrTextureBlock textureBlock(const PbrTextureSlot& slot, bool present) {
+    PbrTextureBlock block;
+    block.row0 = glm::vec4(slot.transform.row0, 0.0f);
+    block.row1 = glm::vec4(slot.transform.row1, 0.0f);
+    block.use = glm::ivec4(slot.texCoord, present ? 1 : 0, 0, 0);
+    return block;
+}
+
+PbrMaterialBlock materialBlock(const PbrMaterialDescription& m) {
+    PbrMaterialBlock block;
+    block.baseColorFactor = m.baseColorFactor;
+    block.emissive = m.emissive;
+    block.alphaCutoff = m.alphaCutoff;
+    block.metallic = m.metallic;
+    block.roughness = m.roughness;
+    block.normalScale = m.normalScale;
+    block.occlusionStrength = m.occlusionStrength;
+    block.alphaMode = static_cast<std::int32_t>(m.alphaMode);
+    block.doubleSided = m.doubleSided ? 1 : 0;
+    return block;
+}
+
+// A slot whose image is missing or did not decode is marked absent, so that
+// the shader reads the factors alone (a white normal map would tilt every
+// normal).
+std::shared_ptr<const PbrMaterial> pbrMaterial(const PbrMaterialDescription& m, const TextureSet& textures,
+                                               SamplerSet& samplers) {
+    auto binding = [&](std::size_t i) {
+        const TextureRequest request = pbrRequest(m.*pbrSlots[i], pbrTextureAt(i));
+        return PbrTextureBinding{textures.texture(request), samplers.sampler((m.*pbrSlots[i]).sampler)};
+    };
+    auto material = std::make_shared<PbrMaterial>(
+        PbrMaterial{materialBlock(m), {binding(0), binding(1), binding(2), binding(3), binding(4)}});
+    for (std::size_t i = 0; i < pbrTextureCount; ++i) {
+        const PbrTextureSlot& slot = m.*pbrSlots[i];
+        material->block.textures[i] = textureBlock(slot, textures.decoded(pbrRequest(slot, pbrTextureAt(i))));
+    }
+    return material;
+}
+
+// A face without a material in an OBJ file: Material's default grey as a
+// dielectric, as rough as an MTL material of Material's exponent.
+PbrMaterialDescription unmaterialledPbr() {
+    PbrMaterialDescription m;
+    m.baseColorFactor = glm::vec4(glm::vec3(Material{}.kd), 1.0f);
+    m.metallic = 0.0f;
+    m.roughness = roughnessForShininess(1000.0f / Material{}.p);
+    return m;
+}
+
+void applyMaterial(Model& model, const MaterialDescription* material, const TextureSet& textures,
+                   std::shared_ptr<const PbrMaterial> pbr) {
     static const MaterialDescription none{};
     const MaterialDescription& m = material != nullptr ? *material : none;
     for (const SlotOfMaterial& s : materialSlots) {
-        Texture texture = textures.texture(m.*s.slot, s.unit);
+        Texture texture = textures.texture(phongRequest(m.*s.slot, s.unit));
         model.set_texture(texture);
     }
+    model.pbr = std::move(pbr);
     // A face without a material keeps the Model's own default colours.
     if (material == nullptr)
         return;
+    model.shading = m.shading;
     model.material.ka = m.ambient;
     model.material.kd = m.diffuse;
     model.material.ks = m.specular;
@@ -180,6 +306,12 @@ std::vector<Model> uploadMeshes(const SceneDescription& description) {
         prototype.load_normals(mesh.normals.data(), static_cast<unsigned int>(mesh.normals.size()));
         prototype.load_texCoords(mesh.texCoords.data(), static_cast<unsigned int>(mesh.texCoords.size()));
         prototype.load_indices(mesh.indices.data(), static_cast<unsigned int>(mesh.indices.size()));
+        if (!mesh.tangents.empty())
+            prototype.load_tangents(mesh.tangents.data(), static_cast<unsigned int>(mesh.tangents.size()));
+        if (!mesh.texCoords1.empty())
+            prototype.load_texCoords1(mesh.texCoords1.data(), static_cast<unsigned int>(mesh.texCoords1.size()));
+        if (!mesh.colours.empty())
+            prototype.load_colours(mesh.colours.data(), static_cast<unsigned int>(mesh.colours.size()));
     }
     return prototypes;
 }
@@ -217,6 +349,20 @@ Scene buildScene(SceneDescription description, const std::string& name, ImportPr
         prototypes = uploadMeshes(description);
     }, decodeThreads);
 
+    SamplerSet samplers;
+    // Every material has one, once, Phong ones included: the renderer may
+    // switch an OBJ model to PBR at any frame.
+    std::vector<std::shared_ptr<const PbrMaterial>> pbrMaterials(description.materials.size());
+    std::shared_ptr<const PbrMaterial> unmaterialled;
+    auto pbrOf = [&](int material) {
+        std::shared_ptr<const PbrMaterial>& made =
+            material >= 0 ? pbrMaterials[std::size_t(material)] : unmaterialled;
+        if (!made)
+            made = pbrMaterial(material >= 0 ? description.materials[std::size_t(material)].pbr : unmaterialledPbr(),
+                               textures, samplers);
+        return made;
+    };
+
     Scene scene;
     addNodes(scene, description);
     // Reserved up front: growth would copy every Model and re-link it.
@@ -230,7 +376,7 @@ Scene buildScene(SceneDescription description, const std::string& name, ImportPr
             model.set_index_range(std::uint64_t{range.firstIndex} * sizeof(std::uint32_t), range.indexCount);
             applyMaterial(model,
                           range.material >= 0 ? &description.materials[std::size_t(range.material)] : nullptr,
-                          textures);
+                          textures, pbrOf(range.material));
         }
     }
     // The prototypes leave their nodes while the scene is still this one.

@@ -16,7 +16,9 @@ class ImportProgress;
 // (the side limit GL_MAX_TEXTURE_SIZE), and uploaded here as it finishes;
 // one that does not decode gives the white fallback and one line on standard
 // error naming its file (once per file), and a wrap mode other
-// than repeat gives the image a texture of its own with that mode. Needs a
+// than repeat gives the image a texture of its own with that mode. Every
+// material, and the faces without one, also get a PbrMaterial their Models
+// share, its colour maps as sRGB textures of their own. Needs a
 // current GL context. Throws std::runtime_error, naming `name`, for a mesh
 // too large to upload. `progress` (may be null) is told each stage;
 // `decodeThreads` 0 sizes the pool to the machine.

@@ -26,7 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string usage =
-    "usage: deferred [--lights N] [--demo-lights] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] [MODEL.obj | MODEL.gltf | MODEL.glb]\n";
+    "usage: deferred [--lights N] [--demo-lights] [--frames N [--stats]] [--screenshot FILE.png] [--gl-debug] "
+    "[--environment FILE.hdr] [--show-environment] [--shading phong|pbr] [--tone-map none|neutral|aces] "
+    "[MODEL.obj | MODEL.gltf | MODEL.glb]\n";
 
 // Without a display GLFW cannot start: a program that got as far as
 // glfwInit would say "GLFW init error" on standard output and end with 255.
@@ -84,7 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"ScreenshotEmpty", {"--screenshot="},
                      "deferred: --screenshot writes a PNG file, its name ending in .png, not ''"},
         ArgumentCase{"ScreenshotTwice", {"--screenshot", "a.png", "--screenshot=b.png"},
-                     "deferred: --screenshot is given twice"}),
+                     "deferred: --screenshot is given twice"},
+        ArgumentCase{"ShadingWithoutValue", {"--shading"}, "deferred: --shading takes phong or pbr"},
+        ArgumentCase{"ShadingUnknown", {"--shading", "toon"}, "deferred: --shading takes phong or pbr, not 'toon'"},
+        ArgumentCase{"ToneMapWithoutValue", {"--tone-map"}, "deferred: --tone-map takes none, neutral or aces"},
+        ArgumentCase{"ToneMapUnknown", {"--tone-map=reinhard"},
+                     "deferred: --tone-map takes none, neutral or aces, not 'reinhard'"},
+        ArgumentCase{"ToneMapTwice", {"--tone-map", "aces", "--tone-map", "none"}, "deferred: --tone-map is given twice"}),
     [](const ::testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
 
 TEST(Arguments, HelpGoesToStandardOutputWithStatus0BeforeAnyWindow) {
@@ -109,6 +117,26 @@ TEST(Arguments, AModelThatCannotBeImportedEndsWithStatus1) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "deferred: Cannot open file [no/such/model.obj]\n");
     EXPECT_EQ(r.out, "");
+}
+
+TEST(Arguments, AnEnvironmentThatCannotBeReadEndsWithStatus1NamingIt) {
+    xwin::Display* const display = testDisplay();
+    ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
+    const ScratchDir dir("environment-argument");
+    const std::string text = dir.file("sky.hdr");
+    std::ofstream(text) << "a sky, in words\n";
+    const struct {
+        std::string path;
+        std::string why;
+    } cases[] = {{dir.file("none.hdr"), "cannot be opened"}, {text, "is not a Radiance .hdr image"}};
+    for (const auto& c : cases) {
+        Process p(DEFERRED_EXE, {"--environment", c.path}, glEnvironment(), binaryPath(""));
+        const ProcessResult r = p.wait(60);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "deferred: the environment '" + c.path + "' " + c.why + "\n");
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 // ---- without arguments
@@ -199,16 +227,21 @@ TEST(Stats, ThirtyFramesGiveARowPerPassWhoseGpuTimesAddUpToTheFrame) {
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.rfind("ms ", 0), std::string::npos) << "a header first:\n" << r.out;
     const std::map<std::string, StatsRow> rows = statsRows(r.out);
-    const char* const passes[] = {"uploads, tile lists", "geometry", "lighting", "depth copy", "markers"};
-    ASSERT_EQ(rows.size(), 6u) << r.out;
+    // The demo's Blinn-Phong frames skip the tone mapping, which has no samples.
+    const std::pair<const char*, bool> passes[] = {{"uploads, tile lists", true}, {"geometry", true},
+                                                   {"lighting", true},            {"tone mapping", false},
+                                                   {"depth copy", true},          {"markers", true}};
+    ASSERT_EQ(rows.size(), 7u) << r.out;
     double passSum = 0;
-    for (const char* pass : passes) {
+    for (const auto& [pass, works] : passes) {
         ASSERT_EQ(rows.count(pass), 1u) << "no row for " << pass << ":\n" << r.out;
         const StatsRow& row = rows.at(pass);
         // The uploads may take the GPU under the microsecond the table shows.
         EXPECT_GE(row.gpuMedian, 0) << pass;
         EXPECT_GE(row.gpuP95, row.gpuMedian) << pass;
-        EXPECT_GT(row.cpuMedian, 0) << pass;
+        if (works) {
+            EXPECT_GT(row.cpuMedian, 0) << pass;
+        }
         EXPECT_GE(row.cpuP95, row.cpuMedian) << pass;
         passSum += row.gpuMedian;
     }

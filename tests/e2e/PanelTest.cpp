@@ -20,12 +20,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // Below the panel's last row wherever its height settles: it holds about
-// twenty rows of some 20 pixels.
-constexpr int panelBottom = 480;
+// twenty-five rows of some 20 pixels.
+constexpr int panelBottom = 590;
 // The range-sphere switch in the panel's first layout, from its top left
 // (Dear ImGui's default style and font, as the panel draws them).
 constexpr int sphereSwitchX = 17;
-constexpr int sphereSwitchY = 290;
+constexpr int sphereSwitchY = 307;
 
 // Rows count from the bottom in an Image, from the top in the window.
 bool inPanelRegion(int x, int y, int height) {

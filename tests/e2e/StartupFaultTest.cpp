@@ -135,7 +135,7 @@ std::map<std::string, std::optional<std::string>> driverWithoutFloatTargets() {
 }
 
 const std::string incompleteGBuffer = "G-buffer incomplete (GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT): the driver cannot "
-                                      "make position RGB32F, normal RGB16F, diffuse RGBA16F at 800x600\n";
+                                      "make position RGBA32F, normal RGB16F, diffuse RGBA16F at 800x600\n";
 
 TEST(IncompleteGBuffer, IsOneLineOnStandardOutputAndStatus255) {
     if (!mesaDriver())
@@ -158,7 +158,7 @@ TEST(IncompleteGBuffer, WithGlDebugTheDriversMessagesGoToStandardError) {
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, incompleteGBuffer);
-    EXPECT_THAT(r.err, HasSubstr("GL api error high 1: GL_INVALID_VALUE in glTexImage2D(internalFormat=GL_RGB32F)\n"));
+    EXPECT_THAT(r.err, HasSubstr("GL api error high 1: GL_INVALID_VALUE in glTexImage2D(internalFormat=GL_RGBA32F)\n"));
     std::istringstream lines(r.err);
     for (std::string line; std::getline(lines, line);)
         EXPECT_EQ(line.rfind("GL ", 0), 0u) << "every line is one message: " << line;

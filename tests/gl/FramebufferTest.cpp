@@ -47,7 +47,7 @@ TEST_F(FramebufferTest, TheGBufferIsCompleteInSizedFormats) {
     const GBuffer g(800, 600, depthStencilOf(0));
     glBindFramebuffer(GL_FRAMEBUFFER, g.framebuffer.handler); // the G-buffer leaves the window bound
     const Target targets[] = {
-        {g.position, GL_COLOR_ATTACHMENT0, 0, GL_RGB32F, 32, GL_FLOAT, 0},
+        {g.position, GL_COLOR_ATTACHMENT0, 0, GL_RGBA32F, 32, GL_FLOAT, 32},
         {g.normal, GL_COLOR_ATTACHMENT1, 1, GL_RGB16F, 16, GL_FLOAT, 0},
         {g.diffuseP, GL_COLOR_ATTACHMENT2, 2, GL_RGBA16F, 16, GL_FLOAT, 16},
         {g.ambientSpecular, GL_COLOR_ATTACHMENT3, 3, GL_RGBA8, 8, GL_UNSIGNED_NORMALIZED, 8},

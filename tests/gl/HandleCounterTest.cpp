@@ -1,6 +1,7 @@
 // The sharing protocol of the counted GL wrappers, run once over every type.
 
 #include "Buffers.h"
+#include "Sampler.h"
 #include "Shader.h"
 #include "Texture.h"
 
@@ -26,6 +27,7 @@ bool isVertexArray(unsigned int name) { return glIsVertexArray(name); }
 bool isBuffer(unsigned int name) { return glIsBuffer(name); }
 bool isTexture(unsigned int name) { return glIsTexture(name); }
 bool isProgram(unsigned int name) { return glIsProgram(name); }
+bool isSampler(unsigned int name) { return glIsSampler(name); }
 
 // For a wrapper whose assignment copies nothing but the name.
 struct NameOnly {
@@ -79,6 +81,12 @@ template <> struct Counted<ShaderProgram> : NameOnly {
     static ShaderProgram make() { return ShaderProgram(); }
 };
 
+template <> struct Counted<Sampler> : NameOnly {
+    static constexpr const char* label = "Sampler";
+    static constexpr GLSide gl{"glCreateSamplers", "glDeleteSamplers", isSampler};
+    static Sampler make() { return Sampler(GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR); }
+};
+
 template <typename T> class CountedHandleTest : public GLTest {
     static_assert(std::is_copy_constructible_v<T> && std::is_copy_assignable_v<T>,
                   "counted wrappers are held and passed by value");
@@ -97,7 +105,7 @@ struct CountedLabel {
     template <typename T> static std::string GetName(int) { return Counted<T>::label; }
 };
 
-using CountedTypes = ::testing::Types<VAO, BO, UBO, Texture, ShaderProgram>;
+using CountedTypes = ::testing::Types<VAO, BO, UBO, Texture, ShaderProgram, Sampler>;
 TYPED_TEST_SUITE(CountedHandleTest, CountedTypes, CountedLabel);
 
 TYPED_TEST(CountedHandleTest, CopiesShareOneNameAndTheLastHolderDeletesIt) {

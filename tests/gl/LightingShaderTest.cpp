@@ -87,7 +87,8 @@ protected:
     }
 
     glm::vec3 shade(const LightingCase& c) {
-        const std::array<glm::vec4, 4> texels = {glm::vec4(c.texel.position, 1.0f), glm::vec4(c.texel.normal, 0.0f),
+        // Position w 0 tags the texel as Blinn-Phong.
+        const std::array<glm::vec4, 4> texels = {glm::vec4(c.texel.position, 0.0f), glm::vec4(c.texel.normal, 0.0f),
                                                  glm::vec4(c.texel.diffuse, c.texel.p),
                                                  glm::vec4(c.texel.ambient, c.texel.specular)};
         for (int i = 0; i < 4; ++i) {

@@ -116,6 +116,32 @@ TEST_F(PassTimerTest, KeepsTheFramesItWasAskedToFromTheRestart) {
     EXPECT_EQ(timer.log().frameGpu.size(), 3u);
 }
 
+// A pass skipped in some frames has the samples of the others only, and
+// skipping it leaves the other passes' samples as they were.
+TEST_F(PassTimerTest, ASkippedPassGetsNoSampleFromThatFrame) {
+    PassTimer timer;
+    const std::size_t frames = 9;
+    const std::size_t skippedPass = static_cast<std::size_t>(Pass::ToneMap);
+    for (std::size_t frame = 0; frame < frames; ++frame) {
+        timer.beginFrame();
+        for (std::size_t pass = 0; pass < passCount; ++pass) {
+            if (pass == skippedPass && frame % 3 != 0)
+                timer.skip(static_cast<Pass>(pass));
+            else
+                timer.measure(static_cast<Pass>(pass), [] { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); });
+        }
+        timer.endFrame();
+        glFinish();
+    }
+    timer.finish();
+    for (std::size_t pass = 0; pass < passCount; ++pass) {
+        const std::size_t expected = pass == skippedPass ? frames / 3 : frames;
+        EXPECT_EQ(timer.log().gpu[pass].size(), expected) << passName(static_cast<Pass>(pass));
+        EXPECT_EQ(timer.log().cpu[pass].size(), expected) << passName(static_cast<Pass>(pass));
+    }
+    EXPECT_EQ(timer.log().frameGpu.size(), frames);
+}
+
 // Off, the timer makes no query call and reads none, while the CPU times go
 // on; frames in flight when it went off are forgotten. On again, it times
 // every frame as a timer that was never off does.

@@ -2,7 +2,7 @@
 //
 // The reference program shades every model directly, with the lighting
 // equation taken from the text of shaders/lighting.frag above its entry-point
-// marker and a forward main that feeds it the material and textures the way
+// marker, its libraries spliced in, and a forward main that feeds it the material and textures the way
 // the geometry pass fills the G-buffer, at full precision. Whatever the
 // G-buffer loses (precision, range, a channel read from the wrong place)
 // shows as a difference between the two pictures.
@@ -89,8 +89,9 @@ bool linked(const ShaderProgram& program) {
 }
 
 // Empty when the marker is missing, so the caller can fail with a reason.
+// The libraries are spliced in first, since the file written goes elsewhere.
 std::string forwardSource() {
-    const std::string lighting = readFile("shaders/lighting.frag");
+    const std::string lighting = readShaderSource("shaders/lighting.frag").text;
     const std::size_t marker = lighting.find(lightingMarker);
     if (marker == std::string::npos)
         return {};

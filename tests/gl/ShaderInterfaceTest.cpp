@@ -17,6 +17,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ struct Interface {
     std::vector<const char*> samplers; // unit = position in the list
     std::vector<Block> blocks;
     std::vector<Variable> outputs;
+    // Samplers whose unit the source states, with it.
+    std::vector<std::pair<const char*, GLint>> samplersAt = {};
 };
 
 const Block cameraBlock{"CameraData", binding::cameraBlock, 140, {{"CameraData.projection", 0}, {"CameraData.view", 64}}};
@@ -65,6 +68,40 @@ const Block lightBlock{"Lights",
                         {"Lights.count", 19200}}};
 const Block sunBlock{"Sun", binding::sunBlock, 32, {{"Sun.direction", 0}, {"Sun.color", 16}}};
 
+const Block pbrMaterialBlock{"PbrMaterial",
+                             4,
+                             304,
+                             {{"PbrMaterial.baseColorFactor", 0},
+                              {"PbrMaterial.emissive", 16},
+                              {"PbrMaterial.alphaCutoff", 28},
+                              {"PbrMaterial.metallic", 32},
+                              {"PbrMaterial.roughness", 36},
+                              {"PbrMaterial.normalScale", 40},
+                              {"PbrMaterial.occlusionStrength", 44},
+                              {"PbrMaterial.alphaMode", 48},
+                              {"PbrMaterial.doubleSided", 52},
+                              {"PbrMaterial.textures[0].row0", 64},
+                              {"PbrMaterial.textures[0].row1", 80},
+                              {"PbrMaterial.textures[0].use", 96},
+                              {"PbrMaterial.textures[4].use", 288}}};
+
+const std::vector<Variable> pbrAttributes = {{"position", GL_FLOAT_VEC3, 0}, {"texCoord", GL_FLOAT_VEC2, 1},
+                                             {"normal", GL_FLOAT_VEC3, 2},   {"tangent", GL_FLOAT_VEC4, 3},
+                                             {"texCoord1", GL_FLOAT_VEC2, 4}, {"colour", GL_FLOAT_VEC4, 5}};
+const std::vector<std::pair<const char*, GLint>> pbrSamplers = {{"baseColorTexture", 6},
+                                                                {"metallicRoughnessTexture", 7},
+                                                                {"normalTexture", 8},
+                                                                {"occlusionTexture", 9},
+                                                                {"emissiveTexture", 10}};
+const std::vector<std::pair<const char*, GLint>> environmentSamplers = {
+    {"environmentIrradiance", 11}, {"environmentSpecular", 12}, {"environmentBrdf", 13}};
+
+std::vector<std::pair<const char*, GLint>> joined(std::vector<std::pair<const char*, GLint>> a,
+                                                  const std::vector<std::pair<const char*, GLint>>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 const std::vector<Interface> interfaces = {
     {"geometry",
      makeGeometryProgram,
@@ -74,17 +111,45 @@ const std::vector<Interface> interfaces = {
      {{"model", GL_FLOAT_MAT4, -1}},
      {"tex_diffuse", "tex_ambient", "tex_specular"},
      {cameraBlock, materialBlock},
-     {{"gPosition", GL_FLOAT_VEC3, 0},
+     {{"gPosition", GL_FLOAT_VEC4, 0},
       {"gNormal", GL_FLOAT_VEC3, 1},
       {"gDiffuseP", GL_FLOAT_VEC4, 2},
       {"gAmbientSpecular", GL_FLOAT_VEC4, 3}}},
+    {"metallic-roughness geometry",
+     makePbrGeometryProgram,
+     pbrAttributes,
+     {{"model", GL_FLOAT_MAT4, -1}},
+     {},
+     {cameraBlock, pbrMaterialBlock},
+     {{"gPosition", GL_FLOAT_VEC4, 0},
+      {"gNormal", GL_FLOAT_VEC3, 1},
+      {"gDiffuseP", GL_FLOAT_VEC4, 2},
+      {"gAmbientSpecular", GL_FLOAT_VEC4, 3}},
+     pbrSamplers},
     {"lighting",
      makeLightingProgram,
      {{"position", GL_FLOAT_VEC3, 0}},
-     {},
+     {{"environmentStrength", GL_FLOAT, -1}, {"environmentShown", GL_BOOL, -1}},
      {"gPosition", "gNormal", "gDiffuseP", "gAmbientSpecular"},
      {cameraBlock, lightBlock, sunBlock},
-     {{"fragColor", GL_FLOAT_VEC4, 0}}},
+     {{"fragColor", GL_FLOAT_VEC4, 0}},
+     environmentSamplers},
+    {"blend",
+     makeBlendProgram,
+     pbrAttributes,
+     {{"model", GL_FLOAT_MAT4, -1}, {"environmentStrength", GL_FLOAT, -1}},
+     {},
+     {cameraBlock, lightBlock, sunBlock, pbrMaterialBlock},
+     {{"fragColor", GL_FLOAT_VEC4, 0}},
+     joined(pbrSamplers, environmentSamplers)},
+    {"tone mapping",
+     makeToneMapProgram,
+     {{"position", GL_FLOAT_VEC3, 0}},
+     {{"exposure", GL_FLOAT, -1}, {"toneMap", GL_INT, -1}},
+     {},
+     {cameraBlock},
+     {{"fragColor", GL_FLOAT_VEC4, 0}},
+     {{"radiance", 14}}},
     {"bulb",
      makeBulbProgram,
      {{"position", GL_FLOAT_VEC3, binding::position}, {"instance", GL_UNSIGNED_INT_VEC4, binding::markerInstance}},
@@ -148,6 +213,13 @@ TEST_F(ShaderTest, EveryProgramBuildsSilentlyWithItsInterface) {
             GLint value = -1;
             glGetUniformiv(h, glGetUniformLocation(h, name), &value);
             EXPECT_EQ(value, static_cast<GLint>(unit));
+        }
+        for (const auto& [name, unit] : want.samplersAt) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(resourceInt(h, GL_UNIFORM, name, GL_TYPE), GL_SAMPLER_2D);
+            GLint value = -1;
+            glGetUniformiv(h, glGetUniformLocation(h, name), &value);
+            EXPECT_EQ(value, unit);
         }
 
         EXPECT_EQ(programInt(h, GL_ACTIVE_UNIFORM_BLOCKS), static_cast<GLint>(want.blocks.size()));
@@ -231,8 +303,42 @@ TEST_F(ShaderTest, EveryShaderStatesTheBindingsOfTheTable) {
     }
 }
 
+// The programs for more lights than the block holds read the records past
+// it on their own unit, beside the lists and the units every lit program
+// samples, each unit of the table named once.
+TEST_F(ShaderTest, TheManyLightsProgramsReadTheRecordsPastTheBlockOnTheirUnit) {
+    struct Program {
+        const char* label;
+        ShaderProgram (*make)();
+        std::vector<std::pair<const char*, GLint>> samplers;
+    };
+    const std::vector<std::pair<const char*, GLint>> listed = {{"moreLights", binding::moreLights},
+                                                               {"tileLights", binding::tileLists}};
+    const Program programs[] = {
+        {"lighting", makeManyLightsProgram, joined(listed, environmentSamplers)},
+        {"blend", makeManyLightsBlendProgram, joined(joined(listed, environmentSamplers), pbrSamplers)},
+    };
+    for (const Program& p : programs) {
+        SCOPED_TRACE(p.label);
+        const ShaderProgram program = p.make();
+        const GLuint h = program.handler;
+        ASSERT_EQ(programInt(h, GL_LINK_STATUS), GL_TRUE);
+        std::vector<GLint> units;
+        for (const auto& [name, expected] : p.samplers) {
+            SCOPED_TRACE(name);
+            GLint unit = -1;
+            glGetUniformiv(h, glGetUniformLocation(h, name), &unit);
+            EXPECT_EQ(unit, expected);
+            units.push_back(unit);
+        }
+        std::sort(units.begin(), units.end());
+        EXPECT_EQ(std::adjacent_find(units.begin(), units.end()), units.end()) << "a unit read twice";
+        EXPECT_LT(units.back(), static_cast<GLint>(binding::textureUnitsUsed));
+    }
+}
+
 TEST_F(ShaderTest, LightingEquationIsAboveTheEntryPointMarker) {
-    const std::string source = readFile(sourcePath("shaders/lighting.frag").c_str());
+    const std::string source = readShaderSource(sourcePath("shaders/lighting.frag").c_str()).text;
     const std::string marker = "// ---- G-buffer entry point";
     const auto at = source.find(marker);
     ASSERT_NE(at, std::string::npos);

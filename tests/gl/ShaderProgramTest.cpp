@@ -7,6 +7,7 @@
 #include "GLRecorder.h"
 #include "GLTest.h"
 #include "PipelinePrograms.h"
+#include "TestPaths.h"
 #include "TestPrograms.h"
 
 #include <algorithm>
@@ -111,6 +112,52 @@ TEST_F(ShaderTest, ReadFileReturnsTheBytesAsTheyAre) {
     EXPECT_EQ(readFile(writeTemp("plain.txt", text).c_str()), text);
     EXPECT_EQ(readFile(writeTemp("empty.txt", "").c_str()), "");
     EXPECT_EQ(readFile(std::filesystem::temp_directory_path().c_str()), "") << "a directory reads as nothing";
+}
+
+TEST(ShaderSource, ALibraryIsSplicedWhereItIsNamedWithItsOwnLineNumbers) {
+    ScratchDir dir("shader-source");
+    std::ofstream(dir.file("lib.glsl")) << "float half(float x) { return 0.5 * x; }"; // no final newline
+    std::ofstream(dir.file("main.frag")) << "#version 460 core\n"
+                                            "  #  pragma  library  \"lib.glsl\"  \n"
+                                            "#pragma library \"none.glsl\"\n"
+                                            "void main() {}\n";
+    const ShaderSource source = readShaderSource(dir.file("main.frag").c_str());
+    EXPECT_EQ(source.text, "#version 460 core\n"
+                           "#line 1 1\n"
+                           "float half(float x) { return 0.5 * x; }\n"
+                           "#line 3 0\n"
+                           "#line 1 2\n"
+                           "#line 4 0\n"
+                           "void main() {}\n");
+    EXPECT_EQ(source.libraries, (std::vector<std::string>{dir.file("lib.glsl"), dir.file("none.glsl")}))
+        << "a missing library is spliced in empty, still numbered";
+
+    const std::string plain = "#version 460 core\r\n#pragma optimize(on)\nvoid main() {}";
+    std::ofstream(dir.file("plain.frag"), std::ios::binary) << plain;
+    const ShaderSource unchanged = readShaderSource(dir.file("plain.frag").c_str());
+    EXPECT_EQ(unchanged.text, plain) << "without libraries the bytes are the file's";
+    EXPECT_TRUE(unchanged.libraries.empty());
+}
+
+TEST_F(ShaderTest, ALogOfAStageWithLibrariesNamesTheirSourceStringsAndLines) {
+    ScratchDir dir("shader-library-log");
+    std::ofstream(dir.file("lib.glsl")) << "// a library\n\nfloat broken() { return undeclaredInLibrary; }\n";
+    std::ofstream(dir.file("main.frag")) << "#version 460 core\n"
+                                            "#pragma library \"lib.glsl\"\n"
+                                            "out vec4 colour;\n"
+                                            "\n"
+                                            "void main() {\n"
+                                            "    colour = vec4(undeclaredInMain);\n"
+                                            "}\n";
+    ExpectedGLErrors failedCompile;
+    ShaderProgram program;
+    CaptureStdout();
+    program.load(GL_FRAGMENT_SHADER, dir.file("main.frag").c_str());
+    const std::string printed = GetCapturedStdout();
+    const std::string legend = dir.file("lib.glsl") + " is source string 1 of " + dir.file("main.frag") + "\n";
+    EXPECT_EQ(printed.substr(0, legend.size()), legend);
+    EXPECT_NE(printed.find("1:3("), std::string::npos) << "the library's own line 3:\n" << printed;
+    EXPECT_NE(printed.find("0:6("), std::string::npos) << "the main file's own line 6:\n" << printed;
 }
 
 // Any linked program with uniforms and a block will do; the bulb program is

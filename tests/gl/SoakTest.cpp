@@ -11,6 +11,7 @@
 #include "Lights.h"
 #include "Panel.h"
 #include "Renderer.h"
+#include "Sampler.h"
 #include "Shader.h"
 #include "Texture.h"
 
@@ -48,26 +49,30 @@ struct Registries {
     std::map<unsigned int, unsigned int> arrays, buffers;
     std::map<int, int> programs, textures;
     std::map<std::string, int> files;
+    std::map<unsigned int, unsigned int> samplers;
 
     static Registries now() {
         return {VAO::handler_count, BO::handler_count, ShaderProgram::handler_count, Texture::handler_count,
-                Texture::filename_handler};
+                Texture::filename_handler, Sampler::handler_count};
     }
-    std::size_t size() const { return arrays.size() + buffers.size() + programs.size() + textures.size() + files.size(); }
+    std::size_t size() const {
+        return arrays.size() + buffers.size() + programs.size() + textures.size() + files.size() + samplers.size();
+    }
     // How many of each kind, whatever their names: a G-buffer built again
     // after a resize may get other names.
-    std::array<std::size_t, 5> counts() const {
-        return {arrays.size(), buffers.size(), programs.size(), textures.size(), files.size()};
+    std::array<std::size_t, 6> counts() const {
+        return {arrays.size(), buffers.size(), programs.size(), textures.size(), files.size(), samplers.size()};
     }
     bool operator==(const Registries& o) const {
         return arrays == o.arrays && buffers == o.buffers && programs == o.programs && textures == o.textures &&
-               files == o.files;
+               files == o.files && samplers == o.samplers;
     }
 };
 
 std::ostream& operator<<(std::ostream& os, const Registries& r) {
     return os << r.arrays.size() << " vertex arrays, " << r.buffers.size() << " buffers, " << r.programs.size()
-              << " programs, " << r.textures.size() << " textures, " << r.files.size() << " file names";
+              << " programs, " << r.textures.size() << " textures, " << r.files.size() << " file names, "
+              << r.samplers.size() << " samplers";
 }
 
 // GL objects alive among the first names, whoever made them: a wrapper that
@@ -228,7 +233,7 @@ public:
         const bool panelShown = state % 2 == 1;
         renderer.passTimer().timeOnGpu(panelShown);
         renderer.frame(options);
-        if (panelShown) panel.draw(renderer.passTimer().log(), flySpeed);
+        if (panelShown) panel.draw(renderer.passTimer().log(), flySpeed, shading);
         glfwSwapBuffers(testWindow());
         glfwPollEvents();
     }
@@ -248,6 +253,7 @@ private:
     Panel panel;
     FrameOptions options;
     float flySpeed = 1.0f;
+    ShadingSettings shading;
     std::set<std::pair<int, int>> sizesSeen;
 };
 
@@ -268,7 +274,7 @@ using SoakTest = RendererLifetimeTest;
 TEST_F(SoakTest, TheProgramsLoopWithMovingLightsThePanelAndResizesGrowsNothing) {
     constexpr int settled = SoakLoop::frames / 10;
     constexpr int firstRoundEnds = settled + SoakLoop::states * SoakLoop::period;
-    std::array<std::size_t, 5> counts{};
+    std::array<std::size_t, 6> counts{};
     LiveNames names;
     std::map<int, std::size_t> firstHeap; // by state
     std::size_t firstRoundResident = 0;

@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A square two units across in the plane z, around (x, 0), under a node of
-// its own that scales x by `mirror`.
+// its own that scales x by `mirror`; a blended one is half transparent.
 struct Square {
     float x;
     float z;
@@ -32,6 +32,7 @@ struct Square {
     glm::vec3 colour;
     bool doubleSided = false;
     float mirror = 1.0f;
+    bool blended = false;
 };
 
 // Two triangles, counter-clockwise seen from the side the square faces.
@@ -73,8 +74,9 @@ std::string writeSquares(const ScratchDir& dir, const std::vector<Square>& squar
         meshes += sep + R"({"primitives":[{"attributes":{"POSITION":)" + p + R"(,"NORMAL":)" + n +
                   R"(},"material":)" + std::to_string(i) + "}]}";
         materials += sep + R"({"pbrMetallicRoughness":{"baseColorFactor":)" +
-                     vec3Text(s.colour).insert(vec3Text(s.colour).size() - 1, ",1") +
-                     R"(,"metallicFactor":0},"doubleSided":)" + (s.doubleSided ? "true" : "false") + "}";
+                     vec3Text(s.colour).insert(vec3Text(s.colour).size() - 1, s.blended ? ",0.5" : ",1") +
+                     R"(,"metallicFactor":0},"doubleSided":)" + (s.doubleSided ? "true" : "false") +
+                     (s.blended ? R"(,"alphaMode":"BLEND"})" : "}");
         nodes += sep + R"({"mesh":)" + std::to_string(i) + R"(,"translation":[)" + std::to_string(s.x) +
                  R"(,0,0],"scale":[)" + std::to_string(s.mirror) + ",1,1]}";
         roots += sep + std::to_string(i);
@@ -297,21 +299,64 @@ protected:
     }
 };
 
+// By either shading model: the metallic-roughness one without the
+// environment's light and with no tone curve, so that each light's colour
+// stays in its own channel. Also with 400 dark lights taken first, which
+// put the file's past the light block: each model's program for many
+// lights reads them through the tile lists.
 TEST_F(FileLightsTest, LightTheModelWhereTheyStand) {
     const ScratchDir dir("deferred-lights");
-    Renderer renderer(windowWidth, windowHeight, modelContent(writeLitSquare(dir)));
-    EXPECT_EQ(Light::count, 2u) << "the two pool lights; no demo light";
-    EXPECT_EQ(Sun::get().c_color(), glm::vec3(0.0f));
+    const std::string path = writeLitSquare(dir);
+    for (const unsigned darkLights : {0u, 400u})
+    for (const ShadingModel model : {ShadingModel::Phong, ShadingModel::Pbr}) {
+        SCOPED_TRACE(std::string(shadingModelName(model)) + ", after " + std::to_string(darkLights) + " dark lights");
+        resetProcessState();
+        for (unsigned i = 0; i < darkLights; ++i)
+            Light::getNew().e_radius() = 0.0f;
+        Renderer renderer(windowWidth, windowHeight, modelContent(path));
+        ShadingSettings shading;
+        shading.shadingModel = model;
+        shading.environmentOn = false;
+        shading.toneMap = ToneMap::None;
+        renderer.setShading(shading);
+        EXPECT_EQ(Light::count, darkLights + 2) << "the two pool lights; no demo light";
+        EXPECT_EQ(Sun::get().c_color(), glm::vec3(0.0f));
+        const Image picture = frameOf(renderer, windowWidth, windowHeight);
+        // The square spans -1..1 in its file: placed, half a unit across at z = 1.
+        const std::uint8_t* red = pixelAt(picture, {-0.25f, 0, 1});
+        const std::uint8_t* green = pixelAt(picture, {0.25f, 0, 1});
+        const std::uint8_t* corner = pixelAt(picture, {0.45f, 0.45f, 1});
+        EXPECT_GT(red[0], 100);
+        EXPECT_EQ(red[1], 0);
+        EXPECT_GT(green[1], 100);
+        EXPECT_EQ(green[0], 0);
+        EXPECT_EQ(corner[1], 0) << "outside the spot's cone";
+    }
+}
+
+// Past the light block the lists lose the lights that miss the G-buffer's
+// surfaces; a blended square in front of them is lit all the same by a
+// light that reaches it alone.
+TEST_F(FileLightsTest, LightABlendedSurfaceInFrontOfTheOthersFromPastTheBlock) {
+    const ScratchDir dir("deferred-lights-blend");
+    const std::string path =
+        writeSquares(dir, {{0, -1, true, {1, 1, 1}}, {0, 0, true, {1, 1, 1}, false, 1.0f, true}},
+                     R"({"type":"point","color":[1,0,0],"intensity":2,"range":0.6},)"
+                     R"({"type":"directional","intensity":0})",
+                     {R"({"translation":[0,0,0.3],"extensions":{"KHR_lights_punctual":{"light":0}}})",
+                      R"({"extensions":{"KHR_lights_punctual":{"light":1}}})"});
+    for (unsigned i = 0; i < 400; ++i)
+        Light::getNew().e_radius() = 0.0f;
+    Renderer renderer(windowWidth, windowHeight, modelContent(path));
+    ShadingSettings shading;
+    shading.environmentOn = false;
+    shading.toneMap = ToneMap::None;
+    renderer.setShading(shading);
+    ASSERT_EQ(Light::count, 401u);
     const Image picture = frameOf(renderer, windowWidth, windowHeight);
-    // The square spans -1..1 in its file: placed, half a unit across at z = 1.
-    const std::uint8_t* red = pixelAt(picture, {-0.25f, 0, 1});
-    const std::uint8_t* green = pixelAt(picture, {0.25f, 0, 1});
-    const std::uint8_t* corner = pixelAt(picture, {0.45f, 0.45f, 1});
-    EXPECT_GT(red[0], 100);
-    EXPECT_EQ(red[1], 0);
-    EXPECT_GT(green[1], 100);
-    EXPECT_EQ(green[0], 0);
-    EXPECT_EQ(corner[1], 0) << "outside the spot's cone";
+    const std::uint8_t* centre = picture.at(windowWidth / 2, windowHeight / 2);
+    EXPECT_GT(centre[0], 50);
+    EXPECT_EQ(centre[1], 0);
 }
 
 TEST_F(FileLightsTest, TakeTheSlotsLeftAfterTheDemosAndTheKeptOnes) {

@@ -59,10 +59,12 @@ template <auto* Slot, typename R, typename... A> struct Hook<Slot, R (*)(A...)> 
 
 #define HOOKED_CALLS(X)                                                                            \
     X(glActiveTexture) X(glAttachShader) X(glBindBuffer) X(glBindBufferBase) X(glBindFramebuffer)  \
-    X(glBindRenderbuffer) X(glBindTexture) X(glBindVertexArray) X(glBlitFramebuffer) X(glClear)    \
-    X(glCompileShader) X(glCreateProgram) X(glCreateShader) X(glDeleteBuffers)                     \
-    X(glDeleteFramebuffers) X(glDeleteProgram) X(glDeleteRenderbuffers) X(glDeleteShader)          \
-    X(glDeleteTextures) X(glDeleteVertexArrays) X(glDisableVertexAttribArray) X(glDrawArrays)      \
+    X(glBindRenderbuffer) X(glBindSampler) X(glBindTexture) X(glBindTextureUnit)                   \
+    X(glBindVertexArray) X(glBlitFramebuffer) X(glClear)                                           \
+    X(glCompileShader) X(glCreateProgram) X(glCreateSamplers) X(glCreateShader) X(glDeleteBuffers) \
+    X(glDeleteFramebuffers) X(glDeleteProgram) X(glDeleteRenderbuffers) X(glDeleteSamplers)        \
+    X(glDeleteShader) X(glDeleteTextures) X(glDeleteVertexArrays) X(glDisableVertexAttribArray)    \
+    X(glDrawArrays)                                                                                \
     X(glDrawArraysInstanced) X(glDrawArraysInstancedBaseInstance) X(glDrawElements)                \
     X(glDrawElementsInstanced) X(glDrawElementsInstancedBaseInstance)                              \
     X(glEnableVertexAttribArray) X(glFramebufferRenderbuffer) X(glFramebufferTexture2D)            \

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,36 @@ INSTANTIATE_TEST_SUITE_P(
                       Accepted{"DashedPathAfterDoubleDash", {"--", "--odd.obj"}, "--odd.obj", 0},
                       Accepted{"SpacesInPath", {"my models/a b.obj"}, "my models/a b.obj", 0}),
     [](const ::testing::TestParamInfo<Accepted>& info) { return std::string(info.param.name); });
+
+struct ShadingCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<ShadingModel> shadingModel;
+    ToneMap toneMap;
+};
+
+void PrintTo(const ShadingCase& c, std::ostream* os) { *os << c.name; }
+
+class ShadingLine : public ::testing::TestWithParam<ShadingCase> {};
+
+TEST_P(ShadingLine, ChoosesTheShadingModelAndTheToneMapping) {
+    const ShadingCase& c = GetParam();
+    const CommandLine line = parseCommandLine(c.args, maxLights);
+    ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+    EXPECT_EQ(line.shadingModel, c.shadingModel);
+    EXPECT_EQ(line.toneMap, c.toneMap);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShadingLine,
+    ::testing::Values(ShadingCase{"Defaults", {"a.obj"}, std::nullopt, ToneMap::Neutral},
+                      ShadingCase{"Pbr", {"--shading", "pbr", "a.obj"}, ShadingModel::Pbr, ToneMap::Neutral},
+                      ShadingCase{"PhongJoined", {"--shading=phong"}, ShadingModel::Phong, ToneMap::Neutral},
+                      ShadingCase{"Aces", {"--tone-map", "aces"}, std::nullopt, ToneMap::Aces},
+                      ShadingCase{"NoneJoinedWithPbr", {"--tone-map=none", "--shading=pbr"}, ShadingModel::Pbr,
+                                  ToneMap::None},
+                      ShadingCase{"NeutralByName", {"--tone-map", "neutral"}, std::nullopt, ToneMap::Neutral}),
+    [](const ::testing::TestParamInfo<ShadingCase>& info) { return std::string(info.param.name); });
 
 struct Refused {
     const char* name;
@@ -104,7 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"ScreenshotOnlyAnExtension", {"--screenshot", "out/.png"},
                 "deferred: --screenshot writes a PNG file, its name ending in .png, not 'out/.png'"},
         Refused{"ScreenshotTwice", {"--screenshot", "a.png", "--screenshot", "b.png"},
-                "deferred: --screenshot is given twice"}),
+                "deferred: --screenshot is given twice"},
+        Refused{"EnvironmentWithoutValue", {"--environment"}, "deferred: --environment needs a Radiance .hdr file"},
+        Refused{"EnvironmentJoinedEmpty", {"--environment="}, "deferred: --environment needs a Radiance .hdr file"},
+        Refused{"EnvironmentTwice", {"--environment", "a.hdr", "--environment=b.hdr"},
+                "deferred: --environment is given twice"},
+        Refused{"ShowEnvironmentWithAValue", {"--show-environment=yes"},
+                "deferred: unknown option '--show-environment=yes'"}),
     [](const ::testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
 
 struct AcceptedRun {
@@ -184,6 +221,29 @@ TEST(CommandLine, GlDebugAndDemoLightsAreAskedForWhereverTheyStand) {
     }
 }
 
+TEST(CommandLine, TheEnvironmentIsAFileToLightByAndShownOnlyWhenAsked) {
+    const struct {
+        std::vector<std::string> args;
+        std::string environmentPath;
+        bool showEnvironment;
+        std::string modelPath;
+    } cases[] = {
+        {{}, "", false, ""},
+        {{"--environment", "sky.hdr", "m.gltf"}, "sky.hdr", false, "m.gltf"},
+        {{"m.gltf", "--environment=my sky.hdr", "--show-environment"}, "my sky.hdr", true, "m.gltf"},
+        {{"--show-environment"}, "", true, ""},
+        {{"--environment", "--show-environment"}, "--show-environment", false, ""},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parseCommandLine(c.args, maxLights);
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(line.action, CommandLine::Action::Run) << line.error;
+        EXPECT_EQ(line.environmentPath, c.environmentPath);
+        EXPECT_EQ(line.showEnvironment, c.showEnvironment);
+        EXPECT_EQ(line.modelPath, c.modelPath);
+    }
+}
+
 TEST(CommandLine, HelpNamesTheUsageTheLimitAndEveryKey) {
     const std::string help = helpText(maxLights);
     EXPECT_EQ(help.rfind(usageLine() + "\n", 0), 0u) << help;
@@ -191,7 +251,8 @@ TEST(CommandLine, HelpNamesTheUsageTheLimitAndEveryKey) {
     EXPECT_NE(help.find("--gl-debug"), std::string::npos);
     for (const char* key : {"1 lit", "2 world", "3 normal", "4 diffuse", "5 ambient", "Tab", "W/S", "A/D", "E/Q", "Shift",
                             "R range", "F back to the starting view", "F1 panel", "F12", "Escape",
-                            "--frames N", "--stats", "--screenshot FILE.png", "--demo-lights"})
+                            "--frames N", "--stats", "--screenshot FILE.png", "--demo-lights",
+                            "--environment FILE.hdr", "--show-environment"})
         EXPECT_NE(help.find(key), std::string::npos) << key;
     EXPECT_EQ(help.back(), '\n');
 }

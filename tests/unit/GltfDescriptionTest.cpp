@@ -369,6 +369,316 @@ TEST(GltfDescriptionTest, EmbeddedImagesFromBufferViewsAndDataUris) {
     }
 }
 
+// ---- physically based materials and their attributes
+
+// One triangle whose material is `material`, with the images and samplers
+// the material's textures name: texture i reads image i through sampler i.
+GltfFile materialFile(json material, json samplers = json::array()) {
+    GltfFile f;
+    const int p = f.positions(triangleXyz);
+    f.primitive({{"POSITION", p}});
+    f.doc["images"] = json::array();
+    f.doc["textures"] = json::array();
+    for (int i = 0; i < 5; ++i) {
+        f.doc["images"].push_back({{"uri", "i" + std::to_string(i) + ".png"}});
+        json texture = {{"source", i}};
+        if (std::size_t(i) < samplers.size()) texture["sampler"] = i;
+        f.doc["textures"].push_back(texture);
+    }
+    if (!samplers.empty()) f.doc["samplers"] = samplers;
+    f.doc["materials"] = json::array({material});
+    f.doc["meshes"][0]["primitives"][0]["material"] = 0;
+    return f;
+}
+
+void expectRows(const UvTransform& t, glm::vec3 row0, glm::vec3 row1) {
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(t.row0[i], row0[i], 1e-6) << "row 0, column " << i;
+        EXPECT_NEAR(t.row1[i], row1[i], 1e-6) << "row 1, column " << i;
+    }
+}
+
+TEST(GltfDescriptionTest, MetallicRoughnessMaterialsKeepEveryInput) {
+    const json material = {
+        {"pbrMetallicRoughness",
+         {{"baseColorFactor", {0.5, 0.25, 1.0, 0.75}},
+          {"baseColorTexture", {{"index", 0}}},
+          {"metallicFactor", 0.25},
+          {"roughnessFactor", 0.125},
+          {"metallicRoughnessTexture",
+           {{"index", 1}, {"texCoord", 1},
+            {"extensions", {{"KHR_texture_transform", {{"offset", {0.5, -0.25}}, {"rotation", 1.5707963267948966},
+                                                      {"scale", {2.0, 4.0}}}}}}}}}},
+        {"normalTexture", {{"index", 2}, {"scale", 0.5}}},
+        {"occlusionTexture", {{"index", 3}, {"strength", 0.375}}},
+        {"emissiveTexture", {{"index", 4}, {"extensions", {{"KHR_texture_transform", {{"texCoord", 1}}}}}}},
+        {"emissiveFactor", {0.1, 0.5, 0.9}},
+        {"extensions", {{"KHR_materials_emissive_strength", {{"emissiveStrength", 4.0}}}}},
+        {"alphaMode", "MASK"},
+        {"alphaCutoff", 0.25},
+        {"doubleSided", true}};
+    const json samplers = json::array({{{"wrapS", 33071}, {"wrapT", 33648}, {"magFilter", 9728}, {"minFilter", 9984}},
+                                       {{"magFilter", 9729}, {"minFilter", 9985}},
+                                       {{"minFilter", 9986}},
+                                       {{"minFilter", 9729}}});
+    const SceneDescription d = describe(materialFile(material, samplers));
+    ASSERT_EQ(d.materials.size(), 1u);
+    EXPECT_EQ(d.materials[0].shading, ShadingModel::Pbr);
+    const PbrMaterialDescription& m = d.materials[0].pbr;
+    EXPECT_EQ(m.baseColorFactor, glm::vec4(0.5f, 0.25f, 1.0f, 0.75f));
+    EXPECT_FLOAT_EQ(m.metallic, 0.25f);
+    EXPECT_FLOAT_EQ(m.roughness, 0.125f);
+    EXPECT_FLOAT_EQ(m.normalScale, 0.5f);
+    EXPECT_FLOAT_EQ(m.occlusionStrength, 0.375f);
+    EXPECT_NEAR(m.emissive.x, 0.4f, 1e-6);
+    EXPECT_NEAR(m.emissive.y, 2.0f, 1e-6);
+    EXPECT_NEAR(m.emissive.z, 3.6f, 1e-6);
+    EXPECT_EQ(m.alphaMode, AlphaMode::Mask);
+    EXPECT_FLOAT_EQ(m.alphaCutoff, 0.25f);
+    EXPECT_TRUE(m.doubleSided);
+
+    struct Slot {
+        const char* name;
+        const PbrTextureSlot& slot;
+        int image, texCoord;
+        TextureWrap wrapS, wrapT;
+        TextureFilter mag, min;
+    };
+    const Slot slots[] = {
+        {"baseColor", m.baseColorMap, 0, 0, TextureWrap::ClampToEdge, TextureWrap::MirroredRepeat,
+         TextureFilter::Nearest, TextureFilter::NearestMipmapNearest},
+        {"metallicRoughness", m.metallicRoughnessMap, 1, 1, TextureWrap::Repeat, TextureWrap::Repeat,
+         TextureFilter::Linear, TextureFilter::LinearMipmapNearest},
+        {"normal", m.normalMap, 2, 0, TextureWrap::Repeat, TextureWrap::Repeat, TextureFilter::Linear,
+         TextureFilter::NearestMipmapLinear},
+        {"occlusion", m.occlusionMap, 3, 0, TextureWrap::Repeat, TextureWrap::Repeat, TextureFilter::Linear,
+         TextureFilter::Linear},
+        {"emissive (its transform's texCoord wins)", m.emissiveMap, 4, 1, TextureWrap::Repeat, TextureWrap::Repeat,
+         TextureFilter::Linear, TextureFilter::LinearMipmapLinear},
+    };
+    for (const Slot& s : slots) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(s.slot.image, s.image);
+        EXPECT_EQ(s.slot.texCoord, s.texCoord);
+        EXPECT_EQ(s.slot.sampler.wrapS, s.wrapS);
+        EXPECT_EQ(s.slot.sampler.wrapT, s.wrapT);
+        EXPECT_EQ(s.slot.sampler.magFilter, s.mag);
+        EXPECT_EQ(s.slot.sampler.minFilter, s.min);
+    }
+    // Translation x rotation (a quarter turn) x scale (2, 4).
+    expectRows(m.metallicRoughnessMap.transform, {0.0f, 4.0f, 0.5f}, {-2.0f, 0.0f, -0.25f});
+    expectRows(m.baseColorMap.transform, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
+}
+
+TEST(GltfDescriptionTest, PbrDefaultsAndWhatTheRendererCannotRead) {
+    struct Case {
+        const char* name;
+        json material;
+        std::function<void(const MaterialDescription&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"glTF's defaults", json::object(),
+         [](const MaterialDescription& m) {
+             EXPECT_EQ(m.shading, ShadingModel::Pbr);
+             EXPECT_EQ(m.pbr.baseColorFactor, glm::vec4(1.0f));
+             EXPECT_EQ(m.pbr.metallic, 1.0f);
+             EXPECT_EQ(m.pbr.roughness, 1.0f);
+             EXPECT_EQ(m.pbr.emissive, glm::vec3(0.0f));
+             EXPECT_EQ(m.pbr.alphaMode, AlphaMode::Opaque);
+             EXPECT_EQ(m.pbr.alphaCutoff, 0.5f);
+             EXPECT_FALSE(m.pbr.doubleSided);
+             EXPECT_EQ(m.pbr.baseColorMap.image, -1);
+             EXPECT_EQ(m.pbr.baseColorMap.sampler.minFilter, TextureFilter::LinearMipmapLinear);
+         }},
+        {"BLEND", {{"alphaMode", "BLEND"}},
+         [](const MaterialDescription& m) { EXPECT_EQ(m.pbr.alphaMode, AlphaMode::Blend); }},
+        {"a third coordinate set", {{"normalTexture", {{"index", 2}, {"texCoord", 2}}}},
+         [](const MaterialDescription& m) { EXPECT_EQ(m.pbr.normalMap.image, -1); }},
+        {"factors out of range are clamped",
+         {{"pbrMetallicRoughness", {{"metallicFactor", 2.0}, {"roughnessFactor", -1.0}}},
+          {"occlusionTexture", {{"index", 3}, {"strength", 3.0}}}},
+         [](const MaterialDescription& m) {
+             EXPECT_EQ(m.pbr.metallic, 1.0f);
+             EXPECT_EQ(m.pbr.roughness, 0.0f);
+             EXPECT_EQ(m.pbr.occlusionStrength, 1.0f);
+         }},
+        {"specular-glossiness stays Phong, with a dielectric beside it",
+         {{"extensions",
+           {{"KHR_materials_pbrSpecularGlossiness",
+             {{"diffuseFactor", {0.1, 0.2, 0.3, 0.5}}, {"diffuseTexture", {{"index", 1}}}, {"glossinessFactor", 0.25}}}}}},
+         [](const MaterialDescription& m) {
+             EXPECT_EQ(m.shading, ShadingModel::Phong);
+             EXPECT_EQ(m.pbr.baseColorFactor, glm::vec4(0.1f, 0.2f, 0.3f, 0.5f));
+             EXPECT_EQ(m.pbr.baseColorMap.image, 1);
+             EXPECT_EQ(m.pbr.metallic, 0.0f);
+             EXPECT_FLOAT_EQ(m.pbr.roughness, 0.75f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SceneDescription d = describe(materialFile(c.material));
+        ASSERT_EQ(d.materials.size(), 1u);
+        c.check(d.materials[0]);
+    }
+    // A primitive without a material takes glTF's default one.
+    GltfFile triangle;
+    triangle.primitive({{"POSITION", triangle.positions(triangleXyz)}});
+    const SceneDescription plain = describe(triangle);
+    ASSERT_EQ(plain.materials.size(), 1u);
+    EXPECT_EQ(plain.materials[0].shading, ShadingModel::Pbr);
+    EXPECT_EQ(plain.materials[0].pbr.metallic, 1.0f);
+}
+
+TEST(GltfDescriptionTest, ColoursSecondCoordinatesAndTangentsPerVertex) {
+    struct Case {
+        const char* name;
+        std::function<json(GltfFile&)> attributes; // besides POSITION and NORMAL
+        std::vector<glm::vec4> colours, tangents;
+        std::vector<glm::vec2> texCoords1;
+    };
+    const std::vector<Case> cases = {
+        {"RGB float colours are opaque",
+         [](GltfFile& f) { return json{{"COLOR_0", f.accessor(std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 0.5f}, 5126, "VEC3", 3)}}; },
+         {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 0.5f, 1}}, {}, {}},
+        {"RGBA normalised unsigned bytes",
+         [](GltfFile& f) {
+             return json{{"COLOR_0", f.accessor(std::vector<std::uint8_t>{255, 0, 0, 51, 0, 255, 0, 255, 0, 0, 255, 0}, 5121,
+                                                "VEC4", 3, true)}};
+         },
+         {{1, 0, 0, 0.2f}, {0, 1, 0, 1}, {0, 0, 1, 0}}, {}, {}},
+        {"RGBA normalised unsigned shorts",
+         [](GltfFile& f) {
+             return json{{"COLOR_0", f.accessor(std::vector<std::uint16_t>{65535, 0, 0, 65535, 0, 13107, 0, 0, 0, 0, 0, 65535},
+                                                5123, "VEC4", 3, true)}};
+         },
+         {{1, 0, 0, 1}, {0, 0.2f, 0, 0}, {0, 0, 0, 1}}, {}, {}},
+        {"TEXCOORD_1",
+         [](GltfFile& f) { return json{{"TEXCOORD_1", f.accessor(std::vector<float>{0, 1, 0.5f, 0.25f, 1, 0}, 5126, "VEC2", 3)}}; },
+         {}, {}, {{0, 1}, {0.5f, 0.25f}, {1, 0}}},
+        {"the file's tangents, handedness included",
+         [](GltfFile& f) {
+             return json{{"TANGENT", f.accessor(std::vector<float>{1, 0, 0, 1, 0, 1, 0, -1, 1, 0, 0, -1}, 5126, "VEC4", 3)}};
+         },
+         {}, {{1, 0, 0, 1}, {0, 1, 0, -1}, {1, 0, 0, -1}}, {}},
+        {"none of them", [](GltfFile&) { return json::object(); }, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GltfFile f;
+        json attributes = c.attributes(f);
+        attributes["POSITION"] = f.positions(triangleXyz);
+        attributes["NORMAL"] = f.accessor(std::vector<float>{0, 0, 1, 0, 0, 1, 0, 0, 1}, 5126, "VEC3", 3);
+        f.primitive(attributes);
+        const MeshDescription mesh = describe(f).meshes.at(0);
+        EXPECT_EQ(mesh.texCoords1, c.texCoords1);
+        EXPECT_EQ(mesh.tangents, c.tangents);
+        ASSERT_EQ(mesh.colours.size(), c.colours.size());
+        for (std::size_t i = 0; i < c.colours.size(); ++i)
+            for (int k = 0; k < 4; ++k) EXPECT_NEAR(mesh.colours[i][k], c.colours[i][k], 1e-6) << i << "," << k;
+    }
+}
+
+// Two primitives of one mesh share its vertex set: once one has colours,
+// the other's vertices read as opaque white. Without normals, corners of
+// different colours at one place stay apart.
+TEST(GltfDescriptionTest, OptionalAttributesFillTheWholeMeshAndSplitFlatCorners) {
+    GltfFile f;
+    const int p = f.positions({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0});
+    const int plain = f.positions(triangleXyz);
+    const int colours = f.accessor(std::vector<float>{1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 0, 1, 0, 1, 1, 1, 1,
+                                                      0, 1, 1},
+                                   5126, "VEC4", 6);
+    json first = {{"attributes", {{"POSITION", plain}}}};
+    json second = {{"attributes", {{"POSITION", p}, {"COLOR_0", colours}}}};
+    f.doc["meshes"] = json::array({{{"primitives", json::array({first, second})}}});
+    f.doc["nodes"] = json::array({{{"mesh", 0}}});
+    f.doc["scenes"] = json::array({{{"nodes", {0}}}});
+    const MeshDescription mesh = describe(f).meshes.at(0);
+    ASSERT_EQ(mesh.ranges.size(), 2u);
+    // The first primitive's three corners de-duplicate to three; the
+    // second's six corners lie on the same three places but differ in colour.
+    ASSERT_EQ(mesh.positions.size(), 9u);
+    ASSERT_EQ(mesh.colours.size(), 9u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(mesh.colours[i], glm::vec4(1.0f)) << i;
+    EXPECT_EQ(mesh.colours[3], glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(mesh.colours[8], glm::vec4(1, 0, 1, 1));
+    EXPECT_TRUE(mesh.tangents.empty());
+    EXPECT_TRUE(mesh.texCoords1.empty());
+}
+
+// A square in the z = 0 plane facing +z, drawn as two triangles over
+// shared corners, whose normal map is read through `set`.
+GltfFile normalMappedSquare(const std::vector<float>& uv, int set = 0) {
+    GltfFile f = materialFile({{"normalTexture", {{"index", 2}, {"texCoord", set}}}});
+    const int p = f.positions({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+    const int n = f.accessor(std::vector<float>{0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, 5126, "VEC3", 4);
+    const int t = f.accessor(uv, 5126, "VEC2", 4);
+    const int i = f.accessor(std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3}, 5123, "SCALAR", 6);
+    f.doc["meshes"][0]["primitives"][0]["attributes"] = {{"POSITION", p}, {"NORMAL", n},
+                                                         {set == 0 ? "TEXCOORD_0" : "TEXCOORD_1", t}};
+    f.doc["meshes"][0]["primitives"][0]["indices"] = i;
+    return f;
+}
+
+void expectTangent(const glm::vec4& actual, const glm::vec4& expected, std::size_t vertex) {
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(actual[k], expected[k], 1e-6) << "vertex " << vertex << ", component " << k;
+}
+
+// glTF's v runs down the image, so the bitangent w cross(n, t) of an
+// unmirrored map points along -v; x and y below are the square's sides.
+TEST(GltfDescriptionTest, TangentsAreGeneratedForNormalMapsAsHandComputed) {
+    struct Case {
+        const char* name;
+        std::vector<float> uv; // corners (0,0,0), (1,0,0), (1,1,0), (0,1,0)
+        int set;
+        glm::vec4 tangent;     // of every vertex
+    };
+    const std::vector<Case> cases = {
+        {"u along x, v down y", {0, 1, 1, 1, 1, 0, 0, 0}, 0, {1, 0, 0, 1}},
+        {"u along -x: mirrored", {1, 1, 0, 1, 0, 0, 1, 0}, 0, {-1, 0, 0, -1}},
+        {"u along y, v along x: turned, not mirrored", {0, 0, 0, 1, 1, 1, 1, 0}, 0, {0, 1, 0, 1}},
+        {"read through TEXCOORD_1", {0, 1, 1, 1, 1, 0, 0, 0}, 1, {1, 0, 0, 1}},
+        {"a stretched map keeps a unit tangent", {0, 3, 0.25f, 3, 0.25f, 0, 0, 0}, 0, {1, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MeshDescription mesh = describe(normalMappedSquare(c.uv, c.set)).meshes.at(0);
+        ASSERT_EQ(mesh.tangents.size(), 4u);
+        for (std::size_t v = 0; v < 4; ++v) expectTangent(mesh.tangents[v], c.tangent, v);
+    }
+    // No normal map, no tangents.
+    GltfFile plain = normalMappedSquare({0, 1, 1, 1, 1, 0, 0, 0});
+    plain.doc["materials"][0] = json::object();
+    EXPECT_TRUE(describe(plain).meshes.at(0).tangents.empty());
+}
+
+// A strip of two squares whose map is mirrored across their shared edge:
+// the edge's two vertices are used by both hands and are split, each
+// triangle keeping the tangent of its own side.
+TEST(GltfDescriptionTest, AVertexSharedByBothHandsIsSplit) {
+    GltfFile f = materialFile({{"normalTexture", {{"index", 2}}}});
+    const int p = f.positions({0, 0, 0, 1, 0, 0, 2, 0, 0, 0, 1, 0, 1, 1, 0, 2, 1, 0});
+    const int normals = f.accessor(std::vector<float>{0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, 5126, "VEC3", 6);
+    const int t = f.accessor(std::vector<float>{0, 1, 1, 1, 0, 1, 0, 0, 1, 0, 0, 0}, 5126, "VEC2", 6);
+    const std::vector<std::uint16_t> corners{0, 1, 4, 0, 4, 3, 1, 2, 5, 1, 5, 4};
+    const int i = f.accessor(corners, 5123, "SCALAR", 12);
+    f.doc["meshes"][0]["primitives"][0]["attributes"] = {{"POSITION", p}, {"NORMAL", normals}, {"TEXCOORD_0", t}};
+    f.doc["meshes"][0]["primitives"][0]["indices"] = i;
+    const MeshDescription mesh = describe(f).meshes.at(0);
+    ASSERT_EQ(mesh.positions.size(), 8u); // vertices 1 and 4 copied
+    ASSERT_EQ(mesh.tangents.size(), 8u);
+    ASSERT_EQ(mesh.indices.size(), corners.size());
+    for (std::size_t k = 0; k < corners.size(); ++k) {
+        const bool rightSquare = k >= 6;
+        const std::uint32_t v = mesh.indices[k];
+        expectTangent(mesh.tangents[v], rightSquare ? glm::vec4(-1, 0, 0, -1) : glm::vec4(1, 0, 0, 1), v);
+        EXPECT_EQ(mesh.positions[v], glm::vec3(corners[k] % 3, corners[k] / 3, 0)) << "corner " << k;
+    }
+    EXPECT_EQ(mesh.positions[6], mesh.positions[1]);
+    EXPECT_EQ(mesh.positions[7], mesh.positions[4]);
+    EXPECT_EQ(mesh.texCoords[6], mesh.texCoords[1]);
+}
+
 // ---- broken and hostile files
 
 using FileBytes = std::function<std::vector<unsigned char>()>;
