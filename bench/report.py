@@ -178,11 +178,18 @@ def benched(source, name, field="ms"):
     return lambda run, threads: run.benched(source, threads, name, field)
 
 
+def started(program):
+    """The start-up of one program on the case's model (bench/startup.sh)."""
+    return lambda run, case: run.benched(case[0], case[1], f"Startup/{program}/{case[2]}")
+
+
 # A target: what it says ({} takes the case), over which cases, the figure, the figure it is held against, and
 # the bound on their ratio; with nothing to hold it against (None), the bound is on the figure itself, in
 # milliseconds. Cases: "threads" (each rasteriser-thread setting of the runs), "all threads" (only the setting
 # with all of them), "inputs" (each OBJ file of the import benchmark), "scenes" (each large scene), "gltf files"
-# (each glTF file of the glTF import benchmark in each thread setting), or None (once).
+# (each glTF file of the glTF import benchmark in each thread setting), a source of bench/startup.sh's runs
+# ("startup" for the models without textures, "startup-textured"; each model in each thread setting), or None
+# (once).
 Target = namedtuple("Target", "says over figure against relation bound")
 
 TARGETS = [Target(*t) for t in [
@@ -228,6 +235,10 @@ TARGETS = [Target(*t) for t in [
      "<=", 0.1),
     ("prefiltering a 1024 x 512 .hdr at most 150 ms, {}", "all threads",
      benched("environment", "EnvironmentFromFile"), None, "<=", 150.0),
+    ("start-up to the first picture of a model without textures at most 0.8x f3d's, {}", "startup",
+     started("deferred"), started("f3d"), "<=", 0.8),
+    ("start-up to the first picture of a textured model at most 0.6x f3d's, {}", "startup-textured",
+     started("deferred"), started("f3d"), "<=", 0.6),
 ]]
 
 
@@ -244,6 +255,11 @@ def cases_of(run, over):
         return [(t, threads_label(t)) for t in run.threads()]
     if over == "all threads":
         return [("all", threads_label("all"))]
+    if over in ("startup", "startup-textured"):
+        prefix = "Startup/deferred/"
+        return [((over, t, name[len(prefix):]), f"{name[len(prefix):]}, {threads_label(t)}")
+                for (source, t), entries in sorted(run.bench.items(), key=lambda item: threads_order(item[0][1]))
+                if source == over for name in sorted(entries) if name.startswith(prefix)]
     if over == "inputs":
         inputs = run.context_list("input/")
         return [(i, i) for i in sorted(inputs, key=lambda i: i != "generated-1M")]
@@ -546,11 +562,13 @@ def bench_table(run):
         for name, entry in sorted(entries.items()):
             counters = ", ".join(f"{k} {number(v, 3)}" for k, v in sorted(entry.items())
                                  if k.endswith("_ms") or k.endswith("_bytes"))
-            rows.append([source, threads, name, number(ms(entry), 2), number(ms(entry, "cpu_time"), 2), counters])
+            cpu = number(ms(entry, "cpu_time"), 2) if "cpu_time" in entry else ""
+            rows.append([source, threads, name, number(ms(entry), 2), cpu, counters])
     text = "## Other benchmarks\n\nThe figures of the other benchmark binaries, by what ran: `moving-lights` " \
            "(`bench_moving_lights`) and `moving-lights-flat` (the same without the tile lists' depth step), " \
-           "`gltf-scene` (`bench_frame` on a glTF model), `environment` (`bench_environment`); each the median of " \
-           "its repetitions, milliseconds of real time and of the benchmark thread's CPU.\n\n"
+           "`gltf-scene` (`bench_frame` on a glTF model), `environment` (`bench_environment`), `startup` and " \
+           "`startup-textured` (`bench/startup.sh`, each program's start-up to its first picture); each the " \
+           "median of its repetitions, milliseconds of real time and of the benchmark thread's CPU.\n\n"
     text += table(["source", "rasteriser threads", "benchmark", "ms", "CPU ms", "counters"], rows)
     models = [f"`{source}` drew `{short_path(c['model'])}`" for source, c in sorted(run.bench_contexts.items())
               if "model" in c]

@@ -4,8 +4,9 @@
 # builds into build-bench/ (beside resources/, as the renderer's relative
 # paths expect), then runs the OBJ and glTF import benchmarks, the frame
 # benchmark and its baselines, the frame of a glTF scene by both shading
-# models, the environment's prefiltering, and the callgrind profiles of a
-# frame under Xvfb on Mesa's llvmpipe, all in this one run. Takes about a quarter of an hour; nothing
+# models, the environment's prefiltering, start-up against f3d
+# (bench/startup.sh, which builds build/ as well), and the callgrind
+# profiles of a frame under Xvfb on Mesa's llvmpipe, all in this one run. Takes about a quarter of an hour; nothing
 # here is part of the test suite. The moving-lights benchmark writes
 # bench/MOVING-LIGHTS.md; `scripts/bench.sh moving-lights` runs it alone
 # (about two minutes).
@@ -75,6 +76,30 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
       --benchmark_out="$out/environment.$t.json" --benchmark_out_format=json </dev/null >/dev/null
   done
 ' sh "$out/others" "$scene"
+
+# Start-up against f3d on the same files (bench/startup.sh), a model of a
+# million triangles without textures and the shared textured ones, each in
+# both thread settings; a file absent from the shared data is left out.
+testdata="$root/../shared/testdata/gltf"
+for source in startup startup-textured; do
+  if [ "$source" = startup ]; then
+    models="khronos/MetalRoughSpheresNoTextures/glTF/MetalRoughSpheresNoTextures.gltf"
+  else
+    models="Duck/glTF/Duck.gltf BoomBox/glTF-pbrSpecularGlossiness/BoomBox.gltf Suzanne/glTF/Suzanne.gltf"
+  fi
+  present=""
+  for model in $models; do
+    if [ -f "$testdata/$model" ]; then present="$present $testdata/$model"; fi
+  done
+  [ -n "$present" ] || continue
+  for t in all 2; do
+    echo "== start-up against f3d, $source, threads $t" >&2
+    threadsEnv=""
+    [ "$t" = all ] || threadsEnv="LP_NUM_THREADS=$t"
+    # shellcheck disable=SC2086 # the lists split into arguments on purpose
+    env $threadsEnv "$root/bench/startup.sh" --json "$out/others/$source.$t.json" 5 $present >&2
+  done
+done
 others="$moving"
 for file in "$out"/others/*.json; do others="$others --bench=$(basename "$file" | cut -d. -f1):$file"; done
 

@@ -129,6 +129,24 @@ class OtherBenchmarks(unittest.TestCase):
                 self.assertEqual(found[f"{says}, {threads}"], verdict)
         self.assertFalse([t for t in found if "all rasteriser threads" in t])
 
+    def test_start_up_against_f3d_per_model_in_seconds_as_startup_sh_writes_them(self):
+        def startup(threads, *medians):
+            return bench_doc(threads, *[dict(name=f"Startup/{program}/{model}", run_name=f"Startup/{program}/{model}",
+                                             run_type="iteration", repetitions=5, real_time=seconds, time_unit="s")
+                                        for program, model, seconds in medians])
+        docs = [("startup", startup("all", ("deferred", "Spheres", 0.7), ("f3d", "Spheres", 1.0))),
+                ("startup-textured", startup("all", ("deferred", "Duck", 0.5), ("f3d", "Duck", 1.0),
+                                             ("deferred", "BoomBox", 1.3), ("f3d", "BoomBox", 2.0))),
+                ("startup-textured", startup("2", ("deferred", "Duck", 0.61), ("f3d", "Duck", 1.0)))]
+        found = verdicts(report.Run(None, [], {}, [], {}, docs))
+        untextured = "start-up to the first picture of a model without textures at most 0.8x f3d's"
+        textured = "start-up to the first picture of a textured model at most 0.6x f3d's"
+        self.assertEqual({t: v for t, v in found.items() if t.startswith("start-up")}, {
+            f"{untextured}, Spheres, all rasteriser threads": ("0.70x", "yes"),
+            f"{textured}, BoomBox, all rasteriser threads": ("0.65x", "**no**"),
+            f"{textured}, Duck, all rasteriser threads": ("0.50x", "yes"),
+            f"{textured}, Duck, LP_NUM_THREADS=2": ("0.61x", "**no**")})
+
 
 class Pictures(unittest.TestCase):
     def test_differing_pixels_of_two_frames(self):
