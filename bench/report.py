@@ -560,7 +560,7 @@ def bench_table(run):
     rows = []
     for (source, threads), entries in sorted(run.bench.items(), key=lambda item: (item[0][0], threads_order(item[0][1]))):
         for name, entry in sorted(entries.items()):
-            counters = ", ".join(f"{k} {number(v, 3)}" for k, v in sorted(entry.items())
+            counters = ", ".join(f"{k} {number(v, 0 if k.endswith('_bytes') else 3)}" for k, v in sorted(entry.items())
                                  if k.endswith("_ms") or k.endswith("_bytes"))
             cpu = number(ms(entry, "cpu_time"), 2) if "cpu_time" in entry else ""
             rows.append([source, threads, name, number(ms(entry), 2), cpu, counters])
