@@ -256,10 +256,7 @@ def cases_of(run, over):
     if over == "all threads":
         return [("all", threads_label("all"))]
     if over in ("startup", "startup-textured"):
-        prefix = "Startup/deferred/"
-        return [((over, t, name[len(prefix):]), f"{name[len(prefix):]}, {threads_label(t)}")
-                for (source, t), entries in sorted(run.bench.items(), key=lambda item: threads_order(item[0][1]))
-                if source == over for name in sorted(entries) if name.startswith(prefix)]
+        return startup_cases(run, over)
     if over == "inputs":
         inputs = run.context_list("input/")
         return [(i, i) for i in sorted(inputs, key=lambda i: i != "generated-1M")]
@@ -269,6 +266,18 @@ def cases_of(run, over):
         return [((t, f), f"{f}, {threads_label(t)}") for t in sorted(run.gltf, key=threads_order) for f in run.gltf_files()
                 if not math.isnan(run.gltf_imported(t, f"GltfImport/describeGltf/{f}"))]
     return [(None, "")]
+
+
+def startup_cases(run, source):
+    """Each model of one source of bench/startup.sh's runs, in each thread setting."""
+    prefix = "Startup/deferred/"
+    cases = []
+    for threads in run.threads():
+        for name in sorted(run.bench.get((source, threads), {})):
+            if name.startswith(prefix):
+                model = name[len(prefix):]
+                cases.append(((source, threads, model), f"{model}, {threads_label(threads)}"))
+    return cases
 
 
 def quotient(a, b):
