@@ -6,8 +6,8 @@
 # benchmark and its baselines, the frame of a glTF scene by both shading
 # models, the environment's prefiltering, start-up against f3d
 # (bench/startup.sh, which builds build/ as well), and the callgrind
-# profiles of a frame under Xvfb on Mesa's llvmpipe, all in this one run. Takes about a quarter of an hour; nothing
-# here is part of the test suite. The moving-lights benchmark writes
+# profiles of a frame under Xvfb on Mesa's llvmpipe, all in this one run.
+# Takes about a quarter of an hour; nothing here is part of the test suite. The moving-lights benchmark writes
 # bench/MOVING-LIGHTS.md; `scripts/bench.sh moving-lights` runs it alone
 # (about two minutes).
 set -eu
@@ -42,7 +42,9 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
   done
 ' sh "$out"
 moving=""
-for t in all 2; do moving="$moving --bench=moving-lights:$out/moving-lights.$t.json --bench=moving-lights-flat:$out/moving-lights-flat.$t.json"; done
+for t in all 2; do
+  moving="$moving --bench=moving-lights:$out/moving-lights.$t.json --bench=moving-lights-flat:$out/moving-lights-flat.$t.json"
+done
 # shellcheck disable=SC2086 # the list splits into arguments on purpose
 python3 "$report" moving "$root/bench/MOVING-LIGHTS.md" all:"$out/moving-lights.all.json" 2:"$out/moving-lights.2.json" $moving
 echo "Wrote $root/bench/MOVING-LIGHTS.md"
