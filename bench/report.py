@@ -4,7 +4,7 @@
   report.py results OUT.md --import IMPORT.json --frames DIR [--notes NOTES.md] [--gltf-import THREADS:FILE]...
             [--picture VARIANT:LIGHTS:NOW.ppm:VARIANT.ppm]... [--callgrind VARIANT:LIGHTS:FRAMES:FILE]...
             [--bench SOURCE:FILE]...
-  report.py moving OUT.md THREADS:FILE... [--bench SOURCE:FILE]...
+  report.py moving OUT.md --bench SOURCE:FILE...
 
 --bench names the JSON of one process of another benchmark binary by what ran
 (several files may share a source); its thread setting is in the file.
@@ -564,6 +564,17 @@ def read_bench_docs(specs):
     return docs
 
 
+# What ran, by the source that names it in --bench.
+BENCH_SOURCES = {
+    "moving-lights": "(`bench_moving_lights`)",
+    "moving-lights-flat": "(`bench_moving_lights_flat_tile_lists`, the tile lists without their depth step)",
+    "gltf-scene": "(`bench_frame --model`, a glTF scene)",
+    "environment": "(`bench_environment`)",
+    "startup": "(`bench/startup.sh`, start-up to the first picture, models without textures)",
+    "startup-textured": "(`bench/startup.sh`, textured models)",
+}
+
+
 def bench_table(run):
     """Every figure of the other benchmark binaries' runs, milliseconds, and the model a source drew."""
     rows = []
@@ -573,11 +584,10 @@ def bench_table(run):
                                  if k.endswith("_ms") or k.endswith("_bytes"))
             cpu = number(ms(entry, "cpu_time"), 2) if "cpu_time" in entry else ""
             rows.append([source, threads, name, number(ms(entry), 2), cpu, counters])
-    text = "## Other benchmarks\n\nThe figures of the other benchmark binaries, by what ran: `moving-lights` " \
-           "(`bench_moving_lights`) and `moving-lights-flat` (the same without the tile lists' depth step), " \
-           "`gltf-scene` (`bench_frame` on a glTF model), `environment` (`bench_environment`), `startup` and " \
-           "`startup-textured` (`bench/startup.sh`, each program's start-up to its first picture); each the " \
-           "median of its repetitions, milliseconds of real time and of the benchmark thread's CPU.\n\n"
+    sources = "; ".join(f"`{source}` {BENCH_SOURCES.get(source, '')}".rstrip()
+                        for source in sorted({source for source, _ in run.bench}))
+    text = f"## Other benchmarks\n\nThe figures of the other benchmark binaries, by what ran: {sources}. Each is " \
+           "the median of its repetitions, milliseconds of real time and of the benchmark thread's CPU.\n\n"
     text += table(["source", "rasteriser threads", "benchmark", "ms", "CPU ms", "counters"], rows)
     models = [f"`{source}` drew `{short_path(c['model'])}`" for source, c in sorted(run.bench_contexts.items())
               if "model" in c]
@@ -647,22 +657,21 @@ def results(args):
 
 
 def moving(args):
-    rows, context, repetitions = [], {}, 1
-    for spec in args.runs:
-        threads, path = spec.split(":", 1)
-        doc = json.loads(pathlib.Path(path).read_text())
-        context = doc["context"]
-        repetitions = max([repetitions] + [b.get("repetitions", 1) for b in doc["benchmarks"]])
-        runs = by_name(doc, 1)
-        if "StillLights" not in runs or "MovingLights" not in runs:
+    run = Run(None, [], {}, [], {}, read_bench_docs(args.bench))
+    rows, repetitions = [], 1
+    for threads in run.threads():
+        figures = run.bench.get(("moving-lights", threads), {})
+        still, drifting = figures.get("StillLights/298"), figures.get("MovingLights/298")
+        if still is None or drifting is None:
             continue  # a run filtered to other benchmarks
+        repetitions = max(repetitions, still.get("repetitions", 1), drifting.get("repetitions", 1))
         label = threads_label(threads)
-        still, drifting = runs["StillLights"], runs["MovingLights"]
         for what, b in (("still", still), ("moving", drifting)):
             rows.append([label, what, number(ms(b), 1), number(b.get("uploaded_bytes", NAN), 0),
                          number(b.get("light_block_bytes", NAN), 0)])
         rows.append([label, "moving / still", f"{quotient(ms(drifting), ms(still)):.2f}x",
                      number(drifting.get("uploaded_bytes", NAN) - still.get("uploaded_bytes", NAN), 0) + " more", ""])
+    context = run.context
     text = "# Moving lights\n\n" \
            f"Written by `scripts/bench.sh` from one run on {context.get('date', 'unknown')}, on " \
            f"{context.get('cpu_model', 'unknown')} ({context.get('cores', '?')} cores), " \
@@ -674,9 +683,7 @@ def moving(args):
            "setting; each time is the median of a frame ended by `glFinish`. Bytes are what one frame sends to " \
            "buffers (`glBufferData`, `glBufferSubData`): all of it, and the light block's share.\n\n"
     text += table(["rasteriser threads", "the lights", "frame, ms", "bytes uploaded per frame", "of them, light block"], rows)
-    bench_docs = read_bench_docs(args.bench)
-    if bench_docs:
-        text += "\n" + targets_section(Run(None, [], {}, [], {}, bench_docs))
+    text += "\n" + targets_section(run) + bench_table(run)
     pathlib.Path(args.out).write_text(text)
 
 
@@ -695,7 +702,6 @@ def main():
     r.set_defaults(write=results)
     m = sub.add_parser("moving")
     m.add_argument("out")
-    m.add_argument("runs", nargs="+")
     m.add_argument("--bench", action="append", default=[])
     m.set_defaults(write=moving)
     args = parser.parse_args()

@@ -46,7 +46,7 @@ for t in all 2; do
   moving="$moving --bench=moving-lights:$out/moving-lights.$t.json --bench=moving-lights-flat:$out/moving-lights-flat.$t.json"
 done
 # shellcheck disable=SC2086 # the list splits into arguments on purpose
-python3 "$report" moving "$root/bench/MOVING-LIGHTS.md" all:"$out/moving-lights.all.json" 2:"$out/moving-lights.2.json" $moving
+python3 "$report" moving "$root/bench/MOVING-LIGHTS.md" $moving
 echo "Wrote $root/bench/MOVING-LIGHTS.md"
 [ "$only" = moving-lights ] && exit 0
 

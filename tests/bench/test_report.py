@@ -1,7 +1,9 @@
 """bench/report.py on small runs written here: which figure a benchmark's JSON gives, the verdict of each
 target, the rows a run without a figure leaves out, the pictures compared and the instructions counted."""
 
+import argparse
 import importlib.util
+import json
 import math
 import pathlib
 import sys
@@ -146,6 +148,19 @@ class OtherBenchmarks(unittest.TestCase):
             f"{textured}, BoomBox, all rasteriser threads": ("0.65x", "**no**"),
             f"{textured}, Duck, all rasteriser threads": ("0.50x", "yes"),
             f"{textured}, Duck, LP_NUM_THREADS=2": ("0.61x", "**no**")})
+
+    def test_the_moving_lights_report_holds_its_table_and_its_targets(self):
+        doc = bench_doc("2", timed("StillLights/298/real_time", 100.0, uploaded_bytes=1000.0),
+                        timed("MovingLights/298/real_time", 110.0, uploaded_bytes=1500.0),
+                        timed("MovingPool/4094/real_time", 330.0))
+        with tempfile.TemporaryDirectory() as folder:
+            run, out = pathlib.Path(folder) / "moving.json", pathlib.Path(folder) / "MOVING-LIGHTS.md"
+            run.write_text(json.dumps(doc))
+            report.moving(argparse.Namespace(out=str(out), bench=[f"moving-lights:{run}"]))
+            text = out.read_text()
+        self.assertIn("| LP_NUM_THREADS=2 | moving / still | 1.10x | 500 more |  |", text)
+        self.assertIn("| lit frame at 4,094 lights at most 2x the lit frame at 298, LP_NUM_THREADS=2 | 3.00x | <= 2x | **no** |",
+                      text)
 
 
 class Pictures(unittest.TestCase):
