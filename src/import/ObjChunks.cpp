@@ -20,13 +20,14 @@
 
 #include "ObjChunks.h"
 
+#include "WorkerGroup.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <exception>
 #include <istream>
 #include <streambuf>
-#include <thread>
 
 namespace {
 
@@ -203,7 +204,9 @@ std::vector<Chunk> cutIntoChunks(const std::string& text, std::size_t count) {
     return chunks;
 }
 
-void parseAll(std::vector<Chunk>& chunks, unsigned threads) {
+// The calling thread parses beside the workers, so that the chunks get
+// parsed whatever number of workers could be made.
+void parseAll(std::vector<Chunk>& chunks, unsigned threads, const ThreadMaker& make) {
     const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(threads, chunks.size()));
     std::atomic<std::size_t> next{0};
     std::vector<std::exception_ptr> failures(workers);
@@ -215,10 +218,10 @@ void parseAll(std::vector<Chunk>& chunks, unsigned threads) {
             next = chunks.size();
         }
     };
-    std::vector<std::thread> pool;
-    for (std::size_t w = 1; w < workers; ++w) pool.emplace_back(work, w);
-    work(0);
-    for (std::thread& t : pool) t.join();
+    {
+        const WorkerGroup helpers(workers - 1, [&](std::size_t helper) { work(helper + 1); }, make);
+        work(0);
+    }
     for (const std::exception_ptr& f : failures)
         if (f) std::rethrow_exception(f);
 }
@@ -275,9 +278,9 @@ std::string statementsWithStandIns(std::vector<Chunk>& chunks, std::vector<Run*>
 } // namespace
 
 bool parseObjInChunks(std::string text, tinyobj::MaterialReader* materials, std::size_t chunkCount, unsigned threads,
-                      ObjParse& out) {
+                      ObjParse& out, const ThreadMaker& make) {
     std::vector<Chunk> chunks = cutIntoChunks(text, std::max<std::size_t>(1, chunkCount));
-    parseAll(chunks, threads);
+    parseAll(chunks, threads, make);
     std::string().swap(text); // the chunks keep what they need of it
     if (!std::all_of(chunks.begin(), chunks.end(), [](const Chunk& c) { return c.parsed; })) return false;
     joinAttributes(chunks, out.attrib);

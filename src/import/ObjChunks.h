@@ -2,6 +2,8 @@
 // The OBJ parse split at newlines into chunks that worker threads parse side
 // by side, joined into the result the parser gives for the whole file.
 
+#include "WorkerGroup.h"
+
 #include <tiny_obj_loader.h>
 
 #include <cstddef>
@@ -19,7 +21,8 @@ struct ObjParse {
 };
 
 // Parses the OBJ text `text` in up to `chunks` pieces cut after newlines, on
-// up to `threads` threads, with `materials` resolving "mtllib" (may be null).
+// up to `threads` threads (the calling one and as many more as `make` gives,
+// which changes nothing in `out`), with `materials` resolving "mtllib" (may be null).
 // Each piece is parsed by the parser itself; what crosses a cut (the
 // materials named so far, the open shape and its name, the counts that
 // relative indices count back from) is joined afterwards in file order, so
@@ -29,4 +32,4 @@ struct ObjParse {
 // text is let go once the pieces are parsed, before their results are
 // joined into copies of their own.
 bool parseObjInChunks(std::string text, tinyobj::MaterialReader* materials, std::size_t chunks, unsigned threads,
-                      ObjParse& out);
+                      ObjParse& out, const ThreadMaker& make = makeThread);

@@ -314,6 +314,38 @@ TEST_F(BulbTest, TheDetailGrowsAsALightComesCloser) {
     EXPECT_LE(previous / 3, 100u) << "the lightest bulb is a few dozen triangles";
 }
 
+// Rows of the picture with anything drawn in them.
+int drawnRows(const Image& image) {
+    int rows = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.at(x, y)[0] != 0 || image.at(x, y)[1] != 0 || image.at(x, y)[2] != 0) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
+// The bulb as tall on screen as the picture shows it, from under 14 pixels
+// to over 56, is drawn whole from 28 pixels and at the medium level from 14
+// (a range sphere far smaller than the bulb draws within it). Heights
+// within two pixels of a threshold are left out.
+TEST_F(BulbTest, EachBulbLevelStartsAtItsHeightOnScreen) {
+    int checked[bulbLevels] = {};
+    for (float z = 3.0f; z >= 0.25f; z *= 0.95f) {
+        emptyLightPool();
+        addLights({{{0, 0, z}, {1, 1, 1}, 0.001f, 360.0f}});
+        const int pixels = drawnRows(drawOnScreen());
+        SCOPED_TRACE(std::to_string(pixels) + " pixels tall at z " + std::to_string(z));
+        if (std::abs(pixels - 28) <= 2 || std::abs(pixels - 14) <= 2) continue;
+        const int expected = pixels > 28 ? 0 : pixels > 14 ? 1 : 2;
+        EXPECT_EQ(drawnLevel(lightsByDraw(bulbPassCalls(pass, program, material, block)), 0, bulbLevels, 2), expected);
+        ++checked[expected];
+        if (pixels > 60) break;
+    }
+    for (std::size_t level = 0; level < bulbLevels; ++level) EXPECT_GE(checked[level], 3) << "level " << level;
+}
+
 TEST_F(BulbTest, NoLiveLightsDrawNothing) {
     EXPECT_TRUE(bulbPassCalls(pass, program, material, block).empty());
 }

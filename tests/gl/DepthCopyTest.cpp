@@ -11,12 +11,15 @@
 #include "Renderer.h"
 
 #include "FrameTest.h"
+#include "FreshProcess.h"
 #include "GLDebugLog.h"
 #include "Golden.h"
 #include "GLRecorder.h"
 #include "PlantedEntryPoint.h"
 #include "Projection.h"
 #include "TileLists.h"
+
+#include <GLFW/glfw3.h>
 
 namespace {
 
@@ -125,6 +128,45 @@ TEST_F(DepthCopyTest, AWindowDepthTheGBufferCannotMatchIsWrittenByThePassNotBlit
     const Image blitted = readPixels(0, 0, W, H);
     savePng(blitted, artefactPath("depth-copy-refused-blit.png"));
     EXPECT_TRUE(magenta(blitted.at(x, y))) << "the bulb is hidden even without the scene's depth";
+}
+
+// On a window of four samples, in a context of its own, the pass stands in
+// for the blit: a blit from a single-sampled framebuffer into a
+// multisampled one is refused with GL_INVALID_OPERATION by drivers that
+// keep to the older rule (llvmpipe replicates the sample instead, so here
+// the call itself is what shows). The bulb behind the blob stays hidden and
+// no error is left.
+int frameOnAMultisampledWindow() {
+    ChildChecks check;
+    glfwWindowHint(GLFW_SAMPLES, 4);
+    GLFWwindow* window = glfwCreateWindow(W, H, "multisampled", nullptr, nullptr);
+    check(window != nullptr, "a window of four samples");
+    if (window == nullptr) return check.status();
+    glfwMakeContextCurrent(window);
+    glEnable(GL_DEPTH_TEST); // as the program does
+    check(windowIsMultisampled(), "the window is multisampled");
+    addMagentaLightBehindTheBlob();
+    {
+        Renderer renderer(W, H, demoContent());
+        GLRecorder rec;
+        renderer.frame();
+        glFinish();
+        check(rec.count("glBlitFramebuffer") == 0, "no blit into the multisampled window");
+        check(glGetError() == GL_NO_ERROR, "no GL error");
+        FBO::useDefault(GL_READ_FRAMEBUFFER);
+        glReadBuffer(GL_BACK);
+        const glm::vec2 at = project(behindTheBlob, W, H);
+        const Image picture = readPixels(0, 0, W, H);
+        savePng(picture, artefactPath("depth-copy-multisampled.png"));
+        check(!magenta(picture.at(static_cast<int>(at.x), static_cast<int>(at.y))),
+              "the bulb behind the blob is hidden");
+        check(windowDepthAt(static_cast<int>(at.x), static_cast<int>(at.y)) < 1.0f, "the scene's depth reached the window");
+    }
+    return check.status();
+}
+
+TEST(DepthCopyMultisampledTest, AMultisampledWindowGetsThePassNotTheBlit) {
+    expectSucceedsInFreshProcess(frameOnAMultisampledWindow);
 }
 
 // The pass stands in for the blit: the same picture (on llvmpipe today pixel

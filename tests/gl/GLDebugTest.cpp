@@ -56,14 +56,14 @@ TEST_F(GLDebugTest, AnExpectedErrorIsKeptInsteadOfFailingTheTest) {
     EXPECT_EQ(expected.messages()[0].test, runningTest());
 }
 
-TEST_F(GLDebugTest, PerformanceMessagesAreKeptWithTheirTestForTheSummary) {
-    const std::size_t before = performanceMessages().size();
+TEST_F(GLDebugTest, PerformanceMessagesAreCountedWithTheirTestForTheSummary) {
+    const std::size_t before = performanceMessageCount();
     insertMessage(GL_DEBUG_TYPE_PERFORMANCE, 8, GL_DEBUG_SEVERITY_MEDIUM, "planted slow path 1");
     insertMessage(GL_DEBUG_TYPE_PERFORMANCE, 8, GL_DEBUG_SEVERITY_MEDIUM, "planted slow path 2");
     insertMessage(GL_DEBUG_TYPE_PORTABILITY, 9, GL_DEBUG_SEVERITY_MEDIUM, "planted portability note");
-    ASSERT_EQ(performanceMessages().size(), before + 2) << "only performance messages are kept";
-    EXPECT_EQ(performanceMessages().back().text, "GL application performance medium 8: planted slow path 2");
-    EXPECT_EQ(performanceMessages().back().test, runningTest());
+    ASSERT_EQ(performanceMessageCount(), before + 2) << "only performance messages are counted";
+    EXPECT_EQ(lastPerformanceMessage().text, "GL application performance medium 8: planted slow path 2");
+    EXPECT_EQ(lastPerformanceMessage().test, runningTest());
 
     std::ostringstream summary;
     printPerformanceMessages(summary);

@@ -1,11 +1,13 @@
 // The pass timer against a real context: GPU times come back no sooner than
-// the ring lets them, every frame's once the run finishes, and CPU times at
-// once; the log keeps only the frames it was asked to.
+// the ring lets them, never before the driver has them, every frame's once
+// the run finishes, and CPU times at once; the log keeps only the frames it
+// was asked to.
 
 #include "PassTimer.h"
 
 #include "GLRecorder.h"
 #include "GLTest.h"
+#include "PlantedEntryPoint.h"
 
 #include <epoxy/gl.h>
 
@@ -65,6 +67,36 @@ TEST_F(PassTimerTest, AFrameNotFinishedWhenDueIsLeftOutAndTheEndWaitsForTheRest)
     EXPECT_EQ(timer.log().frameGpu.size(), readWhenDue + PassTimer::framesInFlight);
     for (std::size_t pass = 0; pass < passCount; ++pass)
         EXPECT_EQ(timer.log().gpu[pass].size(), timer.log().frameGpu.size());
+}
+
+// A driver that is always frames behind: no query's result is available
+// until the run's end asks for it.
+void GLAPIENTRY plantedQueryObject(GLuint query, GLenum pname, GLuint* value) {
+    static const auto realQuery = driverEntryPoint<PFNGLGETQUERYOBJECTUIVPROC>("glGetQueryObjectuiv");
+    if (pname == GL_QUERY_RESULT_AVAILABLE) {
+        *value = GL_FALSE;
+        return;
+    }
+    realQuery(query, pname, value);
+}
+
+// Whatever the GPU's pace, a result not reported available is not read
+// while frames are drawn (reading it would wait for the GPU); its slot is
+// reused, so only the frames in flight at the end are read.
+TEST_F(PassTimerTest, AResultTheDriverDoesNotReportAvailableIsNeverReadWhenDue) {
+    PassTimer timer;
+    const std::size_t frames = 12;
+    {
+        const PlantedEntryPoint planted(glGetQueryObjectuiv, plantedQueryObject);
+        for (std::size_t frame = 0; frame < frames; ++frame) {
+            timedFrame(timer);
+            glFinish();
+        }
+        EXPECT_EQ(timer.log().frameGpu.size(), 0u);
+        for (std::size_t pass = 0; pass < passCount; ++pass) EXPECT_EQ(timer.log().gpu[pass].size(), 0u);
+    }
+    timer.finish();
+    EXPECT_EQ(timer.log().frameGpu.size(), PassTimer::framesInFlight);
 }
 
 TEST_F(PassTimerTest, KeepsTheFramesItWasAskedToFromTheRestart) {

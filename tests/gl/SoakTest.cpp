@@ -1,11 +1,15 @@
 // Lifetime of the renderer's GL objects: a renderer's whole life leaves the
 // handle registries as it found them, thousands of frames that take and free
-// lights grow neither GL objects nor memory, and the statics that hold GL
-// objects are gone by the time GLFW is terminated.
+// lights grow neither GL objects nor memory, nor do ten thousand frames of
+// the program's loop with 298 moving lights, the panel and resizes, and the
+// statics that hold GL objects are gone by the time GLFW is terminated.
 
 #include "Buffers.h"
+#include "ExtraLights.h"
+#include "Heap.h"
 #include "DemoContent.h"
 #include "Lights.h"
+#include "Panel.h"
 #include "Renderer.h"
 #include "Shader.h"
 #include "Texture.h"
@@ -21,14 +25,21 @@
 // From the sanitizer runtime; GCC ships no header that declares it. Under
 // AddressSanitizer mallinfo2 reports nothing.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+extern "C" int __lsan_do_recoverable_leak_check();
 #endif
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <algorithm>
+#include <limits>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +54,11 @@ struct Registries {
                 Texture::filename_handler};
     }
     std::size_t size() const { return arrays.size() + buffers.size() + programs.size() + textures.size() + files.size(); }
+    // How many of each kind, whatever their names: a G-buffer built again
+    // after a resize may get other names.
+    std::array<std::size_t, 5> counts() const {
+        return {arrays.size(), buffers.size(), programs.size(), textures.size(), files.size()};
+    }
     bool operator==(const Registries& o) const {
         return arrays == o.arrays && buffers == o.buffers && programs == o.programs && textures == o.textures &&
                files == o.files;
@@ -159,6 +175,140 @@ TEST_F(RendererLifetimeTest, ThousandsOfFramesWithLightsComingAndGoingGrowNothin
     EXPECT_EQ(LiveNames::probe(16384), names) << "after warm-up: " << names;
     const long grown = static_cast<long>(heapInUse()) - static_cast<long>(heap);
     EXPECT_LT(grown, 4L << 20) << "the heap grew by " << grown << " bytes over 1950 frames";
+}
+
+// The pages the process holds in memory, whoever allocated them (the
+// driver's included).
+std::size_t residentBytes() {
+    std::size_t pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The program's frame loop over a fixed step, with every `period` frames the
+// panel shown or hidden and the window given the next of four sizes, so the
+// loop comes back to each state every four periods. The sizes are small, to
+// keep the run's cost down; under the sanitizers the run is shorter.
+class SoakLoop {
+public:
+#if defined(__SANITIZE_ADDRESS__)
+    // LeakSanitizer's check stands for the memory figures, which its
+    // quarantine of freed memory blurs.
+    static constexpr int frames = 1200, period = 60;
+    static constexpr bool leakCheckAtEnd = true;
+#else
+    static constexpr int frames = 10000, period = 500;
+    static constexpr bool leakCheckAtEnd = false;
+#endif
+    static constexpr int states = 4;
+    // Beside the demo's two: the 300 lights of the light block.
+    static constexpr unsigned int movingLights = 298;
+
+    SoakLoop() : renderer(320, 240, demoContent()), extraLights(renderer.sceneTriangles(), demoLightCount),
+                 panel(testWindow(), extraLights) {
+        extraLights.setCount(movingLights);
+        options.bulbs = options.rangeSpheres = false; // as main starts with extra lights
+        keepFreedHeapMemory();                        // as main does
+    }
+    ~SoakLoop() {
+        resize(800, 600); // the test window's own size
+        resetProcessState();
+    }
+
+    // Frame `frame` (from 1) with the state of its period.
+    void run(int frame) {
+        static const int sizes[states][2] = {{320, 240}, {256, 192}, {400, 224}, {321, 241}};
+        const int state = stateOf(frame);
+        if ((frame - 1) % period == 0) resize(sizes[state][0], sizes[state][1]);
+        extraLights.advance(1.0 / 60.0);
+        int width = 0, height = 0;
+        glfwGetFramebufferSize(testWindow(), &width, &height);
+        sizesSeen.emplace(width, height);
+        renderer.setFramebufferSize(width, height);
+        const bool panelShown = state % 2 == 1;
+        renderer.passTimer().timeOnGpu(panelShown);
+        renderer.frame(options);
+        if (panelShown) panel.draw(renderer.passTimer().log(), flySpeed);
+        glfwSwapBuffers(testWindow());
+        glfwPollEvents();
+    }
+    static int stateOf(int frame) { return (frame - 1) / period % states; }
+    // The framebuffer sizes the frames were drawn at.
+    const std::set<std::pair<int, int>>& framebufferSizes() const { return sizesSeen; }
+    static bool endsAPeriod(int frame) { return frame % period == 0; }
+
+private:
+    static void resize(int width, int height) {
+        glfwSetWindowSize(testWindow(), width, height);
+        glfwPollEvents();
+    }
+
+    Renderer renderer;
+    ExtraLights extraLights;
+    Panel panel;
+    FrameOptions options;
+    float flySpeed = 1.0f;
+    std::set<std::pair<int, int>> sizesSeen;
+};
+
+// Its own test in CTest (tests/CMakeLists.txt), beside the other GL tests.
+using SoakTest = RendererLifetimeTest;
+
+// From frame `settled` on, sampled at the end of each period: the count of
+// each kind of registered GL object and of live GL names never changes; the
+// heap in use stays within 4 MB of what it was at the first end of the same
+// state (each state holds a G-buffer of its own size and shows or hides the
+// panel), and within 1 MB in some state of the last round: on a loaded
+// machine the driver frees the stores of frames it is behind on later, a
+// spike a leak would not leave in every state; and the
+// resident size stays within 4 MB of the largest it reached over the first
+// round of the four states. The heap is kept at its peak, as main keeps it,
+// and the churn of the driver's per-frame stores spreads it by a megabyte
+// or two over the run.
+TEST_F(SoakTest, TheProgramsLoopWithMovingLightsThePanelAndResizesGrowsNothing) {
+    constexpr int settled = SoakLoop::frames / 10;
+    constexpr int firstRoundEnds = settled + SoakLoop::states * SoakLoop::period;
+    std::array<std::size_t, 5> counts{};
+    LiveNames names;
+    std::map<int, std::size_t> firstHeap; // by state
+    std::size_t firstRoundResident = 0;
+    long lastRoundLeastHeapGrowth = std::numeric_limits<long>::max();
+    {
+        SoakLoop loop;
+        for (int frame = 1; frame <= SoakLoop::frames; ++frame) {
+            loop.run(frame);
+            if (frame < settled || !SoakLoop::endsAPeriod(frame)) continue;
+            glFinish();
+            const Registries registries = Registries::now();
+            const std::size_t heap = heapInUse(), resident = residentBytes();
+            if (frame == settled) {
+                counts = registries.counts();
+                names = LiveNames::probe(16384);
+            }
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            EXPECT_EQ(registries.counts(), counts) << "now " << registries;
+            const std::size_t heapThen = firstHeap.emplace(SoakLoop::stateOf(frame), heap).first->second;
+            if (frame <= firstRoundEnds) firstRoundResident = std::max(firstRoundResident, resident);
+            if (!SoakLoop::leakCheckAtEnd) {
+                const long heapGrown = static_cast<long>(heap) - static_cast<long>(heapThen);
+                EXPECT_LE(heapGrown, 4L << 20) << "the heap in use grew by " << heapGrown << " bytes";
+                if (frame > SoakLoop::frames - SoakLoop::states * SoakLoop::period)
+                    lastRoundLeastHeapGrowth = std::min(lastRoundLeastHeapGrowth, heapGrown);
+                const long grown = static_cast<long>(resident) - static_cast<long>(firstRoundResident);
+                EXPECT_LE(grown, 4L << 20) << "the resident size grew by " << grown << " bytes";
+            }
+        }
+        glFinish();
+        EXPECT_EQ(LiveNames::probe(16384), names) << "once settled: " << names;
+        EXPECT_EQ(loop.framebufferSizes().size(), std::size_t(SoakLoop::states)) << "the window took every size";
+        EXPECT_EQ(firstHeap.size(), std::size_t(SoakLoop::states));
+        if (!SoakLoop::leakCheckAtEnd) {
+            EXPECT_LE(lastRoundLeastHeapGrowth, 1L << 20) << "every state of the last round holds more heap";
+        }
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "LeakSanitizer found memory no one holds";
+#endif
 }
 
 // As main does it: glfwTerminate is registered before the first frame builds

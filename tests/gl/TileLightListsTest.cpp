@@ -17,6 +17,7 @@
 #include "TileLists.h"
 
 #include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include <cmath>
@@ -500,6 +501,33 @@ TEST_F(TileLightListsTest, TheHeatMapShowsTheBandOfEachTilesListAndItsLegend) {
         EXPECT_EQ(rgbAt(frame, legendX + 3, legendY + 2 + 8), glm::ivec3(255)) << "the top left dot of the 0";
         EXPECT_EQ(rgbAt(frame, legendX + 28, legendY + 7), glm::ivec3(0)) << "the gap after the first swatch";
     }
+}
+
+// A light over the target's top right corner, at sizes whose top tile row
+// or right tile column is a single pixel wide (one past a multiple of 16):
+// the corner tile lists it, the far corner does not.
+TEST_F(TileLightListsTest, TheTileAtTheTopRightCornerListsALightReachingIt) {
+    const glm::mat4 flat = glm::ortho(-1.0f, 1.0f, -1.0f, 1.0f, -10.0f, 10.0f); // NDC = world x, y
+    LightData light{};
+    light.position = glm::vec3(1.0f, 1.0f, 0.0f);
+    light.attenuation = glm::vec3(0.5f, 0.0f, 0.0f);
+    const struct {
+        int width, height;
+    } sizes[] = {{W, 33}, {W, 49}, {W, 609}, {801, H}, {33, 33}, {W, H}};
+    TileLightLists tileLists;
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        glViewport(0, 0, size.width, size.height);
+        tileLists.build(flat, &light, 1, size.width, size.height);
+        tileLists.use();
+        const TileLists lists = readBoundTileLists();
+        const int rows = (size.height + tile - 1) / tile, topRight = lists.tilesPerRow * rows - 1;
+        ASSERT_EQ(lists.tilesPerRow, (size.width + tile - 1) / tile);
+        ASSERT_GT(lists.tileCount(), topRight);
+        EXPECT_TRUE(lists.lists(topRight, 0)) << "top right";
+        EXPECT_FALSE(lists.lists(0, 0)) << "bottom left";
+    }
+    glViewport(0, 0, W, H);
 }
 
 // ---- within the driver's limit on a buffer texture

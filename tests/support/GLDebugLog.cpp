@@ -11,8 +11,32 @@
 
 namespace {
 
-std::vector<DebugMessage> performance;
+// A driver repeats one complaint with other numbers in it (buffer names,
+// offsets), so messages are counted by their text without digits.
+struct PerformanceKind {
+    std::string text;
+    std::size_t count;
+    std::string firstTest;
+};
+
+std::vector<PerformanceKind> performanceKinds;
+std::size_t performanceCount = 0;
+DebugMessage lastPerformance{};
 ExpectedGLErrors* expecting = nullptr;
+
+void countPerformanceMessage(DebugMessage m) {
+    std::string shape = m.text;
+    const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    shape.erase(std::remove_if(shape.begin(), shape.end(), digit), shape.end());
+    auto kind = std::find_if(performanceKinds.begin(), performanceKinds.end(),
+                             [&](const PerformanceKind& k) { return k.text == shape; });
+    if (kind == performanceKinds.end())
+        kind = performanceKinds.insert(performanceKinds.end(),
+                                       PerformanceKind{shape, 0, m.test.empty() ? "between tests" : m.test});
+    ++kind->count;
+    ++performanceCount;
+    lastPerformance = std::move(m);
+}
 
 std::string runningTest() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -28,7 +52,7 @@ void GLAPIENTRY onMessage(GLenum source, GLenum type, GLuint id, GLenum severity
         else
             ADD_FAILURE() << m.text;
     } else if (type == GL_DEBUG_TYPE_PERFORMANCE) {
-        performance.push_back(std::move(m));
+        countPerformanceMessage(std::move(m));
     }
 }
 
@@ -40,29 +64,14 @@ void installTestDebugLog() {
     glDebugMessageCallback(onMessage, nullptr);
 }
 
-const std::vector<DebugMessage>& performanceMessages() { return performance; }
+std::size_t performanceMessageCount() { return performanceCount; }
+
+const DebugMessage& lastPerformanceMessage() { return lastPerformance; }
 
 void printPerformanceMessages(std::ostream& out) {
-    // A driver repeats one complaint with other numbers in it (buffer
-    // names, offsets), so messages are counted by their text without digits.
-    struct Kind {
-        std::string text;
-        std::size_t count = 0;
-        std::string firstTest;
-    };
-    std::vector<Kind> kinds;
-    for (const DebugMessage& m : performance) {
-        std::string shape = m.text;
-        const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
-        shape.erase(std::remove_if(shape.begin(), shape.end(), digit), shape.end());
-        auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const Kind& k) { return k.text == shape; });
-        if (kind == kinds.end())
-            kind = kinds.insert(kinds.end(), Kind{shape, 0, m.test.empty() ? "between tests" : m.test});
-        ++kind->count;
-    }
-    out << "GL performance messages: " << performance.size()
-        << (kinds.empty() ? "\n" : ", by kind (digits left out):\n");
-    for (const Kind& k : kinds)
+    out << "GL performance messages: " << performanceCount
+        << (performanceKinds.empty() ? "\n" : ", by kind (digits left out):\n");
+    for (const PerformanceKind& k : performanceKinds)
         out << "  " << k.count << " x " << k.text << " (first in " << k.firstTest << ")\n";
 }
 

@@ -2,12 +2,14 @@
 // The GL tests' KHR_debug callback. A message of type error or undefined
 // behaviour fails the test that was running when the driver sent it (output
 // is synchronous, so that is the test whose call caused it); performance
-// messages are kept, with their test, for the run's summary.
+// messages are counted by kind, with the first test of each, for the run's
+// summary.
 
 #include "Uncopyable.h"
 
 #include <epoxy/gl.h>
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,9 +25,12 @@ struct DebugMessage {
 // tests' callback.
 void installTestDebugLog();
 
-// The performance messages of the run so far.
-const std::vector<DebugMessage>& performanceMessages();
-// Their summary, one line a message, for the end of the run.
+// How many performance messages the run has had so far, and the last of
+// them. Each is counted by its kind as it comes rather than kept, so that a
+// long run's log does not grow with its frames.
+std::size_t performanceMessageCount();
+const DebugMessage& lastPerformanceMessage();
+// Their summary, one line a kind, for the end of the run.
 void printPerformanceMessages(std::ostream& out);
 
 // While alive, error and undefined-behaviour messages are kept here instead

@@ -18,6 +18,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -570,13 +571,19 @@ TEST(GltfDescriptionTest, UrisAreReadAsPlainPathsUnderTheModelsFolder) {
         EXPECT_FALSE(std::filesystem::exists(folder + "pwned"));
         EXPECT_FALSE(std::filesystem::exists("pwned"));
     }
-    // An image URI is resolved the same way, without being opened here.
-    GltfFile withImage = triangleFile();
-    withImage.doc["images"] = json::array({{{"uri", "~/a%20b.png"}}, {{"uri", "/abs.png"}}, {{"uri", "../up.png"}}});
-    const SceneDescription d = describe(withImage);
-    EXPECT_EQ(d.images[0].path, "/none/~/a b.png");
-    EXPECT_EQ(d.images[1].path, "/none/abs.png");
-    EXPECT_EQ(d.images[2].path, "/up.png");
+    // An image URI is resolved the same way, without being opened here; its
+    // escapes are decoded wherever they stand, and what is not one is kept.
+    const std::vector<std::pair<std::string, std::string>> imageCases = {
+        {"~/a%20b.png", "/none/~/a b.png"}, {"/abs.png", "/none/abs.png"}, {"../up.png", "/up.png"},
+        {"png%41", "/none/pngA"},           {"%41%2e", "/none/A."},        {"cut%4", "/none/cut%4"},
+        {"cut%", "/none/cut%"},             {"not%g1", "/none/not%g1"},
+    };
+    GltfFile withImages = triangleFile();
+    withImages.doc["images"] = json::array();
+    for (const auto& [uri, path] : imageCases) withImages.doc["images"].push_back({{"uri", uri}});
+    const SceneDescription d = describe(withImages);
+    ASSERT_EQ(d.images.size(), imageCases.size());
+    for (std::size_t i = 0; i < imageCases.size(); ++i) EXPECT_EQ(d.images[i].path, imageCases[i].second) << imageCases[i].first;
 }
 
 TEST(GltfDescriptionTest, FormatComesFromTheContentsNotTheName) {

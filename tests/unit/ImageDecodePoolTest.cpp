@@ -1,13 +1,18 @@
 // The texture decode pool: every job is handed back once, whatever order
-// the workers finish in, with the image its job made; jobs run side by side.
+// the workers finish in and however few of them the system gives, with the
+// image its job made; jobs run side by side; a job that throws throws on the
+// thread that takes the images.
 
 #include "ImageDecodePool.h"
+
+#include "RefusingThreads.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -19,12 +24,17 @@ DecodedImage numbered(std::size_t n) {
     return image;
 }
 
+// Four workers asked for, and the system gives all, some or none of them.
 TEST(ImageDecodePoolTest, EveryJobIsHandedBackOnceWithItsOwnImage) {
-    for (unsigned workers : {1u, 3u, 0u}) {
-        SCOPED_TRACE(workers);
+    struct Case {
+        unsigned workers;
+        std::size_t threadsMade;
+    };
+    for (const Case c : {Case{1, 1}, Case{3, 3}, Case{0, 64}, Case{4, 2}, Case{4, 1}, Case{4, 0}}) {
+        SCOPED_TRACE(std::to_string(c.workers) + " workers, " + std::to_string(c.threadsMade) + " threads made");
         std::vector<ImageDecodePool::Job> jobs;
         for (std::size_t i = 0; i < 40; ++i) jobs.push_back([i] { return numbered(i); });
-        ImageDecodePool pool(std::move(jobs), workers);
+        ImageDecodePool pool(std::move(jobs), c.workers, refusingAfter(c.threadsMade));
         std::set<std::size_t> seen;
         std::size_t job = 0;
         DecodedImage image;
@@ -34,6 +44,30 @@ TEST(ImageDecodePoolTest, EveryJobIsHandedBackOnceWithItsOwnImage) {
         }
         EXPECT_EQ(seen.size(), 40u);
         EXPECT_FALSE(pool.next(job, image)) << "stays done";
+    }
+}
+
+// The failing job's own exception, wherever it ran; the pool then goes
+// quietly with the other jobs unfinished.
+TEST(ImageDecodePoolTest, AJobsExceptionReachesTheCallerOfNext) {
+    for (const std::size_t threadsMade : {std::size_t(3), std::size_t(0)}) {
+        SCOPED_TRACE(std::to_string(threadsMade) + " threads made");
+        std::vector<ImageDecodePool::Job> jobs;
+        for (std::size_t i = 0; i < 12; ++i)
+            jobs.push_back([i]() -> DecodedImage {
+                if (i == 5) throw std::runtime_error("job 5 failed");
+                return numbered(i);
+            });
+        ImageDecodePool pool(std::move(jobs), 3, refusingAfter(threadsMade));
+        std::size_t job = 0, handedOut = 0;
+        DecodedImage image;
+        try {
+            while (pool.next(job, image)) ++handedOut;
+            ADD_FAILURE() << "every job handed out";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "job 5 failed");
+        }
+        EXPECT_LT(handedOut, 12u);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "ObjMesh.h"
 #include "ParserRead.h"
 
+#include "RefusingThreads.h"
 #include "TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,8 @@ std::vector<TextCase> textCases() {
         // The parser's atoi wraps what does not fit an int: 21474836479 reads
         // as -1, counting back, 4294967297 as 1.
         {"IndexPastIntRangeWraps", sq + "f 1 2 3\nv 5 5 5\nf 1 2 21474836479\nf 4294967297 2 3\n"},
+        // Ten digits are enough to wrap: 4294967295 reads as -1.
+        {"TenDigitIndexWrapsToCountBack", sq + "f 1 2 3\nv 5 5 5\nf 1 2 4294967295\nf 4294967294 1 2\n"},
         {"GroupsAndObjectsWithEmptyRuns",
          sq + "g \nf 1 2 3\ng a  b\tc\ng\ng empty\no\to  spaced name  \nf 1 3 4\no \nl 1 2\no lines only\nl 1 2 3\ng "
               "after lines\np 1\nf 2 3 4\no points\np 1 2\n"},
@@ -197,6 +200,22 @@ TEST_P(ObjChunksTextTest, EveryCutGivesTheWholeParse) {
         Libraries reader(libraries);
         ObjParse chunked;
         const bool ok = parseObjInChunks(obj, &reader, chunks, 4, chunked);
+        ASSERT_EQ(ok, whole.ok);
+        if (ok) expectSameParse(whole.parse, chunked);
+    }
+}
+
+// Six threads asked for eleven chunks, and the system gives a few or none
+// beside the calling thread.
+TEST_P(ObjChunksTextTest, FewerThreadsThanAskedGiveTheWholeParse) {
+    const std::string& obj = GetParam().obj;
+    Libraries wholeReader(libraries);
+    const ParserRead whole = parserReadOfText(obj, false, &wholeReader);
+    for (const std::size_t threadsMade : {2, 1, 0}) {
+        SCOPED_TRACE(std::to_string(threadsMade) + " threads made");
+        Libraries reader(libraries);
+        ObjParse chunked;
+        const bool ok = parseObjInChunks(obj, &reader, 11, 6, chunked, refusingAfter(threadsMade));
         ASSERT_EQ(ok, whole.ok);
         if (ok) expectSameParse(whole.parse, chunked);
     }
@@ -255,6 +274,31 @@ TEST(ObjChunksTest, RefusedFileKeepsTheParsersMessageNamingItsLine) {
     };
     EXPECT_EQ(refusal(1), "Failed parse `f' line(e.g. zero value for face index. line 60.)\n");
     EXPECT_EQ(refusal(4), refusal(1));
+}
+
+// A file of parallelBytes or more, which the import parses on worker
+// threads, whose faces count back with ten-digit indices that wrap.
+TEST(ObjChunksTest, AMebibyteFileCountingBackWithWrappingIndicesIsTheMeshOnOneThread) {
+    const ScratchDir scratch("deferred-obj-wrapping");
+    const std::string path = scratch.file("wrapping.obj");
+    {
+        std::ofstream out(path, std::ios::binary);
+        std::size_t vertices = 0;
+        while (out.tellp() < std::streamoff(parallelBytes + 4096)) {
+            out << "v " << vertices % 97 << ' ' << vertices % 89 << " 0.5\n";
+            if (++vertices % 3 == 0) out << "f 4294967295 4294967294 4294967293\n";
+        }
+    }
+    const auto mesh = [&](unsigned threads) {
+        return meshOrError([&] { return parseOBJ(path.c_str(), scratch.path.string().c_str(), threads); });
+    };
+    const MeshOrError one = mesh(1);
+    ASSERT_EQ(one.error, "");
+    ASSERT_GT(one.mesh.indices.size(), 3u * 10000);
+    for (unsigned threads : {0u, 4u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        expectSameOutcome(one, mesh(threads));
+    }
 }
 
 // Every shared OBJ file, whole and in chunks of several sizes; the large

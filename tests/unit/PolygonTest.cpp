@@ -420,6 +420,41 @@ std::vector<glm::vec3> randomOutline(std::mt19937& random, int kind) {
     return corners;
 }
 
+// A comb of 3 to 40 teeth of random widths, gaps and heights standing on a
+// bar, turned a random angle in its plane: every gap's foot is a pair of
+// reflex corners, so the cutter's tree of corners that might block an ear
+// is searched and pruned all the way down.
+std::vector<glm::vec3> randomComb(std::mt19937& random) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const int teeth = 3 + int(random() % 38);
+    std::vector<glm::vec2> outline{{0.0f, -0.2f - unit(random)}};
+    float x = 0.0f;
+    std::vector<glm::vec2> top;
+    for (int t = 0; t < teeth; ++t) {
+        const float left = x, right = x + 0.05f + unit(random), height = 0.1f + 2.0f * unit(random);
+        top.insert(top.end(), {{left, 0.0f}, {left, height}, {right, height}, {right, 0.0f}});
+        x = right + 0.05f + unit(random);
+    }
+    outline.emplace_back(top.back().x, outline[0].y);
+    outline.insert(outline.end(), top.rbegin(), top.rend());
+    const float turn = 6.2831853f * unit(random), c = std::cos(turn), s = std::sin(turn);
+    std::vector<glm::vec3> corners;
+    for (const glm::vec2& p : outline) corners.emplace_back(c * p.x - s * p.y, s * p.x + c * p.y, 0.0f);
+    return corners;
+}
+
+TEST(PolygonTest, RandomCombsAreCutAsByRescanning) {
+    std::mt19937 random(33);
+    PolygonTriangulator triangulator;
+    for (int round = 0; round < 3000; ++round) {
+        const std::vector<glm::vec3> corners = randomComb(random);
+        std::vector<CornerTriangle> out;
+        triangulator.triangulate(corners, out);
+        expectWholeCut(out, corners.size());
+        ASSERT_EQ(out, quadraticTriangulate(corners)) << "comb " << round << " of " << corners.size() << " corners";
+    }
+}
+
 TEST(PolygonTest, RandomOutlinesOfEveryKindAreCutAsByRescanning) {
     std::mt19937 random(25);
     PolygonTriangulator triangulator;
