@@ -3,12 +3,16 @@
 
   report.py results OUT.md --import IMPORT.json --frames DIR [--notes NOTES.md] [--gltf-import THREADS:FILE]...
             [--picture VARIANT:LIGHTS:NOW.ppm:VARIANT.ppm]... [--callgrind VARIANT:LIGHTS:FRAMES:FILE]...
-  report.py moving OUT.md THREADS:FILE...
+            [--bench SOURCE:FILE]...
+  report.py moving OUT.md --bench SOURCE:FILE...
+
+--bench names the JSON of one process of another benchmark binary by what ran
+(several files may share a source); its thread setting is in the file.
 
 The verdicts come from TARGETS below, one line each: what the target says, the
-figure, the figure it is held against, and the bound on their ratio. A figure
-that a run lacks (a benchmark filtered out, a baseline not built) leaves its
-row out. Every ratio is between figures of the same run.
+figure, the figure it is held against (or none, for a bound in milliseconds),
+and the bound. A figure that a run lacks (a benchmark filtered out, a baseline
+not built) leaves its row out. Every ratio is between figures of the same run.
 """
 
 import argparse
@@ -22,14 +26,23 @@ LIGHTS = (2, 32, 300)
 NAN = float("nan")
 
 
-def ms(entry):
+def ms(entry, time="real_time"):
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[entry["time_unit"]]
-    return entry["real_time"] * scale
+    return entry[time] * scale
+
+
+def benchmark_key(run_name, parts):
+    """The first `parts` components of a benchmark's name, or with None the
+    name less the library's own components (real_time, min_time:1.000)."""
+    components = run_name.split("/")
+    if parts is None:
+        return "/".join(c for c in components if ":" not in c and not c.endswith("_time"))
+    return "/".join(components[:parts])
 
 
 def by_name(doc, parts):
-    """Benchmark entries by the first `parts` components of their name: the
-    median aggregate where the benchmark was repeated, else its one run."""
+    """Benchmark entries by their names' keys (benchmark_key): the median
+    aggregate where the benchmark was repeated, else its one run."""
     found, from_median = {}, set()
     for b in doc["benchmarks"]:
         if "error_occurred" in b:
@@ -37,7 +50,7 @@ def by_name(doc, parts):
         median = b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median"
         if not median and b.get("run_type", "iteration") != "iteration":
             continue
-        key = "/".join(b["run_name"].split("/")[:parts])
+        key = benchmark_key(b["run_name"], parts)
         if median or key not in from_median:
             found[key] = b
             if median:
@@ -46,13 +59,17 @@ def by_name(doc, parts):
 
 
 def field_of(entry, field):
-    return ms(entry) if field == "ms" else entry.get(field, NAN)
+    """A figure of an entry: "ms" its real time, "cpu_ms" the CPU time of its
+    thread, in milliseconds, or one of its counters."""
+    if field in ("ms", "cpu_ms"):
+        return ms(entry, "real_time" if field == "ms" else "cpu_time")
+    return entry.get(field, NAN)
 
 
 class Run:
     """Every figure of one run of scripts/bench.sh."""
 
-    def __init__(self, import_doc, frame_docs, gltf_docs, pictures, callgrind):
+    def __init__(self, import_doc, frame_docs, gltf_docs, pictures, callgrind, bench_docs=()):
         self.import_doc = import_doc
         self.imports = by_name(import_doc, 3) if import_doc else {}
         self.gltf_docs = gltf_docs  # threads -> document
@@ -63,7 +80,11 @@ class Run:
             key = (context.get("variant", "now"), context.get("rasteriser_threads", "all"))
             for name, entry in by_name(doc, 2).items():
                 self.frames[key][name].append(entry)
-        documents = frame_docs + [import_doc] + list(gltf_docs.values())
+        self.bench = defaultdict(dict)  # (source, threads) -> name -> entry
+        for source, doc in bench_docs:
+            self.bench[(source, doc["context"].get("rasteriser_threads", "all"))].update(by_name(doc, None))
+        self.bench_contexts = {source: doc["context"] for source, doc in bench_docs}
+        documents = frame_docs + [import_doc] + list(gltf_docs.values()) + [doc for _, doc in bench_docs]
         self.context = next((d["context"] for d in documents if d), {})
         self.pictures = pictures
         self.callgrind = callgrind
@@ -74,7 +95,11 @@ class Run:
         return statistics.median(field_of(e, field) for e in entries) if entries else NAN
 
     def threads(self):
-        return sorted({t for (_, t) in self.frames}, key=threads_order)
+        return sorted({t for (_, t) in self.frames} | {t for (_, t) in self.bench}, key=threads_order)
+
+    def benched(self, source, threads, name, field="ms"):
+        entry = self.bench.get((source, threads), {}).get(name)
+        return field_of(entry, field) if entry else NAN
 
     def imported(self, name, field="ms"):
         entry = self.imports.get(name)
@@ -148,10 +173,23 @@ def outside_driver(lights):
     return lambda run, _: run.callgrind.get(("now", lights), {}).get("outside", NAN)
 
 
+def benched(source, name, field="ms"):
+    """A figure of another benchmark binary's run in the case's thread setting."""
+    return lambda run, threads: run.benched(source, threads, name, field)
+
+
+def started(program):
+    """The start-up of one program on the case's model (bench/startup.sh)."""
+    return lambda run, case: run.benched(case[0], case[1], f"Startup/{program}/{case[2]}")
+
+
 # A target: what it says ({} takes the case), over which cases, the figure, the figure it is held against, and
-# the bound on their ratio. Cases: "threads" (each rasteriser-thread setting of the frame runs), "inputs" (each
-# OBJ file of the import benchmark), "scenes" (each large scene), "gltf files" (each glTF file of the glTF import
-# benchmark in each thread setting), or None (once).
+# the bound on their ratio; with nothing to hold it against (None), the bound is on the figure itself, in
+# milliseconds. Cases: "threads" (each rasteriser-thread setting of the runs), "all threads" (only the setting
+# with all of them), "inputs" (each OBJ file of the import benchmark), "scenes" (each large scene), "gltf files"
+# (each glTF file of the glTF import benchmark in each thread setting), a source of bench/startup.sh's runs
+# ("startup" for the models without textures, "startup-textured"; each model in each thread setting), or None
+# (once).
 Target = namedtuple("Target", "says over figure against relation bound")
 
 TARGETS = [Target(*t) for t in [
@@ -184,6 +222,23 @@ TARGETS = [Target(*t) for t in [
      bulb_floor, lighting(300), "<=", 1.0),
     ("instructions per frame outside the driver, 300 lights within 2x of 2 lights", None,
      outside_driver(300), outside_driver(2), "<=", 2.0),
+    ("lit frame at 4,094 lights at most 2x the lit frame at 298, {}", "threads",
+     benched("moving-lights", "MovingPool/4094"), benched("moving-lights", "MovingLights/298"), "<=", 2.0),
+    ("building the tile lists at 4,094 lights at most 2 ms of CPU a frame, {}", "all threads",
+     benched("moving-lights", "ListBuilding/4094", "cpu_ms"), None, "<=", 2.0),
+    ("lit frame at 298 lights with the depth culling at most 0.8x the lists without it, {}", "threads",
+     benched("moving-lights", "MovingLights/298"), benched("moving-lights-flat", "MovingLights/298"), "<=", 0.8),
+    ("the glTF scene's 300-light frame with metallic-roughness materials at most 1.3x with Blinn-Phong, {}", "threads",
+     benched("gltf-scene", "FrameShadedAs/1"), benched("gltf-scene", "FrameShadedAs/0"), "<=", 1.3),
+    ("tone mapping at most 0.1x the lighting pass at 2 lights, the glTF scene, {}", "threads",
+     benched("gltf-scene", "ToneMapShare/2", "tone_map_ms"), benched("gltf-scene", "ToneMapShare/2", "lighting_ms"),
+     "<=", 0.1),
+    ("prefiltering a 1024 x 512 .hdr at most 150 ms, {}", "all threads",
+     benched("environment", "EnvironmentFromFile"), None, "<=", 150.0),
+    ("start-up to the first picture of a model without textures at most 0.8x f3d's, {}", "startup",
+     started("deferred"), started("f3d"), "<=", 0.8),
+    ("start-up to the first picture of a textured model at most 0.6x f3d's, {}", "startup-textured",
+     started("deferred"), started("f3d"), "<=", 0.6),
 ]]
 
 
@@ -198,6 +253,10 @@ def threads_label(threads):
 def cases_of(run, over):
     if over == "threads":
         return [(t, threads_label(t)) for t in run.threads()]
+    if over == "all threads":
+        return [("all", threads_label("all"))]
+    if over in ("startup", "startup-textured"):
+        return startup_cases(run, over)
     if over == "inputs":
         inputs = run.context_list("input/")
         return [(i, i) for i in sorted(inputs, key=lambda i: i != "generated-1M")]
@@ -207,6 +266,18 @@ def cases_of(run, over):
         return [((t, f), f"{f}, {threads_label(t)}") for t in sorted(run.gltf, key=threads_order) for f in run.gltf_files()
                 if not math.isnan(run.gltf_imported(t, f"GltfImport/describeGltf/{f}"))]
     return [(None, "")]
+
+
+def startup_cases(run, source):
+    """Each model of one source of bench/startup.sh's runs, in each thread setting."""
+    prefix = "Startup/deferred/"
+    cases = []
+    for threads in run.threads():
+        for name in sorted(run.bench.get((source, threads), {})):
+            if name.startswith(prefix):
+                model = name[len(prefix):]
+                cases.append(((source, threads, model), f"{model}, {threads_label(threads)}"))
+    return cases
 
 
 def quotient(a, b):
@@ -233,12 +304,15 @@ def table(header, rows):
 def target_rows(run):
     rows = []
     for target in TARGETS:
+        unit = " ms" if target.against is None else "x"
         for case, label in cases_of(run, target.over):
-            ratio = quotient(target.figure(run, case), target.against(run, case))
-            if math.isnan(ratio):
+            value = target.figure(run, case)
+            if target.against is not None:
+                value = quotient(value, target.against(run, case))
+            if math.isnan(value):
                 continue
-            met = ratio <= target.bound if target.relation == "<=" else ratio >= target.bound
-            rows.append([target.says.format(label), f"{ratio:.2f}x", f"{target.relation} {target.bound:g}x",
+            met = value <= target.bound if target.relation == "<=" else value >= target.bound
+            rows.append([target.says.format(label), f"{value:.2f}{unit}", f"{target.relation} {target.bound:g}{unit}",
                          "yes" if met else "**no**"])
     for variant, lights, now_path, baseline_path in run.pictures:
         differing = differing_pixels(now_path, baseline_path)
@@ -481,6 +555,50 @@ def read_callgrind(path, frames):
     return figures
 
 
+def read_bench_docs(specs):
+    """The --bench files as (source, document) pairs."""
+    docs = []
+    for spec in specs:
+        source, path = spec.split(":", 1)
+        docs.append((source, json.loads(pathlib.Path(path).read_text())))
+    return docs
+
+
+# What ran, by the source that names it in --bench.
+BENCH_SOURCES = {
+    "moving-lights": "(`bench_moving_lights`)",
+    "moving-lights-flat": "(`bench_moving_lights_flat_tile_lists`, the tile lists without their depth step)",
+    "gltf-scene": "(`bench_frame --model`, a glTF scene)",
+    "environment": "(`bench_environment`)",
+    "startup": "(`bench/startup.sh`, start-up to the first picture, models without textures)",
+    "startup-textured": "(`bench/startup.sh`, textured models)",
+}
+
+
+def bench_table(run):
+    """Every figure of the other benchmark binaries' runs, milliseconds, and the model a source drew."""
+    rows = []
+    for (source, threads), entries in sorted(run.bench.items(), key=lambda item: (item[0][0], threads_order(item[0][1]))):
+        for name, entry in sorted(entries.items()):
+            counters = ", ".join(f"{k} {number(v, 0 if k.endswith('_bytes') else 3)}" for k, v in sorted(entry.items())
+                                 if k.endswith("_ms") or k.endswith("_bytes"))
+            cpu = number(ms(entry, "cpu_time"), 2) if "cpu_time" in entry else ""
+            rows.append([source, threads, name, number(ms(entry), 2), cpu, counters])
+    sources = "; ".join(f"`{source}` {BENCH_SOURCES.get(source, '')}".rstrip()
+                        for source in sorted({source for source, _ in run.bench}))
+    text = f"## Other benchmarks\n\nThe figures of the other benchmark binaries, by what ran: {sources}. Each is " \
+           "the median of its repetitions, milliseconds of real time and of the benchmark thread's CPU.\n\n"
+    text += table(["source", "rasteriser threads", "benchmark", "ms", "CPU ms", "counters"], rows)
+    models = [f"`{source}` drew `{short_path(c['model'])}`" for source, c in sorted(run.bench_contexts.items())
+              if "model" in c]
+    return text + ("\n" + "; ".join(models) + ".\n" if models else "") + "\n"
+
+
+def targets_section(run):
+    text = "## Targets\n\nThe figure against the one it is held to, and the bound (`bench/report.py`, TARGETS).\n\n"
+    return text + table(["target", "measured", "bound", "met"], target_rows(run)) + "\n"
+
+
 CALLGRIND_COLUMNS = ["total", "ours", "runtime called by ours", "loader", "driver and all it calls", "outside",
                      "building the tile lists"]
 
@@ -497,7 +615,8 @@ def results(args):
     for spec in args.callgrind:
         variant, lights, frames, path = spec.split(":")
         callgrind[(variant, int(lights))] = read_callgrind(path, int(frames))
-    run = Run(import_doc, frame_docs, gltf_docs, pictures, callgrind)
+    bench_docs = read_bench_docs(args.bench)
+    run = Run(import_doc, frame_docs, gltf_docs, pictures, callgrind, bench_docs)
     c = run.context
     text = "# Benchmark results\n\n" \
            f"Written by `scripts/bench.sh` (`bench/report.py`) from one run on {c.get('date', 'unknown')}. " \
@@ -515,14 +634,15 @@ def results(args):
     text += "\n\n"
     text += table(["machine", ""], [["CPU", c.get("cpu_model", "unknown")], ["cores", c.get("cores", "unknown")],
                                     ["GL_RENDERER", c.get("gl_renderer", "unknown")], ["GL_VERSION", c.get("gl_version", "unknown")]])
-    text += "\n## Targets\n\nThe figure against the one it is held to, and the bound (`bench/report.py`, TARGETS).\n\n"
-    text += table(["target", "measured", "bound", "met"], target_rows(run)) + "\n"
+    text += "\n" + targets_section(run)
     if import_doc:
         text += import_tables(run)
     if gltf_docs:
         text += gltf_import_table(run)
     if frame_docs:
         text += frame_tables(run)
+    if bench_docs:
+        text += bench_table(run)
     if callgrind:
         text += "## CPU instructions of a frame (callgrind)\n\nInstructions per frame on the main thread, " \
                 "200 x 150, only inside the measured frames, by the ELF object that executed them; outside the " \
@@ -537,20 +657,21 @@ def results(args):
 
 
 def moving(args):
-    rows, context, repetitions = [], {}, 1
-    for spec in args.runs:
-        threads, path = spec.split(":", 1)
-        doc = json.loads(pathlib.Path(path).read_text())
-        context = doc["context"]
-        repetitions = max([repetitions] + [b.get("repetitions", 1) for b in doc["benchmarks"]])
-        runs = by_name(doc, 1)
+    run = Run(None, [], {}, [], {}, read_bench_docs(args.bench))
+    rows, repetitions = [], 1
+    for threads in run.threads():
+        figures = run.bench.get(("moving-lights", threads), {})
+        still, drifting = figures.get("StillLights/298"), figures.get("MovingLights/298")
+        if still is None or drifting is None:
+            continue  # a run filtered to other benchmarks
+        repetitions = max(repetitions, still.get("repetitions", 1), drifting.get("repetitions", 1))
         label = threads_label(threads)
-        still, drifting = runs["StillLights"], runs["MovingLights"]
         for what, b in (("still", still), ("moving", drifting)):
             rows.append([label, what, number(ms(b), 1), number(b.get("uploaded_bytes", NAN), 0),
                          number(b.get("light_block_bytes", NAN), 0)])
         rows.append([label, "moving / still", f"{quotient(ms(drifting), ms(still)):.2f}x",
                      number(drifting.get("uploaded_bytes", NAN) - still.get("uploaded_bytes", NAN), 0) + " more", ""])
+    context = run.context
     text = "# Moving lights\n\n" \
            f"Written by `scripts/bench.sh` from one run on {context.get('date', 'unknown')}, on " \
            f"{context.get('cpu_model', 'unknown')} ({context.get('cores', '?')} cores), " \
@@ -562,6 +683,7 @@ def moving(args):
            "setting; each time is the median of a frame ended by `glFinish`. Bytes are what one frame sends to " \
            "buffers (`glBufferData`, `glBufferSubData`): all of it, and the light block's share.\n\n"
     text += table(["rasteriser threads", "the lights", "frame, ms", "bytes uploaded per frame", "of them, light block"], rows)
+    text += "\n" + targets_section(run) + bench_table(run)
     pathlib.Path(args.out).write_text(text)
 
 
@@ -576,10 +698,11 @@ def main():
     r.add_argument("--gltf-import", action="append", default=[])
     r.add_argument("--picture", action="append", default=[])
     r.add_argument("--callgrind", action="append", default=[])
+    r.add_argument("--bench", action="append", default=[])
     r.set_defaults(write=results)
     m = sub.add_parser("moving")
     m.add_argument("out")
-    m.add_argument("runs", nargs="+")
+    m.add_argument("--bench", action="append", default=[])
     m.set_defaults(write=moving)
     args = parser.parse_args()
     args.write(args)

@@ -3,26 +3,39 @@
 # process start to the first picture written (`deferred --screenshot` and
 # `f3d --output`, both 800 x 600 under one Xvfb), the two alternated in one
 # run, RUNS times each (5 unless given), medians in seconds and their ratio.
-#   bench/startup.sh [RUNS] MODEL...
-# With LP_NUM_THREADS set, both run on that many llvmpipe threads. Builds
-# what is missing; nothing here is part of the test suite.
+#   bench/startup.sh [--json FILE] [RUNS] MODEL...
+# --json also writes the medians as Google Benchmark's JSON for
+# bench/report.py: Startup/deferred/NAME and Startup/f3d/NAME, NAME the
+# model's file name without its extension. With LP_NUM_THREADS set, both
+# run on that many llvmpipe threads. Builds what is missing; nothing here is
+# part of the test suite.
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
+json=""
+if [ "${1:-}" = --json ]; then
+  json="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
+  shift 2
+fi
 runs=5
 case "${1:-}" in [0-9]*) runs=$1; shift ;; esac
-[ $# -gt 0 ] || { echo "usage: bench/startup.sh [RUNS] MODEL..."; exit 2; }
+[ $# -gt 0 ] || { echo "usage: bench/startup.sh [--json FILE] [RUNS] MODEL..."; exit 2; }
 "$root/scripts/deps.sh" --bench
 "$root/scripts/build.sh"
 cd "$root/build"
 export MESA_GL_VERSION_OVERRIDE=4.6 MESA_GLSL_VERSION_OVERRIDE=460
 
 xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
-  runs=$1
-  shift
+  json=$1 runs=$2
+  shift 2
   out="$(mktemp -d)"
   trap "rm -rf \"$out\"" EXIT
   seconds() { start=$(date +%s%N); "$@" >/dev/null 2>&1 || true; echo "$(( $(date +%s%N) - start ))"; }
   median() { sort -n | awk "{ v[NR] = \$1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) / 1e9 }"; }
+  entry() {
+    printf "{\"name\": \"Startup/%s/%s\", \"run_name\": \"Startup/%s/%s\", \"run_type\": \"iteration\", " "$1" "$2" "$1" "$2"
+    printf "\"repetitions\": %s, \"real_time\": %s, \"time_unit\": \"s\"}" "$runs" "$3"
+  }
+  entries=""
   printf "%-40s %10s %10s %7s\n" model deferred f3d ratio
   for model in "$@"; do
     : >"$out/ours"
@@ -36,5 +49,11 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
     ours=$(median <"$out/ours")
     theirs=$(median <"$out/theirs")
     printf "%-40s %10.3f %10.3f %7.2f\n" "$(basename "$model")" "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+    name="$(basename "$model")"
+    entries="$entries${entries:+, }$(entry deferred "${name%.*}" "$ours"), $(entry f3d "${name%.*}" "$theirs")"
   done
-' sh "$runs" "$@"
+  if [ -n "$json" ]; then
+    printf "{\"context\": {\"date\": \"%s\", \"rasteriser_threads\": \"%s\"}, \"benchmarks\": [%s]}\n" \
+      "$(date -Iseconds)" "${LP_NUM_THREADS:-all}" "$entries" >"$json"
+  fi
+' sh "$json" "$runs" "$@"

@@ -3,9 +3,11 @@
 # their JSON into its tables and verdicts): installs what is missing,
 # builds into build-bench/ (beside resources/, as the renderer's relative
 # paths expect), then runs the OBJ and glTF import benchmarks, the frame
-# benchmark and its baselines, and the callgrind profiles of a frame under
-# Xvfb on Mesa's llvmpipe, all in this one run. Takes about a quarter of an hour; nothing
-# here is part of the test suite. The moving-lights benchmark writes
+# benchmark and its baselines, the frame of a glTF scene by both shading
+# models, the environment's prefiltering, start-up against f3d
+# (bench/startup.sh, which builds build/ as well), and the callgrind
+# profiles of a frame under Xvfb on Mesa's llvmpipe, all in this one run.
+# Takes about a quarter of an hour; nothing here is part of the test suite. The moving-lights benchmark writes
 # bench/MOVING-LIGHTS.md; `scripts/bench.sh moving-lights` runs it alone
 # (about two minutes).
 set -eu
@@ -16,7 +18,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$root/build-bench"
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEFERRED_BENCH=ON -DDEFERRED_TESTS=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target bench_import bench_gltf_import bench_frame bench_frame_gpu_tile_lists \
-  bench_moving_lights bench_moving_lights_flat_tile_lists
+  bench_moving_lights bench_moving_lights_flat_tile_lists bench_environment
 report="$root/bench/report.py"
 
 export MESA_GL_VERSION_OVERRIDE=4.6 MESA_GLSL_VERSION_OVERRIDE=460
@@ -33,15 +35,75 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
     [ "$t" = all ] || threadsEnv="LP_NUM_THREADS=$t"
     env $threadsEnv bench/bench_moving_lights --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
       --benchmark_min_time=1 --benchmark_out="$1/moving-lights.$t.json" --benchmark_out_format=json </dev/null >/dev/null
-    # The same without the tile lists' depth step, the baseline of the kept lists.
+    # The same without the depth step of the tile lists, the baseline of the kept lists.
     env $threadsEnv bench/bench_moving_lights_flat_tile_lists --benchmark_repetitions=5 \
       --benchmark_enable_random_interleaving=true --benchmark_min_time=1 \
       --benchmark_out="$1/moving-lights-flat.$t.json" --benchmark_out_format=json </dev/null >/dev/null
   done
 ' sh "$out"
-python3 "$report" moving "$root/bench/MOVING-LIGHTS.md" all:"$out/moving-lights.all.json" 2:"$out/moving-lights.2.json"
+moving=""
+for t in all 2; do
+  moving="$moving --bench=moving-lights:$out/moving-lights.$t.json --bench=moving-lights-flat:$out/moving-lights-flat.$t.json"
+done
+# shellcheck disable=SC2086 # the list splits into arguments on purpose
+python3 "$report" moving "$root/bench/MOVING-LIGHTS.md" $moving
 echo "Wrote $root/bench/MOVING-LIGHTS.md"
 [ "$only" = moving-lights ] && exit 0
+
+# A glTF scene's 300-light frame by each shading model, the two interleaved
+# in one process, and its tone mapping beside its lighting pass at 2
+# lights; the prefiltering of a 1024 x 512 .hdr. Each in both thread
+# settings.
+scene="$root/../shared/testdata/gltf/Suzanne/glTF/Suzanne.gltf"
+rm -rf "$out/others"
+mkdir -p "$out/others"
+xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
+  out="$1" scene="$2"
+  for t in all 2; do
+    threadsEnv=""
+    [ "$t" = all ] || threadsEnv="LP_NUM_THREADS=$t"
+    if [ -f "$scene" ]; then
+      echo "== glTF scene, threads $t" >&2
+      env $threadsEnv bench/bench_frame --lights=300 --model="$scene" --benchmark_filter=FrameShadedAs \
+        --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true --benchmark_min_time=1 \
+        --benchmark_out="$out/gltf-scene.$t.300.json" --benchmark_out_format=json </dev/null >/dev/null
+      env $threadsEnv bench/bench_frame --lights=2 --model="$scene" --benchmark_filter=ToneMapShare \
+        --benchmark_repetitions=3 --benchmark_min_time=1 \
+        --benchmark_out="$out/gltf-scene.$t.2.json" --benchmark_out_format=json </dev/null >/dev/null
+    else
+      echo "== glTF scene absent ($scene): its frames are left out" >&2
+    fi
+    echo "== environment, threads $t" >&2
+    env $threadsEnv bench/bench_environment --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
+      --benchmark_out="$out/environment.$t.json" --benchmark_out_format=json </dev/null >/dev/null
+  done
+' sh "$out/others" "$scene"
+
+# Start-up against f3d on the same files (bench/startup.sh), a model of a
+# million triangles without textures and the shared textured ones, each in
+# both thread settings; a file absent from the shared data is left out.
+testdata="$root/../shared/testdata/gltf"
+for source in startup startup-textured; do
+  if [ "$source" = startup ]; then
+    models="khronos/MetalRoughSpheresNoTextures/glTF/MetalRoughSpheresNoTextures.gltf"
+  else
+    models="Duck/glTF/Duck.gltf BoomBox/glTF-pbrSpecularGlossiness/BoomBox.gltf Suzanne/glTF/Suzanne.gltf"
+  fi
+  present=""
+  for model in $models; do
+    if [ -f "$testdata/$model" ]; then present="$present $testdata/$model"; fi
+  done
+  [ -n "$present" ] || continue
+  for t in all 2; do
+    echo "== start-up against f3d, $source, threads $t" >&2
+    threadsEnv=""
+    [ "$t" = all ] || threadsEnv="LP_NUM_THREADS=$t"
+    # shellcheck disable=SC2086 # the lists split into arguments on purpose
+    env $threadsEnv "$root/bench/startup.sh" --json "$out/others/$source.$t.json" 5 $present >&2
+  done
+done
+others="$moving"
+for file in "$out"/others/*.json; do others="$others --bench=$(basename "$file" | cut -d. -f1):$file"; done
 
 rm -rf "$out/frames" "$out/pictures"
 mkdir -p "$out/frames" "$out/pictures"
@@ -144,5 +206,5 @@ callgrind=""
 for n in 2 300; do callgrind="$callgrind --callgrind=now:$n:2:$out/callgrind-now-$n.out"; done
 # shellcheck disable=SC2086 # the lists split into arguments on purpose
 python3 "$report" results "$root/bench/RESULTS.md" --import="$out/import.json" --frames="$out/frames" \
-  --notes="$root/bench/NOTES.md" $gltf $pictures $callgrind
+  --notes="$root/bench/NOTES.md" $gltf $pictures $callgrind $others
 echo "Wrote $root/bench/RESULTS.md"

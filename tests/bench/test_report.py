@@ -1,7 +1,9 @@
 """bench/report.py on small runs written here: which figure a benchmark's JSON gives, the verdict of each
 target, the rows a run without a figure leaves out, the pictures compared and the instructions counted."""
 
+import argparse
 import importlib.util
+import json
 import math
 import pathlib
 import sys
@@ -74,6 +76,91 @@ class Targets(unittest.TestCase):
         found = verdicts(report.Run(doc, [], {}, [], {}))
         self.assertEqual(found["parseOBJ at least 2x faster than Assimp, cube"], ("2.50x", "yes"))
         self.assertEqual(found["parseOBJ at least 2x faster than Assimp, ship"], ("1.50x", "**no**"))
+
+
+def bench_doc(threads, *entries):
+    return {"context": {"rasteriser_threads": threads}, "benchmarks": list(entries)}
+
+
+def timed(name, real_ms, cpu_ms=None, **fields):
+    return entry(name, real_ms, cpu_time=real_ms if cpu_ms is None else cpu_ms, **fields)
+
+
+class OtherBenchmarks(unittest.TestCase):
+    """Targets on the JSON of the other benchmark binaries (--bench SOURCE:FILE)."""
+
+    def test_a_bound_in_milliseconds_holds_the_figure_itself_with_all_threads_only(self):
+        cases = [(120.0, "120.00 ms", "yes"), (150.0, "150.00 ms", "yes"), (151.0, "151.00 ms", "**no**")]
+        for prefilter, measured, met in cases:
+            with self.subTest(prefilter=prefilter):
+                docs = [("environment", bench_doc(t, timed("EnvironmentFromFile/real_time", prefilter))) for t in ("all", "2")]
+                rows = report.target_rows(report.Run(None, [], {}, [], {}, docs))
+                self.assertEqual(rows, [["prefiltering a 1024 x 512 .hdr at most 150 ms, all rasteriser threads",
+                                         measured, "<= 150 ms", met]])
+
+    def test_list_building_is_held_by_its_cpu_time_not_its_real_time(self):
+        for cpu_ms, measured, met in [(1.5, "1.50 ms", "yes"), (2.5, "2.50 ms", "**no**")]:
+            with self.subTest(cpu_ms=cpu_ms):
+                doc = bench_doc("all", timed("ListBuilding/4094/real_time", 9.0, cpu_ms),
+                                timed("ListBuilding/298/real_time", 0.5, 0.5))
+                found = verdicts(report.Run(None, [], {}, [], {}, [("moving-lights", doc)]))
+                self.assertEqual(found["building the tile lists at 4,094 lights at most 2 ms of CPU a frame, "
+                                       "all rasteriser threads"], (measured, met))
+
+    def test_ratios_within_a_source_of_several_processes_and_against_another_binary(self):
+        repeated = [timed("FrameShadedAs/1/min_time:1.000/real_time", 900.0),
+                    dict(timed("FrameShadedAs/1/min_time:1.000/real_time", 120.0), run_type="aggregate",
+                         aggregate_name="median"),
+                    timed("FrameShadedAs/0/min_time:1.000/real_time", 100.0)]
+        docs = [("gltf-scene", bench_doc("2", *repeated)),
+                ("gltf-scene", bench_doc("2", timed("ToneMapShare/2/real_time", 30.0, tone_map_ms=5.0, lighting_ms=20.0))),
+                ("moving-lights", bench_doc("2", timed("MovingLights/298/real_time", 90.0),
+                                            timed("MovingPool/4094/real_time", 270.0))),
+                ("moving-lights-flat", bench_doc("2", timed("MovingLights/298/real_time", 100.0)))]
+        found = verdicts(report.Run(None, [], {}, [], {}, docs))
+        threads = "LP_NUM_THREADS=2"
+        expected = {
+            "the glTF scene's 300-light frame with metallic-roughness materials at most 1.3x with Blinn-Phong":
+                ("1.20x", "yes"),
+            "tone mapping at most 0.1x the lighting pass at 2 lights, the glTF scene": ("0.25x", "**no**"),
+            "lit frame at 4,094 lights at most 2x the lit frame at 298": ("3.00x", "**no**"),
+            "lit frame at 298 lights with the depth culling at most 0.8x the lists without it": ("0.90x", "**no**"),
+        }
+        for says, verdict in expected.items():
+            with self.subTest(says):
+                self.assertEqual(found[f"{says}, {threads}"], verdict)
+        self.assertFalse([t for t in found if "all rasteriser threads" in t])
+
+    def test_start_up_against_f3d_per_model_in_seconds_as_startup_sh_writes_them(self):
+        def startup(threads, *medians):
+            return bench_doc(threads, *[dict(name=f"Startup/{program}/{model}", run_name=f"Startup/{program}/{model}",
+                                             run_type="iteration", repetitions=5, real_time=seconds, time_unit="s")
+                                        for program, model, seconds in medians])
+        docs = [("startup", startup("all", ("deferred", "Spheres", 0.7), ("f3d", "Spheres", 1.0))),
+                ("startup-textured", startup("all", ("deferred", "Duck", 0.5), ("f3d", "Duck", 1.0),
+                                             ("deferred", "BoomBox", 1.3), ("f3d", "BoomBox", 2.0))),
+                ("startup-textured", startup("2", ("deferred", "Duck", 0.61), ("f3d", "Duck", 1.0)))]
+        found = verdicts(report.Run(None, [], {}, [], {}, docs))
+        untextured = "start-up to the first picture of a model without textures at most 0.8x f3d's"
+        textured = "start-up to the first picture of a textured model at most 0.6x f3d's"
+        self.assertEqual({t: v for t, v in found.items() if t.startswith("start-up")}, {
+            f"{untextured}, Spheres, all rasteriser threads": ("0.70x", "yes"),
+            f"{textured}, BoomBox, all rasteriser threads": ("0.65x", "**no**"),
+            f"{textured}, Duck, all rasteriser threads": ("0.50x", "yes"),
+            f"{textured}, Duck, LP_NUM_THREADS=2": ("0.61x", "**no**")})
+
+    def test_the_moving_lights_report_holds_its_table_and_its_targets(self):
+        doc = bench_doc("2", timed("StillLights/298/real_time", 100.0, uploaded_bytes=1000.0),
+                        timed("MovingLights/298/real_time", 110.0, uploaded_bytes=1500.0),
+                        timed("MovingPool/4094/real_time", 330.0))
+        with tempfile.TemporaryDirectory() as folder:
+            run, out = pathlib.Path(folder) / "moving.json", pathlib.Path(folder) / "MOVING-LIGHTS.md"
+            run.write_text(json.dumps(doc))
+            report.moving(argparse.Namespace(out=str(out), bench=[f"moving-lights:{run}"]))
+            text = out.read_text()
+        self.assertIn("| LP_NUM_THREADS=2 | moving / still | 1.10x | 500 more |  |", text)
+        self.assertIn("| lit frame at 4,094 lights at most 2x the lit frame at 298, LP_NUM_THREADS=2 | 3.00x | <= 2x | **no** |",
+                      text)
 
 
 class Pictures(unittest.TestCase):
