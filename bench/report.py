@@ -555,11 +555,11 @@ def read_callgrind(path, frames):
     return figures
 
 
-def read_bench_docs(specs):
+def read_bench_docs(arguments):
     """The --bench files as (source, document) pairs."""
     docs = []
-    for spec in specs:
-        source, path = spec.split(":", 1)
+    for argument in arguments:
+        source, path = argument.split(":", 1)
         docs.append((source, json.loads(pathlib.Path(path).read_text())))
     return docs
 
@@ -607,13 +607,13 @@ def results(args):
     frame_docs = [json.loads(p.read_text()) for p in sorted(pathlib.Path(args.frames).glob("*.json"))] if args.frames else []
     import_doc = json.loads(pathlib.Path(args.import_json).read_text()) if args.import_json else None
     gltf_docs = {}
-    for spec in args.gltf_import:
-        threads, path = spec.split(":", 1)
+    for argument in args.gltf_import:
+        threads, path = argument.split(":", 1)
         gltf_docs[threads] = json.loads(pathlib.Path(path).read_text())
     pictures = [tuple(p.split(":")) for p in args.picture]
     callgrind = {}
-    for spec in args.callgrind:
-        variant, lights, frames, path = spec.split(":")
+    for argument in args.callgrind:
+        variant, lights, frames, path = argument.split(":")
         callgrind[(variant, int(lights))] = read_callgrind(path, int(frames))
     bench_docs = read_bench_docs(args.bench)
     run = Run(import_doc, frame_docs, gltf_docs, pictures, callgrind, bench_docs)

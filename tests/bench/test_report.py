@@ -11,9 +11,9 @@ import tempfile
 import unittest
 
 BENCH = pathlib.Path(sys.argv.pop(1) if len(sys.argv) > 1 else pathlib.Path(__file__).parents[2] / "bench")
-spec = importlib.util.spec_from_file_location("report", BENCH / "report.py")
-report = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(report)
+loader_source = importlib.util.spec_from_file_location("report", BENCH / "report.py")
+report = importlib.util.module_from_spec(loader_source)
+loader_source.loader.exec_module(report)
 
 
 def entry(name, real_time, unit="ms", **fields):

@@ -1,4 +1,4 @@
-// glTF's metallic-roughness BRDF from Appendix B of the glTF 2.0 specification.
+// glTF's metallic-roughness BRDF from Appendix B of the glTF 2.0 standard.
 
 #include "MetallicRoughness.h"
 
