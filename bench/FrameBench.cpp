@@ -264,28 +264,18 @@ void benchFrameShadedAs(benchmark::State& state) {
     state.counters["lights"] = double(Light::count);
 }
 
-// Splits a frame of the linear pipeline at its lighting and tone-mapping
-// programs, each split waiting for the GL work before it, so that the
-// tone mapping's share is not blurred by a rasteriser that finishes the
-// lighting pass's work later (as llvmpipe does inside the next pass's
-// timer query). The programs are told by a uniform only each has.
+// Splits a frame of the linear pipeline at its lighting, tone-mapping and
+// depth-copy programs (or the depth blit), each split waiting for the GL
+// work before it, so that a pass's share is not blurred by a rasteriser
+// that finishes the work before it later (as llvmpipe does inside the next
+// pass's timer query). The programs are told by a sampler only each has;
+// the blend pass's program opens nothing and stays in the lighting.
 struct ToneMapSplit {
     enum Segment { Before, Lighting, ToneMap, After, SegmentCount };
     double seconds[SegmentCount] = {};
     Segment current = Before;
     Clock::time_point mark;
-    std::map<GLuint, Segment> opens; // program -> the segment it opens, or Before for none
 
-    Segment opened(GLuint program) {
-        auto found = opens.find(program);
-        if (found == opens.end()) {
-            const Segment s = glGetUniformLocation(program, "toneMap") >= 0        ? ToneMap
-                              : glGetUniformLocation(program, "gPosition") >= 0    ? Lighting
-                                                                                    : Before;
-            found = opens.emplace(program, s).first;
-        }
-        return found->second;
-    }
     void beginFrame() {
         current = Before;
         mark = Clock::now();
@@ -297,52 +287,122 @@ struct ToneMapSplit {
         mark = now;
         current = next;
     }
-    // A program that opens no segment ends the tone mapping.
-    void programUsed(GLuint program) {
-        const Segment next = opened(program);
-        if (next != Before && next != current)
-            split(next);
-        else if (next == Before && current == ToneMap)
-            split(After);
-    }
+    double milliseconds(Segment s) const { return seconds[s] * 1000.0; }
 };
 
-ToneMapSplit* activeToneMapSplit = nullptr;
+// The frame being split, and whether its lighting pass is made to write
+// its light untouched: the program's "toneMapsHere" turned off, into the
+// window all the same.
+struct ToneMapHooks {
+    ToneMapSplit* split = nullptr;
+    bool plainLight = false;
+    GLuint program = 0;
+    std::map<GLuint, ToneMapSplit::Segment> opens; // program -> the segment it opens, or Before for none
+    std::map<GLuint, GLint> toneMapsHere;          // program -> the uniform's location, -1 for none
+
+    ToneMapSplit::Segment opened(GLuint p) {
+        auto found = opens.find(p);
+        if (found == opens.end()) {
+            const ToneMapSplit::Segment s = glGetUniformLocation(p, "radiance") >= 0    ? ToneMapSplit::ToneMap
+                                            : glGetUniformLocation(p, "gPosition") >= 0 ? ToneMapSplit::Lighting
+                                            : glGetUniformLocation(p, "gDepth") >= 0    ? ToneMapSplit::After
+                                                                                        : ToneMapSplit::Before;
+            found = opens.emplace(p, s).first;
+            toneMapsHere[p] = glGetUniformLocation(p, "toneMapsHere");
+        }
+        return found->second;
+    }
+} toneMapHooks;
+
+PFNGLUNIFORM1IPROC realUniform1i = nullptr;
 
 void GLAPIENTRY toneMapSplitUseProgram(GLuint program) {
-    if (activeToneMapSplit != nullptr)
-        activeToneMapSplit->programUsed(program);
+    ToneMapHooks& h = toneMapHooks;
+    if (h.split != nullptr) {
+        const ToneMapSplit::Segment next = h.opened(program);
+        if (next != ToneMapSplit::Before && next != h.split->current)
+            h.split->split(next);
+        h.program = program;
+    }
     realUseProgram(program);
 }
 
 void GLAPIENTRY toneMapSplitBlitFramebuffer(GLint a, GLint b, GLint c, GLint d, GLint e, GLint f, GLint g, GLint h,
                                             GLbitfield mask, GLenum filter) {
-    if (activeToneMapSplit != nullptr && activeToneMapSplit->current == ToneMapSplit::ToneMap)
-        activeToneMapSplit->split(ToneMapSplit::After);
+    ToneMapSplit* split = toneMapHooks.split;
+    if (split != nullptr && (split->current == ToneMapSplit::Lighting || split->current == ToneMapSplit::ToneMap))
+        split->split(ToneMapSplit::After);
     realBlitFramebuffer(a, b, c, d, e, f, g, h, mask, filter);
 }
 
-// The tone-mapping pass against the lighting pass (with the blend pass),
-// each timed between glFinish calls: tone_map_ms / lighting_ms is its cost.
-void benchToneMapShare(benchmark::State& state) {
+void GLAPIENTRY plainLightUniform1i(GLint location, GLint value) {
+    const ToneMapHooks& h = toneMapHooks;
+    if (h.split != nullptr && h.plainLight && location >= 0) {
+        const auto found = h.toneMapsHere.find(h.program);
+        if (found != h.toneMapsHere.end() && found->second == location)
+            value = GL_FALSE;
+    }
+    realUniform1i(location, value);
+}
+
+// The three forms of a linear frame without BLEND materials that the
+// tone-mapping benchmark draws.
+enum class LinearForm { Fused, PlainLight, Separate };
+
+ToneMapSplit drawSplit(LinearForm form) {
     ToneMapSplit split;
-    activeToneMapSplit = &split;
+    stage->renderer.setSeparateToneMapping(form == LinearForm::Separate);
+    toneMapHooks.split = &split;
+    toneMapHooks.plainLight = form == LinearForm::PlainLight;
+    split.beginFrame();
+    stage->renderer.frame(shown);
+    split.split(ToneMapSplit::SegmentCount);
+    toneMapHooks.split = nullptr;
+    return split;
+}
+
+// What tone mapping and encoding cost a linear frame of the stage's scene
+// without BLEND materials, against its lighting pass. Each iteration draws
+// the frame in three forms, in turns of order: the program's, whose
+// lighting pass tone-maps into the window itself; the baseline, the same
+// pass made to write its light untouched into the window (the picture is
+// not the program's); and the form frames with BLEND materials keep, a
+// lighting pass into the radiance target and a tone-mapping pass of its
+// own. Each pass is timed between glFinish calls. lighting_ms is the
+// baseline's lighting pass, fused_lighting_ms the program's, tone_map_ms
+// what the program's costs beyond the baseline's in the same iteration (the
+// tone mapping and encoding as the program draws them: tone_map_ms /
+// lighting_ms is their share), separate_lighting_ms and
+// separate_tone_map_ms the two passes of the other form. Each is the
+// median over the iterations, which a loaded machine's slow frames move
+// less than a mean.
+void benchToneMapShare(benchmark::State& state) {
+    std::vector<double> plain, fused, toneMap, separateLighting, separateToneMap;
     {
         HookedEntryPoint<PFNGLUSEPROGRAMPROC> use{glUseProgram, toneMapSplitUseProgram, realUseProgram,
                                                   "glUseProgram"};
         HookedEntryPoint<PFNGLBLITFRAMEBUFFERPROC> blit{glBlitFramebuffer, toneMapSplitBlitFramebuffer,
                                                         realBlitFramebuffer, "glBlitFramebuffer"};
+        HookedEntryPoint<PFNGLUNIFORM1IPROC> uniform{glUniform1i, plainLightUniform1i, realUniform1i, "glUniform1i"};
+        LinearForm order[] = {LinearForm::Fused, LinearForm::PlainLight, LinearForm::Separate};
         for (auto _ : state) {
-            split.beginFrame();
-            stage->renderer.frame(shown);
-            split.split(ToneMapSplit::SegmentCount);
+            ToneMapSplit drawn[3];
+            for (LinearForm form : order)
+                drawn[static_cast<int>(form)] = drawSplit(form);
+            std::rotate(std::begin(order), std::begin(order) + 1, std::end(order));
+            fused.push_back(drawn[0].milliseconds(ToneMapSplit::Lighting));
+            plain.push_back(drawn[1].milliseconds(ToneMapSplit::Lighting));
+            toneMap.push_back(fused.back() - plain.back());
+            separateLighting.push_back(drawn[2].milliseconds(ToneMapSplit::Lighting));
+            separateToneMap.push_back(drawn[2].milliseconds(ToneMapSplit::ToneMap));
         }
     }
-    activeToneMapSplit = nullptr;
-    state.counters["lighting_ms"] =
-        benchmark::Counter(split.seconds[ToneMapSplit::Lighting] * 1000.0, benchmark::Counter::kAvgIterations);
-    state.counters["tone_map_ms"] =
-        benchmark::Counter(split.seconds[ToneMapSplit::ToneMap] * 1000.0, benchmark::Counter::kAvgIterations);
+    stage->renderer.setSeparateToneMapping(false);
+    state.counters["lighting_ms"] = spreadOf(plain).median;
+    state.counters["fused_lighting_ms"] = spreadOf(fused).median;
+    state.counters["tone_map_ms"] = spreadOf(toneMap).median;
+    state.counters["separate_lighting_ms"] = spreadOf(separateLighting).median;
+    state.counters["separate_tone_map_ms"] = spreadOf(separateToneMap).median;
     state.counters["lights"] = double(Light::count);
 }
 
@@ -353,8 +413,9 @@ static_assert(std::size(gpuPassCounters) == passCount, "a counter for every time
 
 // The passes as the renderer's own timer queries measure them on the GPU
 // (the panel's and --stats' figures): the medians over the run. In a
-// metallic-roughness frame the tone-mapping pass is the cost of the linear
-// picture beside the lighting pass.
+// metallic-roughness frame with BLEND materials the tone-mapping pass is the
+// cost of the linear picture beside the lighting pass; without any, the
+// lighting pass holds the tone mapping and the pass reads 0.
 void benchFrameGpuPasses(benchmark::State& state) {
     PassTimer& timer = stage->renderer.passTimer();
     timer.keep(100000);

@@ -230,7 +230,7 @@ TARGETS = [Target(*t) for t in [
      benched("moving-lights", "MovingLights/298"), benched("moving-lights-flat", "MovingLights/298"), "<=", 0.8),
     ("the glTF scene's 300-light frame with metallic-roughness materials at most 1.3x with Blinn-Phong, {}", "threads",
      benched("gltf-scene", "FrameShadedAs/1"), benched("gltf-scene", "FrameShadedAs/0"), "<=", 1.3),
-    ("tone mapping at most 0.1x the lighting pass at 2 lights, the glTF scene, {}", "threads",
+    ("tone mapping and encoding at most 0.1x the lighting pass at 2 lights, the glTF scene, {}", "threads",
      benched("gltf-scene", "ToneMapShare/2", "tone_map_ms"), benched("gltf-scene", "ToneMapShare/2", "lighting_ms"),
      "<=", 0.1),
     ("prefiltering a 1024 x 512 .hdr at most 150 ms, {}", "all threads",

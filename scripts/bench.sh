@@ -52,8 +52,8 @@ echo "Wrote $root/bench/MOVING-LIGHTS.md"
 
 # A glTF scene's 300-light frame by each shading model, the two interleaved
 # in one process, and its tone mapping beside its lighting pass at 2
-# lights; the prefiltering of a 1024 x 512 .hdr. Each in both thread
-# settings.
+# lights (a difference of two passes, so given more frames to settle); the
+# prefiltering of a 1024 x 512 .hdr. Each in both thread settings.
 scene="$root/../shared/testdata/gltf/Suzanne/glTF/Suzanne.gltf"
 rm -rf "$out/others"
 mkdir -p "$out/others"
@@ -68,7 +68,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
         --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true --benchmark_min_time=1 \
         --benchmark_out="$out/gltf-scene.$t.300.json" --benchmark_out_format=json </dev/null >/dev/null
       env $threadsEnv bench/bench_frame --lights=2 --model="$scene" --benchmark_filter=ToneMapShare \
-        --benchmark_repetitions=3 --benchmark_min_time=1 \
+        --benchmark_repetitions=3 --benchmark_min_time=3 \
         --benchmark_out="$out/gltf-scene.$t.2.json" --benchmark_out_format=json </dev/null >/dev/null
     else
       echo "== glTF scene absent ($scene): its frames are left out" >&2

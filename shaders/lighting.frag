@@ -3,7 +3,8 @@
 // pixel by the shading model its tag names, summing only the lights its tile
 // lists. The equation sits above the entry-point marker, spliced in from its
 // library, so that the lighting and blend passes share one source; below it
-// only the G-buffer plumbing.
+// only the G-buffer plumbing and, where no pass after this one needs the
+// linear light, the tone mapping into the window's colour.
 #pragma library "equirect.glsl"
 #pragma library "environment.glsl"
 #pragma library "shading.glsl"
@@ -16,14 +17,21 @@ layout(binding = 2) uniform sampler2D gDiffuseP;
 layout(binding = 3) uniform sampler2D gAmbientSpecular;
 
 #pragma library "tile_lights.glsl"
+#pragma library "tone_mapping.glsl"
 
 in vec2 uv;
 flat in vec3 eye;
-in vec3 viewRay; // world-space direction through the pixel, not unit length
+flat in vec3 rayCentre;
+flat in vec3 rayPerX;
+flat in vec3 rayPerY;
 
 // In frames of linear light with --show-environment, the environment
 // fills what no geometry covers; otherwise that stays black.
 uniform bool environmentShown;
+// Writes the window's colour (tone_mapping.glsl's, of the radiance as its
+// target would hold it) instead of the radiance, where no pass after this
+// one needs the linear picture.
+uniform bool toneMapsHere;
 
 layout(location = 0) out vec4 fragColor;
 
@@ -52,12 +60,24 @@ ivec2 sampledTexel() {
     return min(ivec2(uv * vec2(size)), size - 1);
 }
 
+// The world-space direction from the eye through the pixel, not unit length.
+vec3 viewRay() {
+    vec2 ndc = gl_FragCoord.xy / vec2(textureSize(gPosition, 0)) * 2.0 - 1.0;
+    return rayCentre + ndc.x * rayPerX + ndc.y * rayPerY;
+}
+
 void main() {
     vec3 N = texture(gNormal, uv).xyz;
+    vec3 c;
     // Cleared texels hold a zero normal: no geometry, nothing to light.
-    if (dot(N, N) < 0.25) {
-        fragColor = vec4(environmentShown ? environmentBackground(viewRay) : vec3(0.0), 1.0);
+    if (dot(N, N) >= 0.25)
+        c = shade(storedSurface(normalize(N)), tileOf(sampledTexel()));
+    else if (environmentShown)
+        c = environmentBackground(viewRay());
+    else {
+        // Black under every curve too, so the tone mapping is skipped.
+        fragColor = vec4(0.0, 0.0, 0.0, 1.0);
         return;
     }
-    fragColor = vec4(shade(storedSurface(normalize(N)), tileOf(sampledTexel())), 1.0);
+    fragColor = vec4(toneMapsHere ? displayed(storedAsHalf(c)) : c, 1.0);
 }

@@ -14,16 +14,31 @@ out vec2 uv;
 // The eye is the translation of the inverse view matrix; it is the same for
 // every fragment, so it is computed here, once per vertex, and not interpolated.
 flat out vec3 eye;
-// The world-space direction from the eye through the vertex on the far
-// plane. Far-plane points are linear in screen space, so the interpolated
-// ray is exact at every pixel.
-out vec3 viewRay;
+// The world-space directions from the eye to the far plane: through the
+// view's centre, and the steps per unit of normalised device x and y.
+// Far-plane points are linear in screen space, so centre + x perX + y perY
+// is the direction through any point of the view. A fragment makes its own
+// from its window position rather than have the rasteriser interpolate one,
+// which rounds differently into the window than into a framebuffer object
+// (whose rows run the other way): the lighting pass must see the same rays
+// whichever it draws into.
+flat out vec3 rayCentre;
+flat out vec3 rayPerX;
+flat out vec3 rayPerY;
+
+vec3 farPoint(mat4 fromClip, vec2 ndc) {
+    vec4 p = fromClip * vec4(ndc, 1.0, 1.0);
+    return p.xyz / p.w;
+}
 
 void main() {
     uv = position.xy * 0.5 + 0.5;
     mat4 toWorld = inverse(camera.view);
     eye = toWorld[3].xyz;
-    vec4 farPoint = inverse(camera.projection) * vec4(position.xy, 1.0, 1.0);
-    viewRay = mat3(toWorld) * (farPoint.xyz / farPoint.w);
+    mat4 fromClip = inverse(camera.projection);
+    vec3 centre = farPoint(fromClip, vec2(0.0));
+    rayCentre = mat3(toWorld) * centre;
+    rayPerX = mat3(toWorld) * (farPoint(fromClip, vec2(1.0, 0.0)) - centre);
+    rayPerY = mat3(toWorld) * (farPoint(fromClip, vec2(0.0, 1.0)) - centre);
     gl_Position = vec4(position, 1.0);
 }

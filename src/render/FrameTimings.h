@@ -10,8 +10,10 @@
 #include <vector>
 
 // The parts of a frame that are timed, in the order a frame runs them.
-// Lighting holds the blend pass's forward lighting too. Frames of the
-// Blinn-Phong model alone skip the tone-mapping pass.
+// Lighting holds the blend pass's forward lighting too, and the tone
+// mapping where the lighting pass does it itself. Only linear frames with
+// BLEND materials (or told to, Renderer::setSeparateToneMapping) draw a
+// tone-mapping pass; the others skip it.
 enum class Pass { Uploads, Geometry, Lighting, ToneMap, DepthCopy, Markers };
 constexpr std::size_t passCount = 6;
 // "uploads, tile lists", "geometry", "lighting", "tone mapping", "depth

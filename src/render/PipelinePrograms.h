@@ -20,6 +20,9 @@ ShaderProgram makePbrGeometryProgram();
 // on their units.
 ShaderProgram makeBlendProgram();
 // quad.vert and lighting.frag, reading the G-buffer (bindGBufferSamplers).
+// The caller sets "toneMapsHere": true, the program writes the window's
+// colour as the tone-mapping program would, by the same "exposure" and
+// "toneMap"; false, the light as it sums it.
 ShaderProgram makeLightingProgram();
 // The same with MANY_LIGHTS defined: lights 300 and up read from the buffer
 // texture of their records on unit binding::moreLights.

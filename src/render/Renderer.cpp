@@ -120,7 +120,8 @@ ImportedScene setUpScene(const SceneContent& content) {
 // disabled test would write no depth) with colour writes off, so that the
 // lit picture stays. The linear frames' lighting and tone-mapping quads
 // test no depth: the radiance target's depth is the scene's, which the quad
-// must leave as it is, and the window's is written by the depth copy after.
+// must leave as it is, and the window's is written by the depth copy after
+// (also where the lighting pass tone-maps into the window itself).
 // The blend pass tests against the scene's depth without writing it.
 const PassState geometryState{};
 const PassState lightingState{};
@@ -303,15 +304,21 @@ void Renderer::frame(const FrameOptions& options) {
     timer.measure(Pass::Geometry, [this] { geometryPass(); });
     // The G-buffer views show what is stored, untouched by tone mapping.
     const bool linear = linearFrames() && options.view == GBufferView::Lit;
-    timer.measure(Pass::Lighting, [this, &options, linear] {
+    // Blending mixes linear light, so BLEND materials need the radiance
+    // target and a tone-mapping pass after them; without any, the lighting
+    // pass tone-maps into the window itself and saves a full-screen pass.
+    const bool blended = linear && anyDrawnBlended();
+    const bool toneMapPassFollows = blended || (linear && separateToneMapping);
+    timer.measure(Pass::Lighting, [this, &options, linear, blended, toneMapPassFollows] {
         if (!linear) {
             lightingPass(options.view);
             return;
         }
-        linearLightingPass();
-        blendPass();
+        linearLightingPass(blended, toneMapPassFollows);
+        if (blended)
+            blendPass();
     });
-    if (linear)
+    if (toneMapPassFollows)
         timer.measure(Pass::ToneMap, [this] { toneMapPass(); });
     else
         timer.skip(Pass::ToneMap);
@@ -371,6 +378,11 @@ bool Renderer::linearFrames() const {
     return std::any_of(imported.scene.models.begin(), imported.scene.models.end(), [this](const Model& m) { return drawsPbr(m); });
 }
 
+bool Renderer::anyDrawnBlended() const {
+    return std::any_of(imported.scene.models.begin(), imported.scene.models.end(),
+                       [this](const Model& m) { return drawnBlended(m); });
+}
+
 // The records past the light block's, for the culling and the shading.
 // Before a shading program reads the lists, the lights that miss their
 // tiles' surfaces leave them. Up to the light block's 300 lights the
@@ -402,20 +414,26 @@ void Renderer::bindGBufferAndTiles() {
     lightTiles.use();
 }
 
-// The lighting pass into the radiance target, the environment behind the
-// scene if asked.
-void Renderer::linearLightingPass() {
-    prepareLightLists(std::any_of(imported.scene.models.begin(), imported.scene.models.end(),
-                                  [this](const Model& m) { return drawnBlended(m); }));
-    startPass(linearLightingState, gBuffer->radianceFramebuffer.handler);
-    ShaderProgram& program = lightsPastTheBlock() ? manyLightsProgram : lightingProgram;
+// The lighting pass of linear light, the environment behind the scene if
+// asked: into the radiance target where the tone-mapping pass follows,
+// else tone-mapped into the window, which the quad covers whole, as the
+// tone-mapping pass's does.
+void Renderer::linearLightingPass(bool blendPassFollows, bool toneMapPassFollows) {
+    prepareLightLists(blendPassFollows);
+    startPass(linearLightingState, toneMapPassFollows ? gBuffer->radianceFramebuffer.handler : 0);
+    if (toneMapPassFollows)
+        glClear(GL_COLOR_BUFFER_BIT);
+    ShaderProgram& program = currentLightingProgram();
     program.use();
     setEnvironmentUniforms(program, true);
-    glClear(GL_COLOR_BUFFER_BIT);
+    glUniform1i(static_cast<GLint>(program.getUniformLoc("toneMapsHere")), !toneMapPassFollows);
+    setToneMapUniforms(program);
     bindGBufferAndTiles();
     environment.bind();
     quad.render();
 }
+
+ShaderProgram& Renderer::currentLightingProgram() { return lightsPastTheBlock() ? manyLightsProgram : lightingProgram; }
 
 std::vector<Model*> Renderer::blendedModelsBackToFront() {
     const glm::vec3 eye = glm::inverse(Camera::current()->getView())[3];
@@ -467,18 +485,24 @@ void Renderer::blendPass() {
 void Renderer::toneMapPass() {
     startPass(toneMapState, 0);
     toneMapProgram.use();
-    glUniform1f(static_cast<GLint>(toneMapProgram.getUniformLoc("exposure")), shading.exposure);
-    glUniform1i(static_cast<GLint>(toneMapProgram.getUniformLoc("toneMap")), static_cast<GLint>(shading.toneMap));
+    setToneMapUniforms(toneMapProgram);
     gBuffer->radiance.use();
     quad.render();
+}
+
+// The exposure and the curve in `program`, which is current.
+void Renderer::setToneMapUniforms(ShaderProgram& program) {
+    glUniform1f(static_cast<GLint>(program.getUniformLoc("exposure")), shading.exposure);
+    glUniform1i(static_cast<GLint>(program.getUniformLoc("toneMap")), static_cast<GLint>(shading.toneMap));
 }
 
 // The lit picture, or the program that maps one G-buffer target to colours.
 void Renderer::useShadingProgram(GBufferView view) {
     if (view == GBufferView::Lit) {
-        ShaderProgram& program = lightsPastTheBlock() ? manyLightsProgram : lightingProgram;
+        ShaderProgram& program = currentLightingProgram();
         program.use();
         setEnvironmentUniforms(program, false);
+        glUniform1i(static_cast<GLint>(program.getUniformLoc("toneMapsHere")), GL_FALSE);
         return;
     }
     viewProgram.use();

@@ -50,9 +50,9 @@ struct GBuffer {
     // The G-buffer's depth and stencil match the window's, as a blit of
     // depth requires; otherwise the depth-copy pass writes the window's depth.
     bool depthBlits;
-    // Where frames of the metallic-roughness model sum their linear light:
-    // the radiance target with the G-buffer's depth, which the blend pass
-    // tests against.
+    // Where frames of the metallic-roughness model with BLEND materials sum
+    // their linear light: the radiance target with the G-buffer's depth,
+    // which the blend pass tests against.
     FBO radianceFramebuffer;
     Texture radiance; // unit radianceUnit, RGBA16F
 };
@@ -114,9 +114,12 @@ public:
     // One frame: block uploads and the tile light lists, geometry pass,
     // lighting pass, depth copy, bulb pass, each timed by `passTimer()`,
     // showing what `options` asks (the bulb pass draws on top in every
-    // view). Linear frames light into the radiance target, draw the BLEND
-    // materials over it (timed with the lighting) and tone-map it into the
-    // window before the depth copy. Each pass sets all the state it draws
+    // view). Linear frames with BLEND materials light into the radiance
+    // target, draw those materials over it (timed with the lighting) and
+    // tone-map it into the window before the depth copy; without any, the
+    // lighting pass tone-maps into the window itself (its time holding the
+    // tone mapping's, the tone-mapping pass's none), to the same bytes.
+    // Each pass sets all the state it draws
     // with at its start, the viewport the whole of the G-buffer's size;
     // what the last leaves behind is the bulb pass's. The caller swaps
     // buffers.
@@ -130,6 +133,10 @@ public:
     // Takes effect in the next frame.
     void setShading(const ShadingSettings& settings) { shading = settings; }
     const ShadingSettings& shadingSettings() const { return shading; }
+    // From the next frame, linear frames without BLEND materials too keep
+    // the radiance target and tone-map it in a pass of its own, as frames
+    // with them do: the slower form, for comparing the two. Off at first.
+    void setSeparateToneMapping(bool on) { separateToneMapping = on; }
     // Whether frames light in linear space and tone-map: when some model is
     // drawn by the metallic-roughness model.
     bool linearFrames() const;
@@ -140,6 +147,8 @@ public:
     // Whether `model` waits for the blend pass: a BLEND material drawn by
     // the metallic-roughness model.
     bool drawnBlended(const Model& model) const;
+    // Whether some model waits for the blend pass.
+    bool anyDrawnBlended() const;
 
     Scene& demoScene() { return imported.scene; }
     // The scene's vertices in world space, as placed at construction.
@@ -158,9 +167,12 @@ private:
     void prepareLightLists(bool blendPassFollows);
     void lightingPass(GBufferView view);
     void bindGBufferAndTiles();
-    void linearLightingPass();
+    void linearLightingPass(bool blendPassFollows, bool toneMapPassFollows);
+    // The lighting program for the pool's count of lights.
+    ShaderProgram& currentLightingProgram();
     void useShadingProgram(GBufferView view);
     void toneMapPass();
+    void setToneMapUniforms(ShaderProgram& program);
     void blendPass();
     void setEnvironmentUniforms(ShaderProgram& program, bool linear);
     // The models of BLEND materials, furthest from the eye first.
@@ -200,4 +212,5 @@ private:
     BulbPass bulbs;
     PassTimer timer;
     ShadingSettings shading;
+    bool separateToneMapping = false;
 };

@@ -122,7 +122,7 @@ class OtherBenchmarks(unittest.TestCase):
         expected = {
             "the glTF scene's 300-light frame with metallic-roughness materials at most 1.3x with Blinn-Phong":
                 ("1.20x", "yes"),
-            "tone mapping at most 0.1x the lighting pass at 2 lights, the glTF scene": ("0.25x", "**no**"),
+            "tone mapping and encoding at most 0.1x the lighting pass at 2 lights, the glTF scene": ("0.25x", "**no**"),
             "lit frame at 4,094 lights at most 2x the lit frame at 298": ("3.00x", "**no**"),
             "lit frame at 298 lights with the depth culling at most 0.8x the lists without it": ("0.90x", "**no**"),
         }
