@@ -8,6 +8,7 @@
 
 #include "DemoContent.h"
 #include "FrameTest.h"
+#include "LightPool.h"
 #include "PbrFixture.h"
 #include "TestPaths.h"
 
@@ -79,9 +80,10 @@ const FormsCase formsCases[] = {
 };
 
 // Each case's picture of `content` in both forms, with every material by
-// the metallic-roughness model.
-void expectTheSameBytesInBothForms(const SceneContent& content) {
+// the metallic-roughness model, and the pool filled up to `lights`.
+void expectTheSameBytesInBothForms(const SceneContent& content, unsigned lights = 0) {
     Renderer renderer(W, H, content);
+    addScatteredLights(lights);
     for (const FormsCase& c : formsCases) {
         SCOPED_TRACE(c.label);
         ShadingSettings settings;
@@ -101,6 +103,11 @@ void expectTheSameBytesInBothForms(const SceneContent& content) {
 // Byte for byte, as the lighting pass makes the radiance target's rounding
 // to half floats itself before the curve.
 TEST_F(ToneMappingForms, DrawTheDemoAlikeWithAndWithoutTheirOwnPass) { expectTheSameBytesInBothForms(demoContent()); }
+
+// Past the light block's 300 lights, by the lighting program for many.
+TEST_F(ToneMappingForms, DrawManyLightsAlikeWithAndWithoutTheirOwnPass) {
+    expectTheSameBytesInBothForms(demoContent(), 400);
+}
 
 TEST_F(ToneMappingForms, DrawKhronosModelsAlikeWithAndWithoutTheirOwnPass) {
     for (const char* name : {"MetalRoughSpheresNoTextures", "NormalTangentTest", "TextureTransformTest"}) {
