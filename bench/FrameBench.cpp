@@ -264,12 +264,11 @@ void benchFrameShadedAs(benchmark::State& state) {
     state.counters["lights"] = double(Light::count);
 }
 
-// Splits a frame of the linear pipeline at its lighting, tone-mapping and
-// depth-copy programs (or the depth blit), each split waiting for the GL
-// work before it, so that a pass's share is not blurred by a rasteriser
-// that finishes the work before it later (as llvmpipe does inside the next
-// pass's timer query). The programs are told by a sampler only each has;
-// the blend pass's program opens nothing and stays in the lighting.
+// A frame of the linear pipeline split into what comes before its lighting
+// pass, the lighting pass, the tone-mapping pass and what follows, each
+// split waiting for the GL work before it, so that a pass's share is not
+// blurred by a rasteriser that finishes the work before it later (as
+// llvmpipe does inside the next pass's timer query).
 struct ToneMapSplit {
     enum Segment { Before, Lighting, ToneMap, After, SegmentCount };
     double seconds[SegmentCount] = {};
@@ -292,7 +291,10 @@ struct ToneMapSplit {
 
 // The frame being split, and whether its lighting pass is made to write
 // its light untouched: the program's "toneMapsHere" turned off, into the
-// window all the same.
+// window all the same. The lighting, tone-mapping and depth-copy programs
+// (or the depth blit) open their segments, each program told by a sampler
+// only it has; the blend pass's program opens nothing and stays in the
+// lighting.
 struct ToneMapHooks {
     ToneMapSplit* split = nullptr;
     bool plainLight = false;
