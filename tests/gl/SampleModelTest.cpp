@@ -83,10 +83,6 @@ protected:
     glm::vec3 worldOf(glm::vec3 scenePoint) const {
         return renderer->demoScene().root.getTransformMatrix() * glm::vec4(scenePoint, 1.0f);
     }
-    const std::uint8_t* at(glm::vec3 scenePoint) const {
-        const glm::vec2 p = pixelOf(scenePoint);
-        return picture.at(static_cast<int>(p.x), static_cast<int>(p.y));
-    }
     // The linear light of the 5 x 5 pixels around a point, the sRGB
     // encoding taken off.
     glm::vec3 linearAround(glm::vec3 scenePoint) const {
@@ -121,9 +117,9 @@ protected:
     Image picture;
 };
 
-// Settings under which only the materials' own emission reaches the window,
-// as it is: no environment, no curve, the sun put out by `darkSun`.
-ShadingSettings emissionOnly(float exposure = 1.0f) {
+// Settings under which the window shows the linear light as it is: no
+// environment, no curve. With `darkSun` only the materials' emission is left.
+ShadingSettings linearLight(float exposure = 1.0f) {
     ShadingSettings settings;
     settings.toneMap = ToneMap::None;
     settings.exposure = exposure;
@@ -220,7 +216,7 @@ TEST_F(SampleModelTest, TextureTransformsArrowsPointAtTheirGreenMarkers) {
 // with an exposure that keeps the brightest from clipping.
 TEST_F(SampleModelTest, EmissiveStrengthsMultiplyTheCubesLight) {
     const float exposure = 1.0f / 16.0f;
-    draw("EmissiveStrengthTest", emissionOnly(exposure), darkSun);
+    draw("EmissiveStrengthTest", linearLight(exposure), darkSun);
     const float strengths[] = {1, 2, 4, 8, 16};
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE("strength " + std::to_string(static_cast<int>(strengths[i])));
@@ -237,7 +233,7 @@ TEST_F(SampleModelTest, EmissiveStrengthsMultiplyTheCubesLight) {
 // (z = 1) in a white sun from the eye is the colour (x, y, 1) times one
 // light in every channel: a white metal's reflection is its colour.
 TEST_F(SampleModelTest, VertexColoursMultiplyTheBaseColour) {
-    draw("BoxVertexColors", emissionOnly(), [] {
+    draw("BoxVertexColors", linearLight(), [] {
         Sun::get().e_direction() = glm::vec3(0, 0, 1);
         Sun::get().e_color() = glm::vec3(1.0f);
     });
@@ -257,7 +253,7 @@ TEST_F(SampleModelTest, VertexColoursMultiplyTheBaseColour) {
 // glTF logo on every face; through TEXCOORD_0 a face shows white "not
 // supported" text instead. In the dark only the emission shows.
 TEST_F(SampleModelTest, TheSecondCoordinateSetPlacesTheEmissiveLogo) {
-    draw("MultiUVTest", emissionOnly(), darkSun);
+    draw("MultiUVTest", linearLight(), darkSun);
     const PixelBox face = boxOf({-1, -1, 1}, {1, 1, 1}, 0.05f);
     auto whitish = [](const std::uint8_t* p) { return std::min({p[0], p[1], p[2]}) > 150; };
     auto logo = [](const std::uint8_t* p) { return p[1] > 100 && p[1] > p[0] + 30 && p[1] > p[2] + 30; };
@@ -273,7 +269,7 @@ TEST_F(SampleModelTest, TheSecondCoordinateSetPlacesTheEmissiveLogo) {
 // or a face's sidedness is not respected.
 struct SettingsRow {
     const char* name;
-    float bottom; // y of the row's boxes, 0.9 high
+    float bottom; // y of the row's boxes, 0.9 high (the meshes' z, stood up by the file's root node)
 };
 
 const SettingsRow settingsRows[] = {
@@ -281,7 +277,7 @@ const SettingsRow settingsRows[] = {
     {"clamp t", -1.020f},  {"clamp s", 0.017f},   {"double-sided", 1.070f}, {"single-sided", 2.095f},
 };
 
-TEST_F(SampleModelTest, EachTexturesWrapModesDrawItsTestBoxLikeItsSample) {
+TEST_F(SampleModelTest, TextureSettingsTestBoxesLookLikeTheirSamples) {
     draw("TextureSettingsTest");
     for (const SettingsRow& row : settingsRows) {
         SCOPED_TRACE(row.name);
