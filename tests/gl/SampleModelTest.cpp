@@ -88,21 +88,26 @@ protected:
     glm::vec3 linearAround(glm::vec3 scenePoint) const {
         const glm::vec2 p = pixelOf(scenePoint);
         glm::vec3 sum(0.0f);
+        // Kept inside the window, so that a model placed elsewhere fails the
+        // comparisons instead of reading past the picture.
+        const int x = std::clamp(static_cast<int>(p.x), 2, windowWidth - 3);
+        const int y = std::clamp(static_cast<int>(p.y), 2, windowHeight - 3);
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx) {
-                const std::uint8_t* q = picture.at(static_cast<int>(p.x) + dx, static_cast<int>(p.y) + dy);
+                const std::uint8_t* q = picture.at(x + dx, y + dy);
                 sum += glm::vec3(srgbDecode(q[0]), srgbDecode(q[1]), srgbDecode(q[2]));
             }
         return sum / 25.0f;
     }
     // The pixels of the rectangle of the file's scene with corners `a` and
     // `b` (in a plane facing the camera), shrunk by `inset` of its size on
-    // every side.
+    // every side, and clipped to the window.
     PixelBox boxOf(glm::vec3 a, glm::vec3 b, float inset) const {
         const glm::vec3 lo = glm::mix(a, b, inset), hi = glm::mix(a, b, 1.0f - inset);
         const glm::vec2 p = pixelOf(lo), q = pixelOf(hi);
-        return {static_cast<int>(std::min(p.x, q.x)), static_cast<int>(std::min(p.y, q.y)),
-                static_cast<int>(std::max(p.x, q.x)), static_cast<int>(std::max(p.y, q.y))};
+        return {std::max(0, static_cast<int>(std::min(p.x, q.x))), std::max(0, static_cast<int>(std::min(p.y, q.y))),
+                std::min(windowWidth - 1, static_cast<int>(std::max(p.x, q.x))),
+                std::min(windowHeight - 1, static_cast<int>(std::max(p.y, q.y)))};
     }
     // The share of a box's pixels that `kind` holds for.
     double share(const PixelBox& box, bool (*kind)(const std::uint8_t*)) const {
