@@ -20,7 +20,7 @@ const std::vector<LightPlacement>& ExtraLights::pattern() const {
 
 void ExtraLights::setCount(unsigned int count) {
     if (count == 0 && lights.empty())
-        return;
+        return; // nothing to take or free, so nothing to scatter yet
     count = std::min(count, static_cast<unsigned int>(pattern().size()));
     while (lights.size() > count) {
         lights.back()->destroy();

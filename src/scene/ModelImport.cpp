@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -119,7 +120,8 @@ ModelReading::ModelReading(std::string path, std::string materialDir, std::vecto
     try {
         worker = std::thread([this] { read(); });
     } catch (const std::system_error&) {
-        // take() reads instead.
+    } catch (const std::bad_alloc&) {
+        // Either way take() reads instead.
     }
 }
 
