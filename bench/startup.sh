@@ -3,7 +3,11 @@
 # process start to the first picture written (`deferred --screenshot` and
 # `f3d --output`, both 800 x 600 under one Xvfb), the two alternated in one
 # run, RUNS times each (5 unless given), medians in seconds and their ratio.
-#   bench/startup.sh [--json FILE] [RUNS] MODEL...
+#   bench/startup.sh [--json FILE] [--generated] [RUNS] [MODEL...]
+# --generated adds a scene written for the run into its temporary folder:
+# positions-only-190k.obj, a wavy torus of 189,728 triangles in `v` and `f`
+# lines alone, the same bytes every time, so that both programs make their
+# own normals.
 # --json also writes the medians as Google Benchmark's JSON for
 # bench/report.py: Startup/deferred/NAME and Startup/f3d/NAME, NAME the
 # model's file name without its extension. With LP_NUM_THREADS set, both
@@ -16,19 +20,39 @@ if [ "${1:-}" = --json ]; then
   json="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
   shift 2
 fi
+generated=0
+if [ "${1:-}" = --generated ]; then
+  generated=1
+  shift
+fi
 runs=5
 case "${1:-}" in [0-9]*) runs=$1; shift ;; esac
-[ $# -gt 0 ] || { echo "usage: bench/startup.sh [--json FILE] [RUNS] MODEL..."; exit 2; }
+[ $# -gt 0 ] || [ $generated = 1 ] || { echo "usage: bench/startup.sh [--json FILE] [--generated] [RUNS] [MODEL...]"; exit 2; }
 "$root/scripts/deps.sh" --bench
 "$root/scripts/build.sh"
 cd "$root/build"
 export MESA_GL_VERSION_OVERRIDE=4.6 MESA_GLSL_VERSION_OVERRIDE=460
 
 xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
-  json=$1 runs=$2
-  shift 2
+  json=$1 runs=$2 generated=$3
+  shift 3
   out="$(mktemp -d)"
   trap "rm -rf \"$out\"" EXIT
+  if [ "$generated" = 1 ]; then
+    # 616 rings of 154 corners; the tube wobbles nine times around.
+    awk "BEGIN {
+      n = 616; m = 154; pi = atan2(0, -1)
+      for (i = 0; i < n; i++) for (j = 0; j < m; j++) {
+        u = 2 * pi * i / n; v = 2 * pi * j / m; r = 1 + 0.35 * cos(v) + 0.05 * sin(9 * u)
+        printf \"v %.6f %.6f %.6f\\n\", r * cos(u), 0.35 * sin(v), r * sin(u)
+      }
+      for (i = 0; i < n; i++) for (j = 0; j < m; j++) {
+        a = i * m + j + 1; b = ((i + 1) % n) * m + j + 1; c = ((i + 1) % n) * m + (j + 1) % m + 1; d = i * m + (j + 1) % m + 1
+        printf \"f %d %d %d\\nf %d %d %d\\n\", a, b, c, a, c, d
+      }
+    }" >"$out/positions-only-190k.obj"
+    set -- "$@" "$out/positions-only-190k.obj"
+  fi
   seconds() { start=$(date +%s%N); "$@" >/dev/null 2>&1 || true; echo "$(( $(date +%s%N) - start ))"; }
   median() { sort -n | awk "{ v[NR] = \$1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) / 1e9 }"; }
   entry() {
@@ -56,4 +80,4 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
     printf "{\"context\": {\"date\": \"%s\", \"rasteriser_threads\": \"%s\"}, \"benchmarks\": [%s]}\n" \
       "$(date -Iseconds)" "${LP_NUM_THREADS:-all}" "$entries" >"$json"
   fi
-' sh "$json" "$runs" "$@"
+' sh "$json" "$runs" "$generated" "$@"

@@ -80,26 +80,29 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
 ' sh "$out/others" "$scene"
 
 # Start-up against f3d on the same files (bench/startup.sh), a model of a
-# million triangles without textures and the shared textured ones, each in
-# both thread settings; a file absent from the shared data is left out.
+# million triangles without textures beside the script's positions-only
+# scene, and the shared textured ones, each in both thread settings; a file
+# absent from the shared data is left out.
 testdata="$root/../shared/testdata/gltf"
 for source in startup startup-textured; do
   if [ "$source" = startup ]; then
     models="khronos/MetalRoughSpheresNoTextures/glTF/MetalRoughSpheresNoTextures.gltf"
+    generated=--generated
   else
     models="Duck/glTF/Duck.gltf BoomBox/glTF-pbrSpecularGlossiness/BoomBox.gltf Suzanne/glTF/Suzanne.gltf"
+    generated=""
   fi
   present=""
   for model in $models; do
     if [ -f "$testdata/$model" ]; then present="$present $testdata/$model"; fi
   done
-  [ -n "$present" ] || continue
+  [ -n "$present$generated" ] || continue
   for t in all 2; do
     echo "== start-up against f3d, $source, threads $t" >&2
     threadsEnv=""
     [ "$t" = all ] || threadsEnv="LP_NUM_THREADS=$t"
     # shellcheck disable=SC2086 # the lists split into arguments on purpose
-    env $threadsEnv "$root/bench/startup.sh" --json "$out/others/$source.$t.json" 5 $present >&2
+    env $threadsEnv "$root/bench/startup.sh" --json "$out/others/$source.$t.json" $generated 5 $present >&2
   done
 done
 others="$moving"

@@ -8,11 +8,20 @@
 #include <algorithm>
 
 ExtraLights::ExtraLights(const std::vector<SurfaceTriangle>& surface, unsigned int kept)
-    : placements(scatterLights(static_cast<unsigned int>(Light::capacity) - std::min(kept, unsigned(Light::capacity)),
-                               surface)) {}
+    : surface(&surface),
+      patternSize(static_cast<unsigned int>(Light::capacity) - std::min(kept, unsigned(Light::capacity))) {}
+
+const std::vector<LightPlacement>& ExtraLights::pattern() const {
+    if (!scattered && surface != nullptr)
+        placements = scatterLights(patternSize, *surface);
+    scattered = true;
+    return placements;
+}
 
 void ExtraLights::setCount(unsigned int count) {
-    count = std::min(count, static_cast<unsigned int>(placements.size()));
+    if (count == 0 && lights.empty())
+        return; // nothing to take or free, so nothing to scatter yet
+    count = std::min(count, static_cast<unsigned int>(pattern().size()));
     while (lights.size() > count) {
         lights.back()->destroy();
         lights.pop_back();

@@ -15,8 +15,13 @@ public:
     // No pattern: setCount takes nothing and advance does nothing.
     ExtraLights() = default;
     // The pattern of scatterLights over `surface` for every slot of the pool
-    // past the first `kept`, which stay the caller's. Takes no light yet.
+    // past the first `kept`, which stay the caller's. Takes no light yet,
+    // and scatters none until a count above 0 or the pattern is asked for:
+    // over a million triangles the scatter costs a visible part of the
+    // start-up, which most runs never use. So `surface` is kept by
+    // reference and must outlive this object.
     ExtraLights(const std::vector<SurfaceTriangle>& surface, unsigned int kept);
+    ExtraLights(std::vector<SurfaceTriangle>&& surface, unsigned int kept) = delete;
 
     // Makes the lights past the first `kept` the first `count` of the
     // pattern (at most all of it), taking or freeing only the difference:
@@ -36,12 +41,15 @@ public:
     double elapsed() const { return time; }
 
     // The placements at their full size, in the order their lights are taken.
-    const std::vector<LightPlacement>& pattern() const { return placements; }
+    const std::vector<LightPlacement>& pattern() const;
 
 private:
     void resizeTaken(float factor);
 
-    std::vector<LightPlacement> placements;
+    const std::vector<SurfaceTriangle>* surface = nullptr;
+    unsigned int patternSize = 0;
+    mutable std::vector<LightPlacement> placements; // made by the first call of pattern()
+    mutable bool scattered = false;
     std::vector<Light*> lights;
     std::vector<LightPlacement> sized; // the taken lights' placements at the size of their number
     float factor = 1.0f;

@@ -8,6 +8,7 @@
 #include "ExtraLights.h"
 #include "Input.h"
 #include "Lights.h"
+#include "ModelImport.h"
 #include "Panel.h"
 #include "Picture.h"
 #include "Renderer.h"
@@ -86,12 +87,11 @@ unsigned int finalFrameOf(const CommandLine& line) {
     return line.screenshotPath.empty() ? 0 : 1;
 }
 
-void run(GLFWwindow* window, const CommandLine& line) {
+void run(GLFWwindow* window, const CommandLine& line, const SceneContent& content, ModelReading& reading) {
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
-    Renderer renderer(width, height, contentFor(line.modelPath, ModelLighting{line.demoLights, line.extraLights}),
-                      line.environmentPath);
+    Renderer renderer(width, height, content, reading, line.environmentPath);
     ShadingSettings shading;
     shading.shadingModel = line.shadingModel;
     shading.toneMap = line.toneMap;
@@ -155,6 +155,11 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The model's files are read while the window opens and the programs
+    // compile; every return below waits for the reading.
+    const SceneContent content = contentFor(line.modelPath, ModelLighting{line.demoLights, line.extraLights});
+    ModelReading reading(content.modelPath, content.materialFolder, content.textureFolders);
+
     if (!glfwInit()) {
         std::printf("GLFW init error\n");
         return -1;
@@ -189,7 +194,7 @@ int main(int argc, char** argv) {
     // objects are released while the context is current.
     try {
         checkGLLimits();
-        run(window, line);
+        run(window, line, content, reading);
     } catch (const GLRequirementError& e) {
         std::printf("%s\n", e.what());
         return -1;

@@ -57,16 +57,14 @@ unsigned int slotsForTheModel(const SceneContent& content) {
 
 // The content's model, where it asks, or framed, in its colours where it
 // names some, and its own lights where it puts them.
-ImportedScene importContent(const SceneContent& content) {
-    std::vector<SurfaceTriangle> triangles;
-    std::vector<FileLight> lights;
-    Scene scene = importModel(content.modelPath, content.materialFolder, content.textureFolders, triangles, lights);
-    const Placement placement = content.placement ? *content.placement : frameToFit(boundsOf(triangles));
-    placeRoot(scene, placement);
+ImportedScene importContent(const SceneContent& content, ModelReading& reading) {
+    ImportedModel model = importModel(reading);
+    const Placement placement = content.placement ? *content.placement : frameToFit(model.bounds);
+    placeRoot(model.scene, placement);
     if (content.firstModelColours)
-        recolourFirstModel(scene, *content.firstModelColours);
-    return {std::move(scene), placedGeometry(std::move(triangles), placement),
-            placeFileLights(lights, placement, slotsForTheModel(content))};
+        recolourFirstModel(model.scene, *content.firstModelColours);
+    return {std::move(model.scene), placedGeometry(std::move(model.triangles), model.bounds, placement),
+            placeFileLights(model.lights, placement, slotsForTheModel(content))};
 }
 
 void reportLightsLeftOut(const std::string& path, const LightsLeftOut& leftOut) {
@@ -106,8 +104,8 @@ std::vector<LightSetting> poolLightsOf(const SceneContent& content, const Import
 void filterBoundTextureTrilinearly() { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR); }
 
 // The scene, and what the renderer sets up with it before its buffers.
-ImportedScene setUpScene(const SceneContent& content) {
-    ImportedScene imported = importContent(content);
+ImportedScene setUpScene(const SceneContent& content, ModelReading& reading) {
+    ImportedScene imported = importContent(content, reading);
     lightTheScene(content, imported);
     glClearColor(0, 0, 0, 1);
     filterBoundTextureTrilinearly();
@@ -240,11 +238,19 @@ GBuffer::GBuffer(int width, int height, const DepthStencil& window)
 
 Renderer::Renderer(int framebufferWidth, int framebufferHeight, const SceneContent& content,
                    const std::string& environmentPath)
+    // The reading, a temporary of this full-expression, lives until the
+    // constructor it delegates to has returned.
+    : Renderer(framebufferWidth, framebufferHeight, content,
+               *std::make_unique<ModelReading>(content.modelPath, content.materialFolder, content.textureFolders),
+               environmentPath) {}
+
+Renderer::Renderer(int framebufferWidth, int framebufferHeight, const SceneContent& content, ModelReading& reading,
+                   const std::string& environmentPath)
     : environment(loadEnvironment(environmentPath)),
       geometryProgram(makeGeometryProgram()),
       fitsModel(!content.placement),
       pbrGeometryProgram(makePbrGeometryProgram()),
-      imported(setUpScene(content)),
+      imported(setUpScene(content, reading)),
       lights(poolLightsOf(content, imported)),
       // The blocks written while frames draw get stores meant for it; the
       // material block's store is made anew whenever the material changes.

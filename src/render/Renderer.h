@@ -14,6 +14,7 @@
 #include "Framing.h"
 #include "LightStorage.h"
 #include "Model.h"
+#include "ModelImport.h"
 #include "PassState.h"
 #include "PassTimer.h"
 #include "PbrMaterial.h"
@@ -100,6 +101,11 @@ public:
     // cannot be read (std::runtime_error, loadEnvironment) ends the start
     // before the model's import.
     Renderer(int framebufferWidth, int framebufferHeight, const SceneContent& content,
+             const std::string& environmentPath = "");
+    // The same with the content's model already being read by `reading`,
+    // started before the context was made so that the file is read while
+    // the window opens: the import waits for it where it would have read.
+    Renderer(int framebufferWidth, int framebufferHeight, const SceneContent& content, ModelReading& reading,
              const std::string& environmentPath = "");
     ~Renderer();
     Renderer(const Renderer&) = delete;

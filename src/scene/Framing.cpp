@@ -93,8 +93,9 @@ Bounds boundsOf(const std::vector<SurfaceTriangle>& triangles) {
     return bounds;
 }
 
-PlacedGeometry placedGeometry(std::vector<SurfaceTriangle> triangles, const Placement& placement) {
-    const Bounds bounds = placed(boundsOf(triangles), placement);
+PlacedGeometry placedGeometry(std::vector<SurfaceTriangle> triangles, const Bounds& unplaced,
+                              const Placement& placement) {
+    const Bounds bounds = placed(unplaced, placement);
     const float normalSign = placement.scale < 0.0f ? -1.0f : 1.0f;
     for (SurfaceTriangle& triangle : triangles)
         for (int k = 0; k < 3; ++k) {

@@ -70,7 +70,9 @@ struct PlacedGeometry {
     std::vector<SurfaceTriangle> triangles;
 };
 
-// `triangles` as `placement` puts them, with the box around them. The scale
-// is the same on every axis, so a normal keeps its direction (reversed by a
-// negative scale).
-PlacedGeometry placedGeometry(std::vector<SurfaceTriangle> triangles, const Placement& placement);
+// `triangles` as `placement` puts them, with the box around them, given
+// `bounds` the box around them as they are (boundsOf), which a caller has
+// mostly made already to choose the placement. The scale is the same on
+// every axis, so a normal keeps its direction (reversed by a negative scale).
+PlacedGeometry placedGeometry(std::vector<SurfaceTriangle> triangles, const Bounds& bounds,
+                              const Placement& placement);

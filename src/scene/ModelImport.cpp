@@ -1,4 +1,5 @@
-// The program's model import: front end by content, then buildScene.
+// The program's model import: front end by content on a thread of its own,
+// then buildScene on the caller's.
 
 #include "ModelImport.h"
 
@@ -14,7 +15,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <new>
 #include <stdexcept>
+#include <system_error>
+#include <utility>
 
 namespace {
 
@@ -98,18 +102,60 @@ bool coversArea(const SurfaceTriangle& t) {
 
 } // namespace
 
-Scene importModel(const std::string& path, const std::string& materialDir, const std::vector<std::string>& textureDirs,
-                  std::vector<SurfaceTriangle>& triangles, std::vector<FileLight>& lights) {
-    ImportProgress progress(path);
-    SceneDescription description =
-        modelFormatOf(path) == ModelFormat::Gltf ? describeGltf(path)
-                                                 : describeObj(parseOBJ(path.c_str(), materialDir.c_str()), textureDirs);
-    for (const std::string& warning : description.warnings)
+ModelFile readModel(const std::string& path, const std::string& materialDir,
+                    const std::vector<std::string>& textureDirs) {
+    ModelFile model;
+    model.description = modelFormatOf(path) == ModelFormat::Gltf
+                            ? describeGltf(path)
+                            : describeObj(parseOBJ(path.c_str(), materialDir.c_str()), textureDirs);
+    const std::vector<glm::mat4> matrices = nodeMatrices(model.description.nodes);
+    model.triangles = describedTriangles(model.description, matrices);
+    model.bounds = boundsOf(model.triangles);
+    model.lights = describedLights(model.description, matrices);
+    return model;
+}
+
+ModelReading::ModelReading(std::string path, std::string materialDir, std::vector<std::string> textureDirs)
+    : file(std::move(path)), materialDir(std::move(materialDir)), textureDirs(std::move(textureDirs)) {
+    try {
+        worker = std::thread([this] { read(); });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+        // Either way take() reads instead.
+    }
+}
+
+ModelReading::~ModelReading() {
+    if (worker.joinable())
+        worker.join();
+}
+
+void ModelReading::read() {
+    try {
+        model = readModel(file, materialDir, textureDirs);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    done = true;
+}
+
+ModelFile ModelReading::take() {
+    if (worker.joinable())
+        worker.join();
+    else if (!done)
+        read();
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(model);
+}
+
+ImportedModel importModel(ModelReading& reading) {
+    ImportProgress progress(reading.path());
+    ModelFile model = reading.take();
+    for (const std::string& warning : model.description.warnings)
         std::fprintf(stderr, "deferred: %s\n", warning.c_str());
-    const std::vector<glm::mat4> matrices = nodeMatrices(description.nodes);
-    triangles = describedTriangles(description, matrices);
-    if (std::none_of(triangles.begin(), triangles.end(), coversArea))
-        throw std::runtime_error(path + ": no triangles to draw");
-    lights = describedLights(description, matrices);
-    return buildScene(std::move(description), path, &progress);
+    if (std::none_of(model.triangles.begin(), model.triangles.end(), coversArea))
+        throw std::runtime_error(reading.path() + ": no triangles to draw");
+    Scene scene = buildScene(std::move(model.description), reading.path(), &progress);
+    return {std::move(scene), std::move(model.triangles), model.bounds, std::move(model.lights)};
 }

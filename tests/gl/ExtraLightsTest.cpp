@@ -33,7 +33,7 @@ protected:
         // Two lights that stay, as the demo's do, then the drifting ones.
         Light::getNew().e_position() = glm::vec3(0.3f, 0.1f, 0.5f);
         Light::getNew().e_position() = glm::vec3(-0.3f, -0.1f, 0.5f);
-        extra = ExtraLights(square(), 2);
+        extra = ExtraLights(surface, 2);
         extra.setCount(3);
         Light::upload(block);
     }
@@ -55,6 +55,7 @@ protected:
     }
 
     UBO block{Light::getUBOsize(), 2};
+    const std::vector<SurfaceTriangle> surface = square();
     ExtraLights extra;
 };
 

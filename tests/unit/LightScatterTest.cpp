@@ -70,8 +70,9 @@ float rayHit(const std::vector<SurfaceTriangle>& surface, const glm::vec3& origi
 // The demo's blob as the program places it.
 std::vector<SurfaceTriangle> demoBlob() {
     const ObjMesh mesh = parseOBJ(sourcePath("resources/models/blob.obj").c_str(), sourcePath("resources/models/").c_str());
-    return placedGeometry(meshTriangles(mesh.positions, mesh.normals, mesh.indices), Placement{0.01f, glm::vec3(0, 0, 1)})
-        .triangles;
+    std::vector<SurfaceTriangle> triangles = meshTriangles(mesh.positions, mesh.normals, mesh.indices);
+    const Bounds bounds = boundsOf(triangles);
+    return placedGeometry(std::move(triangles), bounds, Placement{0.01f, glm::vec3(0, 0, 1)}).triangles;
 }
 
 // A 4 x 4 grid of squares in the plane z = 1, two units wide, facing +z.
@@ -359,7 +360,8 @@ TEST_F(PoolLights, ThePoolsLimitStillHolds) {
 TEST_F(PoolLights, ExtraLightsTakeAndFreeOnlyTheDifference) {
     Light& kept = Light::getNew();
     kept.e_position() = glm::vec3(0.3f, 0.1f, 0.5f);
-    ExtraLights extra(demoBlob(), 1);
+    const std::vector<SurfaceTriangle> blob = demoBlob();
+    ExtraLights extra(blob, 1);
     ASSERT_EQ(extra.pattern().size(), static_cast<std::size_t>(Light::capacity - 1));
     EXPECT_EQ(Light::count, 1u) << "nothing taken before setCount";
 
@@ -379,13 +381,32 @@ TEST_F(PoolLights, ExtraLightsTakeAndFreeOnlyTheDifference) {
     EXPECT_EQ(kept.c_position(), glm::vec3(0.3f, 0.1f, 0.5f));
 }
 
+// The first count above 0 scatters the pattern: the lights taken are
+// scatterLights' for the slots past the kept ones, where their drift starts.
+TEST_F(PoolLights, ExtraLightsScatterWhenFirstTaken) {
+    const std::vector<SurfaceTriangle> blob = demoBlob();
+    Light::getNew();
+    ExtraLights extra(blob, 1);
+    extra.setCount(0);
+    EXPECT_EQ(Light::count, 1u);
+    extra.setCount(4);
+    ASSERT_EQ(Light::count, 5u);
+    const std::vector<LightPlacement> expected = scatterLights(Light::capacity - 1, blob);
+    for (unsigned int i = 0; i < 4; ++i) {
+        const Light& light = Light::findByIndex(1 + i);
+        EXPECT_EQ(light.c_color(), expected[i].color) << i;
+        EXPECT_EQ(light.c_position(), driftedPosition(expected[i], 0.0)) << i;
+    }
+}
+
 // Each step moves the extra lights to where their drift has got to in all
 // the time so far; a light taken later starts there too, and the kept
 // light stays.
 TEST_F(PoolLights, ExtraLightsMoveAlongTheirDrift) {
     Light& kept = Light::getNew();
     kept.e_position() = glm::vec3(0.3f, 0.1f, 0.5f);
-    ExtraLights extra(demoBlob(), 1);
+    const std::vector<SurfaceTriangle> blob = demoBlob();
+    ExtraLights extra(blob, 1);
     extra.setCount(3);
     extra.advance(0.25);
     extra.advance(0.5);
@@ -402,7 +423,8 @@ TEST_F(PoolLights, ExtraLightsMoveAlongTheirDrift) {
 // Past 298 every light takes the size of their number, the ones taken
 // before too; back under it they return to their own.
 TEST_F(PoolLights, ExtraLightsTakeTheSizeOfTheirNumber) {
-    ExtraLights extra(demoBlob(), 0);
+    const std::vector<SurfaceTriangle> blob = demoBlob();
+    ExtraLights extra(blob, 0);
     extra.setCount(10);
     extra.advance(0.5);
     for (unsigned int count : {1192u, fullPool, 10u}) {
