@@ -38,8 +38,5 @@ constexpr unsigned int position = 0;
 constexpr unsigned int texCoord = 1;
 constexpr unsigned int normal = 2;
 constexpr unsigned int markerInstance = 3;
-// The range spheres' segments take the texture coordinates' place for the
-// other end of each vertex's segment.
-constexpr unsigned int segmentOtherEnd = texCoord;
 
 } // namespace binding

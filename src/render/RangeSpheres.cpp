@@ -4,8 +4,8 @@
 
 #include "RangeSpheres.h"
 
-#include "Bindings.h"
 #include "Buffers.h"
+#include "Model.h"
 #include "PipelinePrograms.h"
 
 #include <epoxy/gl.h>
@@ -30,57 +30,56 @@ struct Level {
 constexpr Level levels[maxRangeSphereLevels] = {{16, 48}, {16, 32}, {12, 24}, {8, 16}, {4, 8}};
 constexpr float levelFromPixels[maxRangeSphereLevels - 1] = {200.0f, 96.0f, 48.0f, 20.0f};
 
-// A unit sphere's latitude rings and meridians about z as GL_LINES, in a
-// vertex array of its own. Each segment has its two vertices to itself, and
-// each vertex carries the segment's other end, so that the vertex stage can
-// take a spot light's segment out whole where no fragment of it could lie in
-// the cone: both ends decide alike, from the same two points.
+// A unit sphere's latitude rings and meridians about z as GL_LINES, each
+// line's vertices shared by its segments, in a vertex array of its own.
 class SphereLines {
 public:
     SphereLines(const Level& level, BO& instances) {
         // `vao`, built first, is bound, so it records the buffers below.
         const float pi = 3.14159265f;
-        std::vector<glm::vec3> ends; // per vertex: its own place, then its segment's other end
-        const auto segment = [&](const glm::vec3& a, const glm::vec3& b) { ends.insert(ends.end(), {a, b, b, a}); };
-        const auto at = [](float polar, float around) {
-            return glm::vec3(std::sin(polar) * std::cos(around), std::sin(polar) * std::sin(around), std::cos(polar));
+        std::vector<glm::vec3> points;
+        std::vector<unsigned int> segments;
+        const auto at = [&](float polar, float around) {
+            points.emplace_back(std::sin(polar) * std::cos(around), std::sin(polar) * std::sin(around),
+                                std::cos(polar));
+            return static_cast<unsigned int>(points.size() - 1);
         };
         for (int ring = 1; ring < level.lines; ++ring) {
-            const float polar = pi * static_cast<float>(ring) / static_cast<float>(level.lines);
-            const auto corner = [&](int k) {
-                return at(polar, k == 0 ? 0.0f : 2.0f * pi * static_cast<float>(k) / static_cast<float>(level.segments));
-            };
+            const unsigned first = at(pi * static_cast<float>(ring) / static_cast<float>(level.lines), 0.0f);
+            for (int k = 1; k < level.segments; ++k)
+                at(pi * static_cast<float>(ring) / static_cast<float>(level.lines),
+                   2.0f * pi * static_cast<float>(k) / static_cast<float>(level.segments));
             for (int k = 0; k < level.segments; ++k)
-                segment(corner(k), corner((k + 1) % level.segments));
+                segments.insert(segments.end(), {first + k, first + (k + 1) % level.segments});
         }
         for (int meridian = 0; meridian < level.lines; ++meridian) {
             const float around = 2.0f * pi * static_cast<float>(meridian) / static_cast<float>(level.lines);
-            glm::vec3 previous = at(0.0f, around);
+            unsigned previous = at(0.0f, around);
             for (int k = 1; k <= level.segments / 2; ++k) {
-                const glm::vec3 next = at(2.0f * pi * static_cast<float>(k) / static_cast<float>(level.segments), around);
-                segment(previous, next);
+                const unsigned next = at(2.0f * pi * static_cast<float>(k) / static_cast<float>(level.segments), around);
+                segments.insert(segments.end(), {previous, next});
                 previous = next;
             }
         }
-        vertices.load(ends.data(), static_cast<int>(ends.size() * sizeof(glm::vec3)), GL_STATIC_DRAW);
-        constexpr GLsizei stride = 2 * sizeof(glm::vec3);
-        glEnableVertexAttribArray(binding::position);
-        glVertexAttribPointer(binding::position, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-        glEnableVertexAttribArray(binding::segmentOtherEnd);
-        glVertexAttribPointer(binding::segmentOtherEnd, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(sizeof(glm::vec3)));
+        positions.load(points.data(), static_cast<int>(points.size() * sizeof(glm::vec3)), GL_STATIC_DRAW);
+        vertex_attrib_config();
         attachMarkerInstances(instances);
-        count = static_cast<GLsizei>(ends.size() / 2);
+        indices.load(segments.data(), static_cast<int>(segments.size() * sizeof(unsigned int)), GL_STATIC_DRAW);
+        count = static_cast<GLsizei>(segments.size());
     }
 
+    // The vertex array holds the index buffer: it was bound with it when the
+    // indices went up.
     void draw(unsigned first, unsigned instances) {
         vao.use();
-        glDrawArraysInstancedBaseInstance(GL_LINES, 0, count, static_cast<GLsizei>(instances), first);
+        glDrawElementsInstancedBaseInstance(GL_LINES, count, GL_UNSIGNED_INT, nullptr,
+                                            static_cast<GLsizei>(instances), first);
     }
 
 private:
     VAO vao;
-    BO vertices{VERTEX};
+    BO positions{VERTEX};
+    BO indices{ELEMENT};
     GLsizei count = 0;
 };
 
@@ -109,11 +108,6 @@ RangeSpheres::~RangeSpheres() = default;
 
 void RangeSpheres::draw(const unsigned int* first, const unsigned int* count) {
     parts->program.use();
-    // The segments are measured on screen against the viewport the pass set.
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glUniform2f(static_cast<GLint>(parts->program.getUniformLoc("viewportSize")), static_cast<float>(viewport[2]),
-                static_cast<float>(viewport[3]));
     for (int level = 0; level < maxRangeSphereLevels; ++level)
         parts->spheres[level].draw(first[level], count[level]);
 }

@@ -34,8 +34,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -116,108 +114,6 @@ TEST(BulbFreshProcessTest, BulbFilesWithoutModelsStillGetTheirSpheres) {
     expectSucceedsInFreshProcess(renderWithEmptyBulbFiles);
 }
 
-// Spot lights of every kind in one frame: near and far, inside their spheres
-// or crossing the near plane, narrow and wide, turned every way.
-void addSpotLightsEveryWay() {
-    std::mt19937 rng(20261231u);
-    std::uniform_real_distribution<float> x(-1.2f, 1.2f), y(-0.9f, 0.9f), z(-0.3f, 6.0f), radius(0.02f, 0.6f),
-        angle(10.0f, 170.0f), unit(-1.0f, 1.0f), channel(0.2f, 1.0f);
-    std::vector<LightPlacement> spots;
-    for (int i = 0; i < 200; ++i) {
-        const glm::vec3 axis(unit(rng), unit(rng), unit(rng) + 0.01f);
-        spots.push_back({{x(rng), y(rng), z(rng)},
-                         {channel(rng), channel(rng), channel(rng)},
-                         radius(rng),
-                         angle(rng),
-                         glm::angleAxis(glm::radians(180.0f * unit(rng)), glm::normalize(axis))});
-    }
-    addLights(spots);
-}
-
-// The range spheres alone into the cleared window, and the segments that
-// left the clipper.
-struct SpheresDrawn {
-    Image image;
-    GLuint64 clippedSegments = 0;
-};
-
-SpheresDrawn drawSpheres(ShaderProgram& program, UBO& material, BulbPass& pass) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    FrameOptions spheresAlone;
-    spheresAlone.bulbs = false;
-    GLuint query = 0;
-    glGenQueries(1, &query);
-    glBeginQuery(GL_CLIPPING_OUTPUT_PRIMITIVES, query);
-    program.use();
-    renderBulbPass(program, material, pass, W, H, spheresAlone);
-    glEndQuery(GL_CLIPPING_OUTPUT_PRIMITIVES);
-    SpheresDrawn drawn;
-    glGetQueryObjectui64v(query, GL_QUERY_RESULT, &drawn.clippedSegments);
-    glDeleteQueries(1, &query);
-    drawn.image = readPixels(0, 0, W, H);
-    return drawn;
-}
-
-// The vertex stage takes out a spot light's segments that its cone test
-// would discard whole: against the same pass built from a vertex shader
-// that keeps them all (its test rewritten away), the picture is the same
-// byte for byte, and far fewer segments reach the rasteriser. The paths are
-// relative to the working directory, so the child builds the reference in a
-// scratch tree holding the rewritten shaders and the real models.
-int renderSpotSpheresWithEverySegmentKept() {
-    ShaderProgram program = makeBulbProgram();
-    UBO material(48, 1);
-    UBO block(Light::getUBOsize(), 2);
-    UBO camera(144, 0);
-    camera.loadSub(Camera::current()->getData(), 140, 0);
-    addSpotLightsEveryWay();
-    Light::upload(block);
-
-    const ScratchDir scratch("deferred-spot-segments");
-    const std::filesystem::path& root = scratch.path;
-    std::filesystem::create_directories(root / "run");
-    std::filesystem::create_directory_symlink(std::filesystem::absolute("../resources"), root / "resources");
-    std::filesystem::copy("shaders", root / "run/shaders");
-    const std::filesystem::path vertex = root / "run/shaders/range_sphere.vert";
-    std::string text;
-    {
-        std::ifstream in(vertex);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    const std::string test = "if (outsideCone(";
-    ChildChecks check;
-    const std::size_t at = text.find(test);
-    check(at != std::string::npos, "the vertex stage tests the cone");
-    if (at == std::string::npos)
-        return check.status();
-    text.replace(at, test.size(), "if (false && outsideCone(");
-    std::ofstream(vertex) << text;
-
-    BulbPass pass;
-    const auto back = std::filesystem::current_path();
-    std::filesystem::current_path(root / "run");
-    BulbPass everySegment;
-    std::filesystem::current_path(back);
-
-    const SpheresDrawn culled = drawSpheres(program, material, pass);
-    const SpheresDrawn kept = drawSpheres(program, material, everySegment);
-    savePng(culled.image, artefactPath("spot-spheres.png"));
-    check(culled.image.rgba == kept.image.rgba, "the same picture, byte for byte");
-    std::size_t lit = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            lit += culled.image.at(x, y)[0] != 0 || culled.image.at(x, y)[1] != 0 || culled.image.at(x, y)[2] != 0;
-    check(lit > 20000, "the spots' lines cover the window");
-    check(culled.clippedSegments * 2 < kept.clippedSegments, "most segments out of their cones go before the rasteriser");
-    return check.status();
-}
-
-TEST(BulbFreshProcessTest, SpotSpheresDrawOnlyTheSegmentsTheirConesMayShow) {
-    expectSucceedsInFreshProcess(renderSpotSpheresWithEverySegmentKept);
-}
-
 class BulbTest : public GLTest {
 protected:
     void SetUp() override {
@@ -288,20 +184,19 @@ TEST_F(BulbTest, TheBulbPassMakesTheSameCallsForTwoLightsAsForThreeHundred) {
     EXPECT_LE(manyInstances[0].data.size(), 2 * 300 * sizeof(glm::uvec4)) << "a bulb and a sphere at most per light";
     EXPECT_EQ(differenceBesidesInstanceCounts(few, many), "");
 
-    // Each bulb level's two models, by their indices, then each sphere
-    // level's segments, once for all: 16, 16, 12, 8 and 4 lines, rings and
-    // meridians, each edge once, with their circles cut into 48, 32, 24, 16
-    // and 8 segments, each segment two vertices of its own.
+    // Each bulb level's two models, then each sphere level's segments, once
+    // for all: 16, 16, 12, 8 and 4 lines, rings and meridians, each edge
+    // once, with their circles cut into 48, 32, 24, 16 and 8 segments.
     const std::vector<GLCall> draws = drawCalls(many);
     ASSERT_EQ(draws.size(), passDraws);
     for (std::size_t k = 0; k < passDraws; ++k) {
-        EXPECT_EQ(draws[k].name, k < bulbDraws ? "glDrawElementsInstancedBaseInstance" : "glDrawArraysInstancedBaseInstance");
+        EXPECT_EQ(draws[k].name, "glDrawElementsInstancedBaseInstance");
         EXPECT_EQ(draws[k].i(0), k < bulbDraws ? GL_TRIANGLES : GL_LINES);
     }
     const int lines[sphereLevels] = {16, 16, 12, 8, 4}, cuts[sphereLevels] = {48, 32, 24, 16, 8};
     for (std::size_t level = 0; level < sphereLevels; ++level) {
         const int n = lines[level], c = cuts[level];
-        EXPECT_EQ(draws[bulbDraws + level].i(2), 2 * ((n - 1) * c + n * c / 2)) << "level " << level;
+        EXPECT_EQ(draws[bulbDraws + level].i(1), 2 * ((n - 1) * c + n * c / 2)) << "level " << level;
     }
 
     // A level's glass and base take the same lights, and no bulb is drawn
