@@ -119,8 +119,8 @@ class Run:
 
 # Figures: functions of the run and the case (threads, input file or scene) that give one number.
 
-def frame(name, field="ms"):
-    return lambda run, threads: run.frame("now", threads, name, field)
+def frame(name, field="ms", variant="now"):
+    return lambda run, threads: run.frame(variant, threads, name, field)
 
 
 def lighting(lights, variant="now"):
@@ -220,6 +220,12 @@ TARGETS = [Target(*t) for t in [
      frame("FramePasses/300", "bulbs_ms"), lighting(300), "<=", 1.0),
     ("bulb pass's primitives at 300 lights, at its rates at 32, against the lighting pass at 300, {}", "threads",
      bulb_floor, lighting(300), "<=", 1.0),
+    ("bulb pass with the range spheres traced over the tile lists against the segments', 300 lights, {}", "threads",
+     frame("FramePasses/300", "bulbs_ms", "screen-spheres"), frame("FramePasses/300", "bulbs_ms"), "<=", 1.0),
+    ("300-light frame with the range spheres traced over the tile lists at most 3x the 2-light frame, {}", "threads",
+     frame("Frame/300", variant="screen-spheres"), frame("Frame/2"), "<=", 3.0),
+    ("300-light frame with the range spheres hidden (the markers' floor) at most 3x the 2-light frame, {}", "threads",
+     frame("Frame/300", variant="no-range-spheres"), frame("Frame/2"), "<=", 3.0),
     ("instructions per frame outside the driver, 300 lights within 2x of 2 lights", None,
      outside_driver(300), outside_driver(2), "<=", 2.0),
     ("lit frame at 4,094 lights at most 2x the lit frame at 298, {}", "threads",
@@ -353,8 +359,10 @@ def frame_tables(run):
             lighting_rows.append([t, str(n), number(now, 3), number(gpu, 3), times(gpu, now), number(bare, 3),
                                   number(now - bare, 3), times(now, lighting(2)(run, t))])
             bulbs, hidden = run.frame("now", t, split, "bulbs_ms"), run.frame("no-range-spheres", t, split, "bulbs_ms")
+            traced = run.frame("screen-spheres", t, split, "bulbs_ms")
             bulb_rows.append([t, str(n), number(run.frame("now", t, split, "bulb_triangles"), 0),
                               number(run.frame("now", t, split, "sphere_segments"), 0), number(bulbs, 3), number(hidden, 3),
+                              number(traced, 3), times(traced, bulbs),
                               times(bulbs, run.frame("now", t, "FramePasses/2", "bulbs_ms")), times(bulbs, now),
                               number(bulb_floor(run, t), 1) if n == 300 else ""])
     text = "## Frame\n\nThe real `Renderer` on the demo scene, 800 x 600, with the frame benchmark's fixed scatter " \
@@ -370,11 +378,14 @@ def frame_tables(run):
     text += table(["rasteriser threads", "lights", "now", "gpu-tile-lists", "gpu / now", "no-light-terms", "the terms",
                    "now vs 2 lights"], lighting_rows)
     text += "\n### The bulb pass\n\nWhat the pass draws and costs, milliseconds; beside it the same pass with the " \
-            "range spheres hidden (`--no-range-spheres`). The last column is its 300-light primitives at the rates " \
+            "range spheres hidden (`--no-range-spheres`), and with the spheres traced per pixel over the tile lists " \
+            "in one pass over the window (`screen-spheres`, `bench/ScreenRangeSpheres.cpp`) instead of drawn as " \
+            "segments. The last column is its 300-light primitives at the rates " \
             "these two give at 32 lights: per bulb triangle from the hidden-spheres pass's growth from 2 to 32 " \
             "lights, per sphere segment from what the spheres add at 32.\n\n"
     text += table(["rasteriser threads", "lights", "bulb triangles", "sphere segments", "bulbs", "spheres hidden",
-                   "vs 2 lights", "vs the lighting pass", "at the rates of 32 lights"], bulb_rows)
+                   "spheres traced", "traced / segments", "vs 2 lights", "vs the lighting pass",
+                   "at the rates of 32 lights"], bulb_rows)
     return text + "\n"
 
 

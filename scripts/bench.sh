@@ -18,7 +18,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$root/build-bench"
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEFERRED_BENCH=ON -DDEFERRED_TESTS=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target bench_import bench_gltf_import bench_frame bench_frame_gpu_tile_lists \
-  bench_moving_lights bench_moving_lights_flat_tile_lists bench_environment
+  bench_frame_screen_spheres bench_moving_lights bench_moving_lights_flat_tile_lists bench_environment
 report="$root/bench/report.py"
 
 export MESA_GL_VERSION_OVERRIDE=4.6 MESA_GLSL_VERSION_OVERRIDE=460
@@ -116,8 +116,9 @@ mkdir -p "$out/frames" "$out/pictures"
 # none) and the benchmarks it runs. "now" is the program as it stands; the
 # others are baselines measured beside it in this same run.
 variants="now bench/bench_frame . - .
-no-range-spheres bench/bench_frame . --no-range-spheres FramePasses
+no-range-spheres bench/bench_frame . --no-range-spheres ^Frame(Passes)?/
 gpu-tile-lists bench/bench_frame_gpu_tile_lists bench-gpu-tile-lists/run - FramePasses|TileLists
+screen-spheres bench/bench_frame_screen_spheres bench-screen-spheres/run - ^Frame(Passes)?/
 no-light-terms bench/bench_frame bench-no-light-terms/run - FramePasses|TileLists"
 # A shader baseline whose rewrite no longer applies is left out of the run.
 for baseline in no-light-terms; do
@@ -125,9 +126,9 @@ for baseline in no-light-terms; do
 done
 # The baselines that must draw the program's picture byte for byte, and
 # those that draw other markers, whose frames must be the program's byte for
-# byte up to the bulb pass (none at present: "a|b" names several).
+# byte up to the bulb pass ("a|b" names several).
 samePicture="gpu-tile-lists"
-sameBeforeBulbs=""
+sameBeforeBulbs="screen-spheres"
 threads="all 2"
 lights="2 32 300"
 rounds=3

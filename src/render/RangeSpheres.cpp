@@ -68,9 +68,10 @@ public:
         count = static_cast<GLsizei>(segments.size());
     }
 
+    // The vertex array holds the index buffer: it was bound with it when the
+    // indices went up.
     void draw(unsigned first, unsigned instances) {
         vao.use();
-        indices.use();
         glDrawElementsInstancedBaseInstance(GL_LINES, count, GL_UNSIGNED_INT, nullptr,
                                             static_cast<GLsizei>(instances), first);
     }
