@@ -7,9 +7,12 @@
 // uploads the lists that search found. So a frame of still lights costs
 // what the shortest lists any tile culling could leave cost the lighting
 // pass, and next to nothing for finding them. Moving lights search every
-// frame, at the CPU's pace: their figures are not a floor.
+// frame, at the CPU's pace: their figures are not a floor. The culling can
+// be switched off (TileCullingSwitch.h), for the footprints' lists alone in
+// the same process.
 
 #include "TileDepthCulling.h"
+#include "TileCullingSwitch.h"
 
 #include "Camera.h"
 #include "Lights.h"
@@ -41,6 +44,7 @@ struct Search {
     std::vector<std::uint32_t> found;
 };
 Search last; // one renderer per process draws
+bool cullingOn = true;
 
 std::vector<glm::vec4> readTexels(const Texture& texture, int width, int height) {
     std::vector<glm::vec4> texels(static_cast<std::size_t>(width) * height);
@@ -134,10 +138,12 @@ bool sameAsLastSearch(const std::vector<std::uint32_t>& footprints, const glm::m
 
 } // namespace
 
+void setTileCulling(bool on) { cullingOn = on; }
+
 TileDepthCulling::TileDepthCulling() = default;
 
 void TileDepthCulling::cull(const TileLightLists& lists, Texture& position, Texture& normal) {
-    if (lists.builtTileCount() == 0)
+    if (!cullingOn || lists.builtTileCount() == 0)
         return;
     std::vector<std::uint32_t> footprints = readWords(lists.listBuffer());
     const glm::mat4 viewProjection = Camera::current()->getVP();
