@@ -22,9 +22,9 @@
 #include <epoxy/gl.h>
 #include <glm/glm.hpp>
 
-#include <cstdint>
 #include <algorithm>
 #include <bitset>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
