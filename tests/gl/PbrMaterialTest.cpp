@@ -20,7 +20,9 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,6 +35,13 @@ constexpr int H = 600;
 
 // The picture without the markers, the environment or tone mapping: what
 // the window shows is the sRGB encoding of the linear light.
+ShadingSettings plainShading() {
+    ShadingSettings settings;
+    settings.toneMap = ToneMap::None;
+    settings.environmentStrength = 0.0f;
+    return settings;
+}
+
 class PbrMaterialTest : public FrameTest {
 protected:
     void SetUp() override {
@@ -40,15 +49,39 @@ protected:
         freeAllLights();
         Sun::get().e_color() = glm::vec3(0.0f);
     }
+    void TearDown() override {
+        squares.reset();
+        FrameTest::TearDown();
+    }
 
-    static void drawPlainly(Renderer& renderer) {
-        ShadingSettings settings;
-        settings.toneMap = ToneMap::None;
-        settings.environmentStrength = 0.0f;
+    // A renderer of the demo's content with its scene emptied and the
+    // pool's lights freed, for squares of the test's own; the previous one
+    // goes first, so that two never hold the pool at once.
+    Renderer& emptyScene() {
+        squares.reset();
+        squares = std::make_unique<Renderer>(W, H, demoContent());
+        freeAllLights();
+        Scene& scene = squares->demoScene();
+        scene = Scene();
+        // Room for the two squares a test adds at most, so that none is
+        // copied on the way.
+        scene.models.reserve(2);
+        return *squares;
+    }
+    void addSquare(glm::vec3 centre, float size, std::shared_ptr<const PbrMaterial> material) {
+        Model square = facingSquare(centre, size);
+        drawWithPbr(square, std::move(material));
+        squares->demoScene().models.push_back(square);
+    }
+    static void drawWith(Renderer& renderer, const ShadingSettings& settings) {
         renderer.setShading(settings);
         renderer.frame(unmarked);
         glFinish();
     }
+    static void drawPlainly(Renderer& renderer) { drawWith(renderer, plainShading()); }
+    glm::ivec3 squareWith(PbrTexture slot, std::uint8_t texel, float factor);
+
+    std::unique_ptr<Renderer> squares;
 };
 
 // The window's pixel at the middle of the view.
@@ -73,12 +106,8 @@ struct EncodingCase {
 
 // sRGB 136 decodes to 0.2462: a texture of it under factor 1 draws as a
 // white texture under factor 0.2462.
-glm::ivec3 squareWith(PbrTexture slot, std::uint8_t texel, float factor) {
-    Renderer renderer(W, H, demoContent());
-    freeAllLights();
-    Scene& scene = renderer.demoScene();
-    scene = Scene();
-    Model square = facingSquare({0, 0, 3}, 2);
+glm::ivec3 PbrMaterialTest::squareWith(PbrTexture slot, std::uint8_t texel, float factor) {
+    Renderer& renderer = emptyScene();
     std::shared_ptr<PbrMaterial> material = blackMaterial();
     setPbrTexture(*material, slot,
                   solidTexture(glm::u8vec4(texel, texel, texel, 255), TexelEncoding::Srgb,
@@ -93,14 +122,8 @@ glm::ivec3 squareWith(PbrTexture slot, std::uint8_t texel, float factor) {
         Sun::get().e_color() = glm::vec3(0.0f);
         material->block.emissive = glm::vec3(factor);
     }
-    drawWithPbr(square, material);
-    scene.models.push_back(square);
-    ShadingSettings settings;
-    settings.toneMap = ToneMap::None;
-    settings.environmentStrength = 0.0f;
-    renderer.setShading(settings);
-    renderer.frame(unmarked);
-    glFinish();
+    addSquare({0, 0, 3}, 2, material);
+    drawPlainly(renderer);
     return middlePixel();
 }
 
@@ -116,6 +139,43 @@ TEST_F(PbrMaterialTest, SrgbTexelsAreDecodedBeforeTheLight) {
     }
     // Emitted light goes to the window as it is: 0.2462 encodes as 136 again.
     EXPECT_NEAR(squareWith(PbrTexture::Emissive, 136, 1.0f).r, 136, 1);
+}
+
+// ---- samplers
+
+struct FilterCase {
+    const char* label;
+    GLint magFilter;
+    int minBetween, maxBetween; // pixels of the middle row between black and white
+};
+
+// A black and a white texel stretched across a square in the dark and
+// emitted: magnified by the nearest texel the edge between them stays hard;
+// linearly, the light fades from one to the other between their centres,
+// over about a fifth of the window's width.
+TEST_F(PbrMaterialTest, MagnificationFollowsTheSamplersFilter) {
+    for (const FilterCase& c : {FilterCase{"nearest", GL_NEAREST, 0, 2}, FilterCase{"linear", GL_LINEAR, W / 8, W / 3}}) {
+        SCOPED_TRACE(c.label);
+        Renderer& renderer = emptyScene();
+        std::shared_ptr<PbrMaterial> material = blackMaterial();
+        material->block.emissive = glm::vec3(1.0f);
+        setPbrTexture(*material, PbrTexture::Emissive,
+                      texelTexture(2, 1, {{0, 0, 0, 255}, {255, 255, 255, 255}}, TexelEncoding::Srgb, "black-white"));
+        material->textures[static_cast<std::size_t>(PbrTexture::Emissive)].sampler =
+            Sampler(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, c.magFilter, GL_NEAREST);
+        addSquare({0, 0, 3}, 2, material);
+        drawPlainly(renderer);
+        const Image row = readPixels(0, H / 2, W, 1);
+        int between = 0, white = 0;
+        for (int x = 0; x < W; ++x) {
+            const std::uint8_t g = row.at(x, 0)[1];
+            between += g > 5 && g < 250 ? 1 : 0;
+            white += g >= 250 ? 1 : 0;
+        }
+        EXPECT_GT(white, 20) << "the white texel shows";
+        EXPECT_GE(between, c.minBetween);
+        EXPECT_LE(between, c.maxBetween);
+    }
 }
 
 // ---- exposure and tone mapping
@@ -144,22 +204,14 @@ const ToneMapCase toneMapCases[] = {
 TEST_F(PbrMaterialTest, ExposureAndToneMappingFollowTheirCurves) {
     for (const ToneMapCase& c : toneMapCases) {
         SCOPED_TRACE(c.label);
-        Renderer renderer(W, H, demoContent());
-        freeAllLights();
-        Scene& scene = renderer.demoScene();
-        scene = Scene();
-        Model square = facingSquare({0, 0, 3}, 2);
+        Renderer& renderer = emptyScene();
         std::shared_ptr<PbrMaterial> material = blackMaterial();
         material->block.emissive = glm::vec3(c.radiance);
-        drawWithPbr(square, material);
-        scene.models.push_back(square);
-        ShadingSettings settings;
+        addSquare({0, 0, 3}, 2, material);
+        ShadingSettings settings = plainShading();
         settings.toneMap = c.toneMap;
         settings.exposure = c.exposure;
-        settings.environmentStrength = 0.0f;
-        renderer.setShading(settings);
-        renderer.frame(unmarked);
-        glFinish();
+        drawWith(renderer, settings);
         EXPECT_NEAR(middlePixel().g, std::lround(255.0f * srgbEncode(c.expected)), 1);
     }
 }
@@ -192,25 +244,17 @@ const AlphaCase alphaCases[] = {
 TEST_F(PbrMaterialTest, AlphaModesCutBlendOrIgnoreAlpha) {
     for (const AlphaCase& c : alphaCases) {
         SCOPED_TRACE(c.label);
-        Renderer renderer(W, H, demoContent());
-        freeAllLights();
-        Scene& scene = renderer.demoScene();
-        scene = Scene();
-        scene.models.reserve(2);
-        Model back = facingSquare({0, 0, 4}, 2);
+        Renderer& renderer = emptyScene();
         std::shared_ptr<PbrMaterial> opaque = blackMaterial();
         opaque->block.emissive = red;
-        drawWithPbr(back, opaque);
-        scene.models.push_back(back);
+        addSquare({0, 0, 4}, 2, opaque);
 
-        Model front = facingSquare({0, 0, c.behindTheOpaque ? 5.0f : 3.0f}, 1);
         std::shared_ptr<PbrMaterial> tested = blackMaterial();
         tested->block.baseColorFactor.a = c.alpha;
         tested->block.emissive = green;
         tested->block.alphaMode = c.mode;
         tested->block.alphaCutoff = 0.5f;
-        drawWithPbr(front, tested);
-        scene.models.push_back(front);
+        addSquare({0, 0, c.behindTheOpaque ? 5.0f : 3.0f}, 1, tested);
         drawPlainly(renderer);
 
         const glm::ivec3 pixel = middlePixel();

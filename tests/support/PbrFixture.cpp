@@ -34,17 +34,21 @@ void setPbrTexture(PbrMaterial& material, PbrTexture slot, const Texture& textur
     material.block.textures[i].use = glm::ivec4(0, 1, 0, 0);
 }
 
-Texture solidTexture(glm::u8vec4 colour, TexelEncoding encoding, const std::string& key) {
+Texture texelTexture(int width, int height, const std::vector<glm::u8vec4>& texels, TexelEncoding encoding,
+                     const std::string& key) {
     DecodedImage image;
-    image.width = 2;
-    image.height = 2;
+    image.width = width;
+    image.height = height;
     image.channels = 4;
     // The image frees its pixels as stb_image's, with free().
-    auto* pixels = static_cast<unsigned char*>(std::malloc(16));
-    for (int i = 0; i < 4; ++i)
-        std::memcpy(pixels + 4 * i, &colour[0], 4);
+    auto* pixels = static_cast<unsigned char*>(std::malloc(4 * texels.size()));
+    std::memcpy(pixels, texels.data(), 4 * texels.size());
     image.pixels.reset(pixels);
     return Texture(0, key, image, encoding);
+}
+
+Texture solidTexture(glm::u8vec4 colour, TexelEncoding encoding, const std::string& key) {
+    return texelTexture(2, 2, std::vector<glm::u8vec4>(4, colour), encoding, key);
 }
 
 void drawWithPbr(Model& model, std::shared_ptr<const PbrMaterial> material) {

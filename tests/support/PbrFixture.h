@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // Every slot holds the white fallback and is marked absent.
 std::shared_ptr<PbrMaterial> plainPbrMaterial(const PbrMaterialBlock& block);
@@ -17,6 +18,10 @@ std::shared_ptr<PbrMaterial> plainPbrMaterial(const PbrMaterialBlock& block);
 // Puts `texture` on `slot`, read through TEXCOORD_0 untransformed, and marks it present.
 void setPbrTexture(PbrMaterial& material, PbrTexture slot, const Texture& texture);
 
+// A texture of `texels`, rows from the top as an image file holds them,
+// entered under `key`.
+Texture texelTexture(int width, int height, const std::vector<glm::u8vec4>& texels, TexelEncoding encoding,
+                     const std::string& key);
 // A 2 x 2 texture of one colour, entered under `key`.
 Texture solidTexture(glm::u8vec4 colour, TexelEncoding encoding, const std::string& key);
 
