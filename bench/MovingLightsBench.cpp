@@ -19,6 +19,9 @@
 #include "Lights.h"
 #include "Renderer.h"
 #include "TileLightLists.h"
+#ifdef TILE_CULLING_SWITCH
+#include "TileCullingSwitch.h"
+#endif
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -139,6 +142,17 @@ void benchLights(benchmark::State& state, bool moving) {
     state.counters["light_block_bytes"] = count.lightBlock / countedFrames;
 }
 
+#ifdef TILE_CULLING_SWITCH
+// The still lights with the variant's culling standing aside, interleaved
+// with the culled frames: what the culling saves, free of the load that
+// moves one process against another.
+void benchStillUnculled(benchmark::State& state) {
+    setTileCulling(false);
+    benchLights(state, false);
+    setTileCulling(true);
+}
+#endif
+
 // The lists of the lights as the last frame left them, built again on the
 // CPU and uploaded, as the frame does before its passes.
 void benchListBuilding(benchmark::State& state) {
@@ -163,6 +177,13 @@ int main(int argc, char** argv) {
                     benchmark::RegisterBenchmark("MovingPool", benchLights, true)->Arg(poolLights),
                     benchmark::RegisterBenchmark("ListBuilding", benchListBuilding)->Arg(blockLights)->Arg(poolLights)})
         b->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef TILE_CULLING_SWITCH
+    benchmark::RegisterBenchmark("StillUnculled", benchStillUnculled)
+        ->Arg(blockLights)
+        ->Arg(poolLights)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+#endif
     const int status = runBenchmarks(argc, argv);
     stage.reset(); // while the context exists
     return status;

@@ -170,6 +170,8 @@ ShaderProgram makeBinningProgram() {
 TileDepthCulling::TileDepthCulling() : program(makeBinningProgram()) {}
 
 void TileDepthCulling::cull(const TileLightLists& lists, Texture& position, Texture& normal) {
+    if (Light::count <= static_cast<unsigned>(Light::blockCapacity))
+        return; // as the depth step: the programs for the block's lights read no bins
     const int wordsPerTile = static_cast<int>((Light::count + 31) / 32);
     const int invocations = binCount * wordsPerTile;
     Camera& camera = *Camera::current();

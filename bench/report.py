@@ -234,6 +234,9 @@ TARGETS = [Target(*t) for t in [
      benched("moving-lights", "ListBuilding/4094", "cpu_ms"), None, "<=", 2.0),
     ("lit frame at 298 lights with the depth culling at most 0.8x the lists without it, {}", "threads",
      benched("moving-lights", "MovingLights/298"), benched("moving-lights-flat", "MovingLights/298"), "<=", 0.8),
+    ("still lit frame at 298 lights with exact tile lists, the floor of any tile culling, at most 0.8x the "
+     "footprints' lists in the same process, {}", "threads",
+     benched("moving-lights-exact", "StillLights/298"), benched("moving-lights-exact", "StillUnculled/298"), "<=", 0.8),
     ("the glTF scene's 300-light frame with metallic-roughness materials at most 1.3x with Blinn-Phong, {}", "threads",
      benched("gltf-scene", "FrameShadedAs/1"), benched("gltf-scene", "FrameShadedAs/0"), "<=", 1.3),
     ("tone mapping and encoding at most 0.1x the lighting pass at 2 lights, the glTF scene, {}", "threads",
@@ -579,6 +582,8 @@ def read_bench_docs(arguments):
 BENCH_SOURCES = {
     "moving-lights": "(`bench_moving_lights`)",
     "moving-lights-flat": "(`bench_moving_lights_flat_tile_lists`, the tile lists without their depth step)",
+    "moving-lights-exact": "(`bench_moving_lights_exact_tile_lists`, each tile listing only the lights that reach "
+                           "one of its drawn texels, found while the lights stand still)",
     "gltf-scene": "(`bench_frame --model`, a glTF scene)",
     "environment": "(`bench_environment`)",
     "startup": "(`bench/startup.sh`, start-up to the first picture, models without textures)",

@@ -18,7 +18,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$root/build-bench"
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEFERRED_BENCH=ON -DDEFERRED_TESTS=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target bench_import bench_gltf_import bench_frame bench_frame_gpu_tile_lists \
-  bench_frame_screen_spheres bench_moving_lights bench_moving_lights_flat_tile_lists bench_environment
+  bench_frame_screen_spheres bench_moving_lights bench_moving_lights_flat_tile_lists \
+  bench_moving_lights_exact_tile_lists bench_environment
 report="$root/bench/report.py"
 
 export MESA_GL_VERSION_OVERRIDE=4.6 MESA_GLSL_VERSION_OVERRIDE=460
@@ -39,11 +40,16 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
     env $threadsEnv bench/bench_moving_lights_flat_tile_lists --benchmark_repetitions=5 \
       --benchmark_enable_random_interleaving=true --benchmark_min_time=1 \
       --benchmark_out="$1/moving-lights-flat.$t.json" --benchmark_out_format=json </dev/null >/dev/null
+    # The still lights with exact lists, the floor of any tile culling (its moving frames search on the CPU).
+    env $threadsEnv bench/bench_moving_lights_exact_tile_lists --benchmark_filter=Still --benchmark_repetitions=5 \
+      --benchmark_enable_random_interleaving=true --benchmark_min_time=1 \
+      --benchmark_out="$1/moving-lights-exact.$t.json" --benchmark_out_format=json </dev/null >/dev/null
   done
 ' sh "$out"
 moving=""
 for t in all 2; do
   moving="$moving --bench=moving-lights:$out/moving-lights.$t.json --bench=moving-lights-flat:$out/moving-lights-flat.$t.json"
+  moving="$moving --bench=moving-lights-exact:$out/moving-lights-exact.$t.json"
 done
 # shellcheck disable=SC2086 # the list splits into arguments on purpose
 python3 "$report" moving "$root/bench/MOVING-LIGHTS.md" $moving

@@ -391,13 +391,13 @@ bool Renderer::anyDrawnBlended() const {
 
 // The records past the light block's, for the culling and the shading.
 // Before a shading program reads the lists, the lights that miss their
-// tiles' surfaces leave them. Up to the light block's 300 lights the
-// dispatch costs llvmpipe more than the shorter lists save. The surfaces
-// are the G-buffer's: a blended one in front of them may be reached by a
-// light that misses them all, so a frame that blends keeps the lists whole.
+// tiles' surfaces leave them (where that pays, TileDepthCulling). The
+// surfaces are the G-buffer's: a blended one in front of them may be
+// reached by a light that misses them all, so a frame that blends keeps
+// the lists whole.
 void Renderer::prepareLightLists(bool blendPassFollows) {
     moreLights.bind();
-    if (lightsPastTheBlock() && !blendPassFollows)
+    if (!blendPassFollows)
         depthCulling.cull(lightTiles, gBuffer->position, gBuffer->normal);
 }
 

@@ -4,6 +4,7 @@
 
 #include "Bindings.h"
 
+#include "Lights.h"
 #include "Texture.h"
 #include "TileLightLists.h"
 
@@ -25,6 +26,8 @@ ShaderProgram makeCullingProgram() {
 TileDepthCulling::TileDepthCulling() : program(makeCullingProgram()) {}
 
 void TileDepthCulling::cull(const TileLightLists& lists, Texture& position, Texture& normal) {
+    if (Light::count <= static_cast<unsigned>(Light::blockCapacity))
+        return;
     const int tiles = lists.builtTileCount();
     program.use();
     glUniform1i(static_cast<GLint>(program.getUniformLoc("tileCount")), tiles);

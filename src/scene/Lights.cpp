@@ -20,6 +20,12 @@ const char* const notLiveMessage = "Попытка использовать сс
 constexpr unsigned int countNeverSent = 0xFFFFFFFFu;
 unsigned int prev_count = countNeverSent;
 
+// One past the highest slot ever handed out. The slots from here on have
+// never held a light, so nothing in them can have changed: an upload walks
+// the slots below it only, two for the demo rather than all 4,096. It never
+// comes down, so that a freed slot edited anyway is still caught.
+int slotsHandedOut = 0;
+
 } // namespace
 
 // The sun is defined after the pool on purpose: both are built before main in
@@ -40,6 +46,7 @@ int Light::getUBOsize() { return countOffset + static_cast<int>(sizeof(unsigned 
 Light& Light::getNew() {
     // Free slots hold -1, whose bit pattern is the largest unsigned index.
     Light& light = findByIndex(0xFFFFFFFFu);
+    slotsHandedOut = std::max(slotsHandedOut, static_cast<int>(&light - lights) + 1);
     light.index = static_cast<int>(count);
     ++count;
     light.uploadReq = true;
@@ -104,7 +111,8 @@ struct RecordSpan {
 // Rebuilds the records of the lights marked for upload and clears the marks.
 RecordSpan rebuildMarkedRecords() {
     RecordSpan span{Light::capacity, -1};
-    for (Light& light : Light::lights) {
+    for (int slot = 0; slot < slotsHandedOut; ++slot) {
+        Light& light = Light::lights[slot];
         light.recalcMatrices();
         if (!light.uploadReq)
             continue;
