@@ -7,6 +7,6 @@
 #   cmake -DSOURCE=<checkout> -DOUT=<dir> -P NoLightTermsShaders.cmake
 include("${CMAKE_CURRENT_LIST_DIR}/VariantRun.cmake")
 # A constant the compiler cannot drop: the sum still depends on the visits.
-rewrite_lighting_shader(
-  "colour += pointLight(light_block.lights[i], s.P, s.N, s.V, s.diffuse, s.specular, s.exponent);"
+rewrite_shader(shading.glsl
+  "colour += pointLight(lightAt(i), s);"
   "colour += vec3(1e-30);")

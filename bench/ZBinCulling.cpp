@@ -36,10 +36,10 @@ constexpr int binCount = 128;
 constexpr int headerWords = 3; // bins, then near and far as float bits
 constexpr int invocationsPerGroup = 64; // local_size_x of the shader
 // The storage binding the compute pass writes and the texture unit the
-// lighting shader reads the bins from (its `binding = 7`, ZBinShaders.cmake),
+// lighting shader reads the bins from (its `binding = 16`, ZBinShaders.cmake),
 // both past the pipeline's own.
 constexpr unsigned int binWordsBinding = 4;
-constexpr unsigned int binUnit = 7;
+constexpr unsigned int binUnit = 16;
 static_assert(binWordsBinding > binding::tileListWords && binWordsBinding > binding::lightStorage);
 static_assert(binUnit >= binding::textureUnitsUsed);
 

@@ -7,10 +7,10 @@ set(OVERRIDES "${CMAKE_CURRENT_LIST_DIR}/z-bins")
 include("${CMAKE_CURRENT_LIST_DIR}/VariantRun.cmake")
 
 set(listed "    uint listed = texelFetch(tileLights, tile + w).r;\n")
-rewrite_lighting_shader("${listed}"
+rewrite_shader(tile_lights.glsl "${listed}"
   "    uint listed = texelFetch(tileLights, tile + w).r & binWord(s.P, w);\n")
 if(DEFINED text)
-  rewrite_lighting_shader("// Adds the terms of the lights that the tile's word w lists"
+  rewrite_shader(tile_lights.glsl "// Adds the terms of the lights that the tile's word w lists"
 "#ifdef MANY_LIGHTS
 layout(std140, binding = 0) uniform CameraData {
     mat4 projection;
@@ -20,7 +20,7 @@ layout(std140, binding = 0) uniform CameraData {
 
 // The depth bins' words (bench/z-bins/z_bins.comp): the bin count, the near
 // and far planes' depths as float bits, then each bin's words.
-layout(binding = 7) uniform usamplerBuffer binLights;
+layout(binding = 16) uniform usamplerBuffer binLights;
 const int BIN_HEADER = 3;
 
 // The first word of the bin of P's view depth.
