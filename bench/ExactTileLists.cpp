@@ -12,6 +12,7 @@
 // the same process.
 
 #include "TileDepthCulling.h"
+#include "ReadBack.h"
 #include "TileCullingSwitch.h"
 
 #include "Camera.h"
@@ -45,21 +46,6 @@ struct Search {
 };
 Search last; // one renderer per process draws
 bool cullingOn = true;
-
-std::vector<glm::vec4> readTexels(const Texture& texture, int width, int height) {
-    std::vector<glm::vec4> texels(static_cast<std::size_t>(width) * height);
-    glGetTextureImage(texture.handler, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(texels.size() * sizeof(glm::vec4)),
-                      texels.data());
-    return texels;
-}
-
-std::vector<std::uint32_t> readWords(GLuint buffer) {
-    GLint64 bytes = 0;
-    glGetNamedBufferParameteri64v(buffer, GL_BUFFER_SIZE, &bytes);
-    std::vector<std::uint32_t> words(static_cast<std::size_t>(bytes) / sizeof(std::uint32_t));
-    glGetNamedBufferSubData(buffer, 0, bytes, words.data());
-    return words;
-}
 
 bool reaches(const LightData& light, const glm::vec4& texel) {
     const glm::dvec3 c(light.position);

@@ -66,21 +66,42 @@ void readWindow(std::vector<unsigned char>& rgb) {
     glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
 }
 
+// The wall time of a frame cut into segments, the first one opened by
+// beginFrame and each next one by split, which first waits for the GL work
+// before it: a segment holds the CPU and driver time of its GL work.
+// split(Count) closes the last.
+template <typename Segment, int Count> struct SegmentClock {
+    double seconds[Count] = {};
+    Segment current{};
+    Clock::time_point mark;
+
+    void beginFrame() {
+        current = Segment{};
+        mark = Clock::now();
+    }
+    void split(Segment next) {
+        glFinish();
+        const Clock::time_point now = Clock::now();
+        seconds[current] += std::chrono::duration<double>(now - mark).count();
+        mark = now;
+        current = next;
+    }
+    double milliseconds(Segment s) const { return seconds[s] * 1000.0; }
+};
+
 // Splits a frame at the calls that open its passes: the first two
 // glUseProgram calls open the geometry and lighting passes (the lighting
 // pass's depth culling before its shading), the depth copy is the one
 // glBlitFramebuffer, and the first program made current after it opens the
-// bulb pass. Each split waits for the GL work
-// before it, so a segment holds the CPU and driver time of its pass.
-struct PassSplit {
+// bulb pass.
+struct PassSegments {
     enum Segment { Uploads, Geometry, Lighting, DepthCopy, Bulbs, SegmentCount };
+};
+struct PassSplit : PassSegments, SegmentClock<PassSegments::Segment, PassSegments::SegmentCount> {
     static constexpr const char* names[SegmentCount] = {"uploads_ms", "geometry_ms", "lighting_ms", "depth_copy_ms",
                                                         "bulbs_ms"};
 
-    double seconds[SegmentCount] = {};
-    Segment current = Uploads;
     int programs = 0;
-    Clock::time_point mark;
     // When set, what the window holds as the bulb pass begins is read here.
     std::vector<unsigned char>* beforeBulbs = nullptr;
     // The primitives the bulb pass's instanced draws asked for: triangles
@@ -100,16 +121,11 @@ struct PassSplit {
     }
 
     void beginFrame() {
-        current = Uploads;
+        SegmentClock::beginFrame();
         programs = 0;
-        mark = Clock::now();
     }
     void split(Segment next) {
-        glFinish();
-        const Clock::time_point now = Clock::now();
-        seconds[current] += std::chrono::duration<double>(now - mark).count();
-        mark = now;
-        current = next;
+        SegmentClock::split(next);
         if (next == Bulbs && beforeBulbs != nullptr)
             readWindow(*beforeBulbs);
     }
@@ -269,25 +285,10 @@ void benchFrameShadedAs(benchmark::State& state) {
 // split waiting for the GL work before it, so that a pass's share is not
 // blurred by a rasteriser that finishes the work before it later (as
 // llvmpipe does inside the next pass's timer query).
-struct ToneMapSplit {
+struct ToneMapSegments {
     enum Segment { Before, Lighting, ToneMap, After, SegmentCount };
-    double seconds[SegmentCount] = {};
-    Segment current = Before;
-    Clock::time_point mark;
-
-    void beginFrame() {
-        current = Before;
-        mark = Clock::now();
-    }
-    void split(Segment next) {
-        glFinish();
-        const Clock::time_point now = Clock::now();
-        seconds[current] += std::chrono::duration<double>(now - mark).count();
-        mark = now;
-        current = next;
-    }
-    double milliseconds(Segment s) const { return seconds[s] * 1000.0; }
 };
+struct ToneMapSplit : ToneMapSegments, SegmentClock<ToneMapSegments::Segment, ToneMapSegments::SegmentCount> {};
 
 // The frame being split, and whether its lighting pass is made to write
 // its light untouched: the program's "toneMapsHere" turned off, into the

@@ -12,6 +12,7 @@
 // that reaches it ends the run.
 
 #include "TileDepthCulling.h"
+#include "ReadBack.h"
 
 #include "Bindings.h"
 
@@ -61,21 +62,6 @@ struct Store {
 };
 Store store; // one renderer per process draws
 
-std::vector<float> readTexels(const Texture& texture, int width, int height) {
-    std::vector<float> texels(static_cast<std::size_t>(width) * height * 4);
-    glGetTextureImage(texture.handler, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(texels.size() * sizeof(float)),
-                      texels.data());
-    return texels;
-}
-
-std::vector<std::uint32_t> readWords(GLuint buffer) {
-    GLint64 bytes = 0;
-    glGetNamedBufferParameteri64v(buffer, GL_BUFFER_SIZE, &bytes);
-    std::vector<std::uint32_t> words(static_cast<std::size_t>(bytes) / sizeof(std::uint32_t));
-    glGetNamedBufferSubData(buffer, 0, bytes, words.data());
-    return words;
-}
-
 // Where a view depth falls among the bins, in bins from the first one's
 // start, as the lighting shader reckons it.
 double binPosition(double depth, DepthRange range) {
@@ -98,8 +84,8 @@ bool lists(const std::vector<std::uint32_t>& words, std::size_t first, unsigned 
 void checkLists(const TileLightLists& tileLists, Texture& position, Texture& normal, const glm::mat4& view,
                 DepthRange range, int width, int height) {
     glFinish();
-    const std::vector<float> positions = readTexels(position, width, height);
-    const std::vector<float> normals = readTexels(normal, width, height);
+    const std::vector<glm::vec4> positions = readTexels(position, width, height);
+    const std::vector<glm::vec4> normals = readTexels(normal, width, height);
     const std::vector<std::uint32_t> tiles = readWords(tileLists.listBuffer());
     const std::vector<std::uint32_t> bins = readWords(store.buffer);
     const int tilesPerRow = static_cast<int>(tiles[0]);
@@ -108,11 +94,11 @@ void checkLists(const TileLightLists& tileLists, Texture& position, Texture& nor
     double drawn = 0, tileListed = 0, binKept = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const std::size_t t = 4 * (static_cast<std::size_t>(y) * width + x);
-            const glm::dvec3 N(normals[t], normals[t + 1], normals[t + 2]);
+            const std::size_t t = static_cast<std::size_t>(y) * width + x;
+            const glm::dvec3 N(normals[t]);
             if (glm::dot(N, N) < 0.25)
                 continue;
-            const glm::dvec3 P(positions[t], positions[t + 1], positions[t + 2]);
+            const glm::dvec3 P(positions[t]);
             const double depth = -(glm::dmat4(view) * glm::dvec4(P, 1.0)).z;
             const double at = binPosition(depth, range);
             const std::size_t tileIndex = static_cast<std::size_t>(y / side) * tilesPerRow + x / side;
