@@ -5,9 +5,11 @@
 
 #include "HandleCounter.h"
 #include "ImageFile.h"
+#include "MipLevels.h"
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <vector>
 
 std::map<int, int> Texture::handler_count;
@@ -43,29 +45,29 @@ std::vector<unsigned char> rgbaFromGrey(const DecodedImage& image) {
     return out;
 }
 
+// Storage for the whole mip chain, then the image as its first level.
+void store(GLenum internalFormat, int width, int height, GLenum pixelFormat, const unsigned char* pixels) {
+    glTexStorage2D(GL_TEXTURE_2D, mipLevelCount(width, height), internalFormat, width, height);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, pixelFormat, GL_UNSIGNED_BYTE, pixels);
+}
+
 void uploadLinear(const DecodedImage& image) {
-    const int width = image.width, height = image.height;
-    const unsigned char* pixels = image.pixels.get();
-    switch (image.channels) {
-    case 1: {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
-        const GLint grey[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+    static constexpr GLenum internalFormats[] = {GL_R8, GL_RG8, GL_RGB8, GL_RGBA8};
+    static constexpr GLenum pixelFormats[] = {GL_RED, GL_RG, GL_RGB, GL_RGBA};
+    const int i = std::clamp(image.channels, 1, 4) - 1;
+    store(internalFormats[i], image.width, image.height, pixelFormats[i], image.pixels.get());
+}
+
+// One- and two-channel images sample as grey and grey with alpha. Set once
+// the mip levels are drawn: the levels are drawn as sampled, and a
+// two-channel one sampled (r, r, r, g) would store (r, r).
+void sampleAsGrey(int channels) {
+    static constexpr GLint grey[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+    static constexpr GLint greyAlpha[4] = {GL_RED, GL_RED, GL_RED, GL_GREEN};
+    if (channels == 1)
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, grey);
-        break;
-    }
-    case 2: {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, width, height, 0, GL_RG, GL_UNSIGNED_BYTE, pixels);
-        const GLint greyAlpha[4] = {GL_RED, GL_RED, GL_RED, GL_GREEN};
+    else if (channels == 2)
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, greyAlpha);
-        break;
-    }
-    case 3:
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels);
-        break;
-    default:
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-        break;
-    }
 }
 
 // GL has no sRGB format of one or two channels, so every image is stored as
@@ -73,13 +75,12 @@ void uploadLinear(const DecodedImage& image) {
 // alpha with 1), grey ones spread over RGB first.
 void uploadSrgb(const DecodedImage& image) {
     if (image.channels >= 3) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, image.width, image.height, 0,
-                     image.channels == 3 ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.get());
+        store(GL_SRGB8_ALPHA8, image.width, image.height, image.channels == 3 ? GL_RGB : GL_RGBA,
+              image.pixels.get());
         return;
     }
     const std::vector<unsigned char> texels = rgbaFromGrey(image);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 texels.data());
+    store(GL_SRGB8_ALPHA8, image.width, image.height, GL_RGBA, texels.data());
 }
 
 // Decoded rows are tightly packed, so a 3-channel (or 1- and 2-channel)
@@ -105,14 +106,17 @@ int Texture::maxSide() {
 }
 
 Texture::Texture(unsigned int type, const std::string& path) : type(type) {
-    if (!shareCached(path))
-        create(path, decodeImageFile(path, maxSide()), TexelEncoding::Linear);
+    if (shareCached(path))
+        return;
+    MipLevels mipLevels;
+    create(path, decodeImageFile(path, maxSide()), TexelEncoding::Linear, mipLevels);
 }
 
-Texture::Texture(unsigned int type, const std::string& key, const DecodedImage& image, TexelEncoding encoding)
+Texture::Texture(unsigned int type, const std::string& key, const DecodedImage& image, TexelEncoding encoding,
+                 MipLevels& mipLevels)
     : type(type) {
     if (!shareCached(key))
-        create(key, image, encoding);
+        create(key, image, encoding, mipLevels);
 }
 
 bool Texture::shareCached(const std::string& key) {
@@ -124,7 +128,8 @@ bool Texture::shareCached(const std::string& key) {
     return true;
 }
 
-void Texture::create(const std::string& path, const DecodedImage& image, TexelEncoding encoding) {
+void Texture::create(const std::string& path, const DecodedImage& image, TexelEncoding encoding,
+                     MipLevels& mipLevels) {
     auto fallback = filename_handler.find("");
     if (!image && fallback != filename_handler.end()) {
         // The failing path stays unentered, so a later request tries it again.
@@ -142,7 +147,9 @@ void Texture::create(const std::string& path, const DecodedImage& image, TexelEn
 
     if (image) {
         uploadImage(image, encoding);
-        glGenerateMipmap(GL_TEXTURE_2D);
+        mipLevels.fill(handler, type, image.width, image.height, encoding);
+        if (encoding == TexelEncoding::Linear)
+            sampleAsGrey(image.channels);
         glBindTexture(GL_TEXTURE_2D, 0);
     } else {
         // A single level is complete under the default filters only because

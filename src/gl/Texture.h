@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+class MipLevels;
 struct DecodedImage;
 
 // How a texture's texels encode their values: as they stand, or as sRGB
@@ -36,15 +37,18 @@ public:
     // that unit active; a decoded image is unbound from it again, the
     // fallback stays bound. 1- and 2-channel images become R8 / RG8 with a
     // swizzle that samples as grey (r, r, r, 1) and grey-alpha (r, r, r, g).
+    // A decoded image has immutable storage for its whole mip chain, drawn
+    // by MipLevels (with a program of its own, made for this texture).
     Texture(unsigned int type, const std::string& path);
     // The same for an image decoded elsewhere (decodeImageFile,
     // decodeImageBytes), entered under `key`; a refused image (null pixels)
     // gets the fallback as a failing file does. A cached `key` is shared and
     // `image` left unused. An sRGB texture is GL_SRGB8_ALPHA8 whatever the
     // image's channels (grey spread over RGB, alpha 1 where it has none):
-    // the caller gives it a key of its own.
-    Texture(unsigned int type, const std::string& key, const DecodedImage& image,
-            TexelEncoding encoding = TexelEncoding::Linear);
+    // the caller gives it a key of its own. `mipLevels` draws the levels,
+    // one for all the textures of an import.
+    Texture(unsigned int type, const std::string& key, const DecodedImage& image, TexelEncoding encoding,
+            MipLevels& mipLevels);
     // Render target: empty level-0 storage with nearest filtering, attached at
     // `attachment` of the framebuffer bound to GL_FRAMEBUFFER. Leaves the
     // texture bound on whichever unit is active. Never entered by name.
@@ -75,5 +79,5 @@ public:
 private:
     // Shares the texture entered under `key`, if there is one.
     bool shareCached(const std::string& key);
-    void create(const std::string& key, const DecodedImage& image, TexelEncoding encoding);
+    void create(const std::string& key, const DecodedImage& image, TexelEncoding encoding, MipLevels& mipLevels);
 };

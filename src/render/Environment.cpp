@@ -5,6 +5,7 @@
 
 #include "Buffers.h"
 #include "ImageFile.h"
+#include "MipLevels.h"
 #include "PipelinePrograms.h"
 
 #include <glm/glm.hpp>
@@ -24,13 +25,6 @@ constexpr int neutralSkyWidth = 128;
 
 // Where the source is sampled while the maps are drawn.
 constexpr unsigned int sourceUnit = 0;
-
-int fullMipChain(int width, int height) {
-    int levels = 1;
-    while ((std::max(width, height) >> levels) > 0)
-        ++levels;
-    return levels;
-}
 
 // The source's width rounded down to a power of two, within the bounds:
 // a sharper level 0 than the source has would only cost time.
@@ -52,9 +46,9 @@ void sampleAsEquirect(bool mipmapped) {
 
 // The picture with all its mip levels, for filtered importance sampling.
 Texture uploadSource(int width, int height, const float* rgb) {
-    Texture source(sourceUnit, TextureStorage{width, height, fullMipChain(width, height), GL_RGBA16F});
+    Texture source(sourceUnit, TextureStorage{width, height, mipLevelCount(width, height), GL_RGBA16F});
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGB, GL_FLOAT, rgb);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    MipLevels().fill(source.handler, sourceUnit, width, height, TexelEncoding::Linear);
     sampleAsEquirect(true);
     return source;
 }

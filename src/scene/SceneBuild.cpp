@@ -5,6 +5,7 @@
 
 #include "ImageDecodePool.h"
 #include "ImportProgress.h"
+#include "MipLevels.h"
 #include "ObjDescription.h"
 #include "Texture.h"
 
@@ -16,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -180,7 +182,9 @@ private:
 
     void upload(const std::string& key, const DecodedImage& image) {
         const TextureRequest& request = wanted.at(key);
-        Texture texture(request.unit, key, image, request.encoding);
+        if (!mipLevels)
+            mipLevels.emplace();
+        Texture texture(request.unit, key, image, request.encoding, *mipLevels);
         // The fallback is shared by every failure and keeps GL's defaults.
         if (image && request.setsWrap()) {
             glTextureParameteri(texture.handler, GL_TEXTURE_WRAP_S, glWrap(request.wrapS));
@@ -195,6 +199,7 @@ private:
     std::map<std::size_t, std::vector<std::string>> users; // image -> keys that need it decoded
     std::map<std::string, Texture> textures;
     std::set<std::size_t> unreadable; // images that did not decode
+    std::optional<MipLevels> mipLevels;    // made with the first texture
 };
 
 GLint glFilter(TextureFilter filter) {

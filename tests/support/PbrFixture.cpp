@@ -3,6 +3,7 @@
 #include "PbrFixture.h"
 
 #include "ImageFile.h"
+#include "MipLevels.h"
 
 #include <epoxy/gl.h>
 
@@ -44,7 +45,8 @@ Texture texelTexture(int width, int height, const std::vector<glm::u8vec4>& texe
     auto* pixels = static_cast<unsigned char*>(std::malloc(4 * texels.size()));
     std::memcpy(pixels, texels.data(), 4 * texels.size());
     image.pixels.reset(pixels);
-    return Texture(0, key, image, encoding);
+    MipLevels mipLevels;
+    return Texture(0, key, image, encoding, mipLevels);
 }
 
 Texture solidTexture(glm::u8vec4 colour, TexelEncoding encoding, const std::string& key) {
