@@ -12,9 +12,7 @@
 // Any other size is left to glGenerateMipmap, whose odd sides weigh texels
 // in ways a bilinear read does not reproduce to the bit.
 
-#include "Buffers.h"
-#include "Sampler.h"
-#include "Shader.h"
+#include <memory>
 
 enum class TexelEncoding;
 
@@ -23,25 +21,25 @@ int mipLevelCount(int width, int height);
 
 class MipLevels {
 public:
-    // Builds the program (shaders/ in the working directory), a framebuffer
-    // and a sampler; leaves the window's framebuffer bound, no program in
-    // use and no vertex array bound.
+    // Makes no GL object yet: the program (from shaders/ in the working
+    // directory), its framebuffer and sampler are built by the first fill
+    // that draws.
     MipLevels();
+    ~MipLevels();
 
     // Fills every level after the first of `texture`, bound on unit
-    // GL_TEXTURE0 + `unit` and width x height at level 0, whose storage holds
-    // mipLevelCount(width, height) levels. sRGB texels are averaged in
-    // linear light and encoded again, as GL asks of glGenerateMipmap. Draws
-    // through its own framebuffer with no blending, culling or depth
-    // attachment; leaves the window's framebuffer bound, the viewport as it
-    // found it, no program in use, no vertex array bound, no sampler on
-    // the unit and the texture bound there with its base and maximum level
-    // at GL's defaults.
+    // GL_TEXTURE0 + `unit` and width x height at level 0, whose storage
+    // holds mipLevelCount(width, height) levels. sRGB texels are averaged in
+    // linear light and encoded again, as GL asks of glGenerateMipmap.
+    // Draws through its own framebuffer, which has no depth attachment, and
+    // sets the colour mask, the polygon mode, blending and culling to GL's
+    // initial values (all channels, fill, off, off). Leaves the window's
+    // framebuffer bound, the viewport as it found it, no program in use, no
+    // vertex array bound, no sampler on the unit and the texture bound there
+    // with its base and maximum level the first and last of its chain.
     void fill(unsigned int texture, unsigned int unit, int width, int height, TexelEncoding encoding);
 
 private:
-    ShaderProgram program;
-    VAO noVertices; // core GL draws only with a vertex array bound
-    FBO framebuffer;
-    Sampler bilinear;
+    struct Drawing;
+    std::unique_ptr<Drawing> drawing;
 };

@@ -17,7 +17,6 @@
 #include <limits>
 #include <memory>
 #include <map>
-#include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -182,9 +181,7 @@ private:
 
     void upload(const std::string& key, const DecodedImage& image) {
         const TextureRequest& request = wanted.at(key);
-        if (!mipLevels)
-            mipLevels.emplace();
-        Texture texture(request.unit, key, image, request.encoding, *mipLevels);
+        Texture texture(request.unit, key, image, request.encoding, mipLevels);
         // The fallback is shared by every failure and keeps GL's defaults.
         if (image && request.setsWrap()) {
             glTextureParameteri(texture.handler, GL_TEXTURE_WRAP_S, glWrap(request.wrapS));
@@ -199,7 +196,7 @@ private:
     std::map<std::size_t, std::vector<std::string>> users; // image -> keys that need it decoded
     std::map<std::string, Texture> textures;
     std::set<std::size_t> unreadable; // images that did not decode
-    std::optional<MipLevels> mipLevels;    // made with the first texture
+    MipLevels mipLevels;
 };
 
 GLint glFilter(TextureFilter filter) {

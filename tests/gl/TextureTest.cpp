@@ -105,7 +105,7 @@ TEST_F(TextureTest, OneFileRequestedTwiceIsDecodedOnceAndBindsOnEachUnit) {
     GLRecorder rec;
     Texture specular(2, path);
     EXPECT_EQ(rec.count("glGenTextures"), 0u);
-    EXPECT_EQ(rec.count("glTexImage2D"), 0u);
+    EXPECT_EQ(rec.count("glTexSubImage2D"), 0u);
     EXPECT_EQ(specular.handler, diffuse.handler);
     EXPECT_EQ(Texture::handler_count.at(static_cast<int>(diffuse.handler)), 2);
     EXPECT_EQ(specular.getType(), 2u);
@@ -146,7 +146,7 @@ TEST_F(TextureTest, TheLastHolderDeletesTheTextureAndTheFileIsDecodedAgain) {
 
     GLRecorder rec;
     Texture again(1, path);
-    EXPECT_EQ(rec.count("glTexImage2D"), 1u) << "decoded anew";
+    EXPECT_EQ(rec.count("glTexSubImage2D"), 1u) << "decoded anew";
     EXPECT_EQ(Texture::filename_handler.at(path), static_cast<int>(again.handler));
     EXPECT_EQ(Texture::handler_count.at(static_cast<int>(again.handler)), 1);
 }
@@ -361,6 +361,31 @@ TEST_F(TextureTest, GreyImagesSampleAsGreyAndGreyWithAlpha) {
             }
     }
     glUseProgram(0);
+}
+
+// The levels below the first hold the image's own channels: a grey-alpha
+// image's alpha is averaged as alpha, not as the grey its swizzle repeats.
+// Every 2 x 2 block is one value, so each level's texels are exact.
+TEST_F(TextureTest, EveryLevelOfAGreyAlphaImageKeepsItsAlpha) {
+    const int side = 8;
+    std::vector<std::uint8_t> texels(side * side * 2);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            texels[(y * side + x) * 2] = 40;
+            texels[(y * side + x) * 2 + 1] = 200;
+        }
+    const std::string path = (dir / "grey-alpha.png").string();
+    ASSERT_NE(stbi_write_png(path.c_str(), side, side, 2, texels.data(), side * 2), 0);
+    Texture texture(0, path);
+    for (int level = 1, s = side / 2; s >= 1; ++level, s /= 2) {
+        std::vector<std::uint8_t> stored(std::size_t(s) * s * 2);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTextureImage(texture.handler, level, GL_RG, GL_UNSIGNED_BYTE, static_cast<GLsizei>(stored.size()),
+                          stored.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        EXPECT_EQ(stored[0], 40) << "level " << level;
+        EXPECT_EQ(stored[1], 200) << "level " << level;
+    }
 }
 
 } // namespace

@@ -71,8 +71,8 @@ template <auto* Slot, typename R, typename... A> struct Hook<Slot, R (*)(A...)> 
     X(glGenBuffers) X(glGenFramebuffers) X(glGenRenderbuffers) X(glGenTextures)                    \
     X(glGenVertexArrays) X(glGenerateMipmap) X(glGetUniformLocation) X(glGetUniformBlockIndex)     \
     X(glLinkProgram) X(glPixelStorei) X(glPolygonMode) X(glRenderbufferStorage) X(glShaderSource)  \
-    X(glTexImage2D) X(glTexParameteri) X(glUniform1f) X(glUniform1i) X(glUniformBlockBinding)      \
-    X(glUseProgram) X(glVertexAttribPointer) X(glViewport)
+    X(glTexImage2D) X(glTexParameteri) X(glTexStorage2D) X(glTexSubImage2D) X(glUniform1f)          \
+    X(glUniform1i) X(glUniformBlockBinding) X(glUseProgram) X(glVertexAttribPointer) X(glViewport)
 
 #define UPLOAD_CALLS(X) X(glBufferData) X(glBufferSubData) X(glUniform3fv) X(glUniformMatrix4fv) X(glDrawBuffers)
 
