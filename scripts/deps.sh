@@ -6,7 +6,7 @@ set -eu
 
 packages="cmake make g++ pkg-config
   libglfw3-dev libglm-dev libstb-dev libtinyobjloader-dev libtinygltf-dev libepoxy-dev
-  libimgui-dev libx11-dev libxtst-dev libgtest-dev libgmock-dev nlohmann-json3-dev glslang-tools
+  libimgui-dev zlib1g-dev libx11-dev libxtst-dev libgtest-dev libgmock-dev nlohmann-json3-dev glslang-tools
   xvfb xauth libgl1-mesa-dri libglx-mesa0
   clang-14 libclang-rt-14-dev"
 if [ "${1:-}" = "--bench" ]; then

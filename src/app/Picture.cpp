@@ -3,12 +3,11 @@
 #include "Picture.h"
 
 #include "Buffers.h"
+#include "PngFile.h"
 
 #include <epoxy/gl.h>
-#include <stb/stb_image_write.h>
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 bool saveWindowPicture(int width, int height, const std::string& path) {
@@ -22,11 +21,7 @@ bool saveWindowPicture(int width, int height, const std::string& path) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     // GL's rows go bottom-up, a PNG's top-down.
-    std::vector<unsigned char> topDown(pixels.size());
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&topDown[static_cast<std::size_t>(height - 1 - y) * rowBytes],
-                    &pixels[static_cast<std::size_t>(y) * rowBytes], rowBytes);
-    return stbi_write_png(path.c_str(), width, height, 3, topDown.data(), static_cast<int>(rowBytes)) != 0;
+    return writePngFile(path, width, height, pixels.data(), static_cast<int>(rowBytes), true);
 }
 
 std::string timeStampedPictureName(std::time_t seconds, int milliseconds) {
