@@ -328,8 +328,16 @@ void Renderer::frame(const FrameOptions& options) {
         timer.measure(Pass::ToneMap, [this] { toneMapPass(); });
     else
         timer.skip(Pass::ToneMap);
-    timer.measure(Pass::DepthCopy, [this] { copyDepth(); });
-    timer.measure(Pass::Markers, [this, &options] { bulbPass(options); });
+    // The window's depth is there for the markers alone. Without any to draw
+    // (a user's model shows none unless asked) neither pass runs; on
+    // llvmpipe the depth blit's first use alone costs a compile.
+    if (Light::count > 0 && (options.bulbs || options.rangeSpheres)) {
+        timer.measure(Pass::DepthCopy, [this] { copyDepth(); });
+        timer.measure(Pass::Markers, [this, &options] { bulbPass(options); });
+    } else {
+        timer.skip(Pass::DepthCopy);
+        timer.skip(Pass::Markers);
+    }
     timer.endFrame();
 }
 

@@ -17,6 +17,7 @@
 #include "GLRecorder.h"
 #include "PlantedEntryPoint.h"
 #include "Projection.h"
+#include "TestPaths.h"
 #include "TileLists.h"
 
 #include <GLFW/glfw3.h>
@@ -192,4 +193,37 @@ TEST_F(DepthCopyTest, ThePassDrawsThePictureTheBlitDoes) {
     EXPECT_GE(c.within, c.pixels - c.pixels / 1000) << c.within << " of " << c.pixels << ", worst " << c.worst << ", p999 " << c.p999;
 }
 
+// The window's depth serves the markers alone: a frame with none to draw
+// (both switched off, or no light in the pool) copies no depth and draws no
+// marker, and the next frame that shows them copies it again.
+TEST_F(DepthCopyTest, AFrameWithNoMarkerToDrawCopiesNoDepth) {
+    Renderer renderer(W, H, demoContent());
+    ASSERT_TRUE(renderer.gBufferTargets().depthBlits);
+    FrameOptions none;
+    none.bulbs = false;
+    none.rangeSpheres = false;
+    FrameOptions spheresOnly;
+    spheresOnly.bulbs = false;
+    struct Case {
+        const char* what;
+        FrameOptions options;
+        bool copies;
+    };
+    for (const Case& c : {Case{"no markers", none, false}, Case{"the spheres alone", spheresOnly, true},
+                          Case{"every marker", FrameOptions{}, true}}) {
+        SCOPED_TRACE(c.what);
+        GLRecorder rec;
+        renderer.frame(c.options);
+        EXPECT_EQ(rec.count("glBlitFramebuffer"), c.copies ? 1u : 0u);
+        EXPECT_EQ(rec.count("glDrawElementsInstancedBaseInstance") + rec.count("glDrawArraysInstancedBaseInstance") > 0,
+                  c.copies);
+    }
+    resetProcessState(); // an empty pool
+    Renderer unlit(W, H, modelContent(sourcePath("resources/models/blob.obj")));
+    GLRecorder rec;
+    unlit.frame();
+    EXPECT_EQ(rec.count("glBlitFramebuffer"), 0u) << "no light, so no marker";
+}
+
 } // namespace
+
