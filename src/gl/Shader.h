@@ -7,6 +7,7 @@
 // a copy starts with an empty one and asks GL again.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,3 +69,24 @@ private:
 // linked and left in use, as link() leaves it. Logs are printed as by load
 // and link; nothing is thrown.
 ShaderProgram makeProgram(const char* vertexPath, const char* fragmentPath);
+
+// A program made the first time it is asked for, so that one no frame
+// draws with costs nothing: on llvmpipe each costs milliseconds of the
+// start-up even from the driver's shader cache.
+class LazyProgram {
+public:
+    using Maker = ShaderProgram (*)();
+    explicit LazyProgram(Maker make) : make(make) {}
+
+    // The program, made by the maker now if not yet; the maker leaves it in
+    // use when it makes it, as makeProgram does.
+    ShaderProgram& get() {
+        if (!program)
+            program.emplace(make());
+        return *program;
+    }
+
+private:
+    Maker make;
+    std::optional<ShaderProgram> program;
+};

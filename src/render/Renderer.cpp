@@ -260,14 +260,14 @@ Renderer::Renderer(int framebufferWidth, int framebufferHeight, const SceneConte
       sunBuffer(blockBufferSize(sizeof(Sun)), binding::sunBlock, GL_DYNAMIC_DRAW),
       gBuffer(std::make_unique<GBuffer>(framebufferWidth, framebufferHeight, depthStencilOf(0))),
       lightingProgram(makeLightingProgram()),
-      manyLightsProgram(makeManyLightsProgram()),
-      toneMapProgram(makeToneMapProgram()),
-      blendProgram(makeBlendProgram()),
-      manyLightsBlendProgram(makeManyLightsBlendProgram()),
-      viewProgram(makeGBufferViewProgram()),
-      depthCopyProgram(makeDepthCopyProgram()),
+      manyLightsProgram(makeManyLightsProgram),
+      toneMapProgram(makeToneMapProgram),
+      blendProgram(makeBlendProgram),
+      manyLightsBlendProgram(makeManyLightsBlendProgram),
+      viewProgram(makeGBufferViewProgram),
+      depthCopyProgram(makeDepthCopyProgram),
       quad(makeFullScreenQuad()),
-      bulbProgram(makeBulbProgram()) {
+      bulbProgram(makeBulbProgram) {
     // The pool and the sun send only what changed since their last upload,
     // which may have gone to an earlier renderer's buffers.
     Light::uploadAllNext();
@@ -447,7 +447,9 @@ void Renderer::linearLightingPass(bool blendPassFollows, bool toneMapPassFollows
     quad.render();
 }
 
-ShaderProgram& Renderer::currentLightingProgram() { return lightsPastTheBlock() ? manyLightsProgram : lightingProgram; }
+ShaderProgram& Renderer::currentLightingProgram() {
+    return lightsPastTheBlock() ? manyLightsProgram.get() : lightingProgram;
+}
 
 std::vector<Model*> Renderer::blendedModelsBackToFront() {
     const glm::vec3 eye = glm::inverse(Camera::current()->getView())[3];
@@ -481,7 +483,7 @@ void Renderer::blendPass() {
         return;
     startPass(blendState, gBuffer->radianceFramebuffer.handler);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    ShaderProgram& program = lightsPastTheBlock() ? manyLightsBlendProgram : blendProgram;
+    ShaderProgram& program = lightsPastTheBlock() ? manyLightsBlendProgram.get() : blendProgram.get();
     program.use();
     setEnvironmentUniforms(program, true);
     glUniform1i(static_cast<GLint>(program.getUniformLoc("framebufferHeight")), gBuffer->height);
@@ -498,8 +500,9 @@ void Renderer::blendPass() {
 // then writes every pixel's depth, so nothing is cleared.
 void Renderer::toneMapPass() {
     startPass(toneMapState, 0);
-    toneMapProgram.use();
-    setToneMapUniforms(toneMapProgram);
+    ShaderProgram& program = toneMapProgram.get();
+    program.use();
+    setToneMapUniforms(program);
     gBuffer->radiance.use();
     quad.render();
 }
@@ -519,11 +522,12 @@ void Renderer::useShadingProgram(GBufferView view) {
         glUniform1i(static_cast<GLint>(program.getUniformLoc("toneMapsHere")), GL_FALSE);
         return;
     }
-    viewProgram.use();
+    ShaderProgram& program = viewProgram.get();
+    program.use();
     const Bounds& bounds = imported.placed.bounds;
-    glUniform1i(static_cast<GLint>(viewProgram.getUniformLoc("target")), static_cast<GLint>(view));
-    glUniform3fv(static_cast<GLint>(viewProgram.getUniformLoc("boundsMin")), 1, glm::value_ptr(bounds.min));
-    glUniform3fv(static_cast<GLint>(viewProgram.getUniformLoc("boundsSize")), 1, glm::value_ptr(bounds.size()));
+    glUniform1i(static_cast<GLint>(program.getUniformLoc("target")), static_cast<GLint>(view));
+    glUniform3fv(static_cast<GLint>(program.getUniformLoc("boundsMin")), 1, glm::value_ptr(bounds.min));
+    glUniform3fv(static_cast<GLint>(program.getUniformLoc("boundsSize")), 1, glm::value_ptr(bounds.size()));
 }
 
 // The scene's depth into the window, so that the bulbs are hidden behind it.
@@ -543,7 +547,7 @@ void Renderer::copyDepth() {
 // an error: a full-screen pass writes each pixel's depth instead.
 void Renderer::depthCopyPass() {
     startPass(depthDrawState, 0);
-    depthCopyProgram.use();
+    depthCopyProgram.get().use();
     gBuffer->depth.use();
     quad.render();
 }
@@ -551,6 +555,7 @@ void Renderer::depthCopyPass() {
 void Renderer::bulbPass(const FrameOptions& options) {
     startPass(bulbState, 0);
     moreLights.bind(); // the records of the lights past the block, which their markers read
-    bulbProgram.use();
-    Light::render(bulbProgram, materialBuffer, lightTiles, bulbs, options);
+    ShaderProgram& program = bulbProgram.get();
+    program.use();
+    Light::render(program, materialBuffer, lightTiles, bulbs, options);
 }

@@ -205,16 +205,16 @@ private:
     PbrMaterialBuffer pbrMaterials;
     std::unique_ptr<GBuffer> gBuffer;
     ShaderProgram lightingProgram;
-    ShaderProgram manyLightsProgram; // for more lights than the light block holds
-    ShaderProgram toneMapProgram;
-    ShaderProgram blendProgram;
-    ShaderProgram manyLightsBlendProgram; // for more lights than the light block holds
+    LazyProgram manyLightsProgram; // for more lights than the light block holds
+    LazyProgram toneMapProgram;
+    LazyProgram blendProgram;
+    LazyProgram manyLightsBlendProgram; // for more lights than the light block holds
     TileLightLists lightTiles;
     TileDepthCulling depthCulling;
-    ShaderProgram viewProgram;
-    ShaderProgram depthCopyProgram;
+    LazyProgram viewProgram;
+    LazyProgram depthCopyProgram;
     Model quad;
-    ShaderProgram bulbProgram;
+    LazyProgram bulbProgram;
     BulbPass bulbs;
     PassTimer timer;
     ShadingSettings shading;
