@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -22,6 +23,10 @@ constexpr int brdfSide = 128;
 constexpr int smallestSpecularWidth = 64;
 constexpr int largestSpecularWidth = 512;
 constexpr int neutralSkyWidth = 128;
+
+// Half floats of RGBA (the irradiance and specular maps) and RG (the table).
+constexpr std::size_t rgbaTexelBytes = 8;
+constexpr std::size_t rgTexelBytes = 4;
 
 // Where the source is sampled while the maps are drawn.
 constexpr unsigned int sourceUnit = 0;
@@ -107,7 +112,44 @@ void prefilter(Model& quad, const char* fragmentPath, const Texture& target, int
     drawLevel(quad, target, 0, width, height);
 }
 
+// Each map's texels from `at` in `stored`, level by level; moves `at` past them.
+void uploadStored(const Texture& map, int levels, int width, int height, GLenum format, std::size_t texelBytes,
+                  const std::vector<unsigned char>& stored, std::size_t& at) {
+    for (int level = 0; level < levels; ++level) {
+        glTextureSubImage2D(map.handler, level, 0, 0, width, height, format, GL_HALF_FLOAT, &stored[at]);
+        at += std::size_t(width) * std::size_t(height) * texelBytes;
+        width = std::max(width / 2, 1);
+        height = std::max(height / 2, 1);
+    }
+}
+
 } // namespace
+
+const char* const neutralSkyMapsPath = "../resources/environment/neutral-sky.maps";
+
+std::size_t storedMapsSize() {
+    std::size_t specularTexels = 0;
+    for (int level = 0, width = specularWidth(neutralSkyWidth); level < Environment::specularLevels; ++level)
+        specularTexels += std::size_t(width >> level) * std::size_t(std::max((width / 2) >> level, 1));
+    return (std::size_t(irradianceWidth) * (irradianceWidth / 2) + specularTexels) * rgbaTexelBytes +
+           std::size_t(brdfSide) * brdfSide * rgTexelBytes;
+}
+
+Environment::Environment(const std::vector<unsigned char>& storedMaps)
+    : irradiance(irradianceMap()), specular(specularMap(neutralSkyWidth)), brdf(brdfTable()) {
+    GLint previousAlignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    std::size_t at = 0;
+    uploadStored(irradiance, 1, irradianceWidth, irradianceWidth / 2, GL_RGBA, rgbaTexelBytes, storedMaps, at);
+    const int width = specularWidth(neutralSkyWidth);
+    uploadStored(specular, specularLevels, width, width / 2, GL_RGBA, rgbaTexelBytes, storedMaps, at);
+    uploadStored(brdf, 1, brdfSide, brdfSide, GL_RG, rgTexelBytes, storedMaps, at);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
+    for (unsigned int unit : {irradianceUnit, specularUnit, brdfUnit})
+        Texture::disable(unit);
+    Texture::disable(sourceUnit);
+}
 
 Environment::Environment(int width, int height, const float* rgb)
     : irradiance(irradianceMap()), specular(specularMap(width)), brdf(brdfTable()) {
@@ -154,11 +196,20 @@ std::vector<float> neutralSky(int width, int height) {
     return rgb;
 }
 
+Environment neutralEnvironment(const char* storedMapsPath) {
+    std::ifstream file(storedMapsPath, std::ios::binary);
+    std::vector<unsigned char> stored(storedMapsSize());
+    // Whole and no longer: anything else is prefiltered afresh.
+    if (file.read(reinterpret_cast<char*>(stored.data()), std::streamsize(stored.size())) &&
+        file.peek() == std::ifstream::traits_type::eof())
+        return Environment(stored);
+    const std::vector<float> sky = neutralSky(neutralSkyWidth, neutralSkyWidth / 2);
+    return Environment(neutralSkyWidth, neutralSkyWidth / 2, sky.data());
+}
+
 Environment loadEnvironment(const std::string& path) {
-    if (path.empty()) {
-        const std::vector<float> sky = neutralSky(neutralSkyWidth, neutralSkyWidth / 2);
-        return Environment(neutralSkyWidth, neutralSkyWidth / 2, sky.data());
-    }
+    if (path.empty())
+        return neutralEnvironment();
     const DecodedRadiance image = decodeRadianceFile(path, Texture::maxSide());
     if (!image)
         throw std::runtime_error("the environment '" + path + "' " + image.refusal);

@@ -14,9 +14,18 @@
 //               roughness (t), clamped in both, on unit brdfUnit.
 //
 // Copies share the maps (Texture's counts); the last holder deletes them.
+//
+// The neutral sky's maps are the same in every run, so they are stored,
+// prefiltered, in neutralSkyMapsPath and uploaded as they are; the program
+// prefilters them itself only where that file is missing or not whole. The
+// file holds every map's texels as half floats, little-endian, rows from
+// the bottom as GL reads them back: the irradiance map, the specular levels
+// from the largest, then the table. A test holds it to what the prefilter
+// draws and writes the file afresh where they part.
 
 #include "Texture.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -34,6 +43,11 @@ public:
     // found it, no program in use and unit 0 active with no texture bound.
     Environment(int width, int height, const float* rgb);
 
+    // The neutral sky's maps from their stored texels (storedMapsSize()
+    // bytes). Leaves the maps off their units and unit 0 active with no
+    // texture bound, as the prefiltering above does.
+    explicit Environment(const std::vector<unsigned char>& storedMaps);
+
     // The maps on their units; leaves brdfUnit active.
     void bind();
 
@@ -42,10 +56,19 @@ public:
     Texture brdf;
 };
 
+// Where the neutral sky's prefiltered maps are kept, from the working
+// directory, and how many bytes they take.
+extern const char* const neutralSkyMapsPath;
+std::size_t storedMapsSize();
+
 // A soft sky over a darker ground, brightest overhead, as width x height
 // linear RGB texels, rows from the top: the light of a scene given no
 // environment, so that metals have something to reflect.
 std::vector<float> neutralSky(int width, int height);
+
+// The neutral sky's environment: from the maps stored at `storedMapsPath`
+// where that file is whole, else prefiltered.
+Environment neutralEnvironment(const char* storedMapsPath = neutralSkyMapsPath);
 
 // The environment of the Radiance .hdr file at `path`, or of the neutral
 // sky when `path` is empty. Throws std::runtime_error, its message one line

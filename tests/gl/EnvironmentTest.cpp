@@ -12,13 +12,18 @@
 
 #include <glm/glm.hpp>
 #include <glm/gtc/constants.hpp>
+#include <glm/gtc/packing.hpp>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -277,4 +282,79 @@ TEST_F(EnvironmentTest, TheNeutralSkyIsASkyOverADarkerGround) {
     EXPECT_GT(green(height - 1, 0), 0.0f) << "metals facing down still reflect something";
 }
 
+// The maps' texels as the stored file holds them: half floats, the
+// irradiance map, the specular levels from the largest, the table.
+std::vector<unsigned char> storedForm(const Environment& environment) {
+    std::vector<unsigned char> bytes;
+    auto append = [&bytes](const Texture& map, int level, GLenum format, std::size_t texelBytes) {
+        GLint width = 0, height = 0;
+        glGetTextureLevelParameteriv(map.handler, level, GL_TEXTURE_WIDTH, &width);
+        glGetTextureLevelParameteriv(map.handler, level, GL_TEXTURE_HEIGHT, &height);
+        const std::size_t at = bytes.size();
+        bytes.resize(at + std::size_t(width) * std::size_t(height) * texelBytes);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTextureImage(map.handler, level, format, GL_HALF_FLOAT, GLsizei(bytes.size() - at), &bytes[at]);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    };
+    append(environment.irradiance, 0, GL_RGBA, 8);
+    for (int level = 0; level < Environment::specularLevels; ++level)
+        append(environment.specular, level, GL_RGBA, 8);
+    append(environment.brdf, 0, GL_RG, 4);
+    return bytes;
+}
+
+std::vector<unsigned char> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The stored maps are the prefilter's: to the bit on the llvmpipe they were
+// made on, within a thousandth where another processor's code rounds a
+// last bit otherwise. Where they part, the test writes the prefilter's maps
+// as the file to store.
+TEST_F(EnvironmentTest, TheStoredNeutralSkyIsWhatThePrefilterDraws) {
+    const std::vector<float> sky = neutralSky(128, 64);
+    const std::vector<unsigned char> drawn = storedForm(Environment(128, 64, sky.data()));
+    ASSERT_EQ(drawn.size(), storedMapsSize());
+    const std::vector<unsigned char> stored = fileBytes(neutralSkyMapsPath);
+    std::size_t apart = stored.size() == drawn.size() ? 0 : drawn.size() / 2, differ = apart;
+    for (std::size_t i = 0; stored.size() == drawn.size() && i < drawn.size(); i += 2) {
+        const float a = glm::unpackHalf1x16(std::uint16_t(drawn[i] | drawn[i + 1] << 8));
+        const float b = glm::unpackHalf1x16(std::uint16_t(stored[i] | stored[i + 1] << 8));
+        differ += a != b;
+        apart += std::abs(a - b) > 1e-3f * std::max(1.0f, std::abs(a));
+    }
+    if (apart > 0) {
+        std::ofstream(artefactPath("neutral-sky.maps"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(drawn.data()), std::streamsize(drawn.size()));
+        ADD_FAILURE() << apart << " halves apart; the prefilter's maps are in "
+                      << artefactPath("neutral-sky.maps") << ", to be copied to resources/environment/";
+    }
+    RecordProperty("halvesThatDiffer", int(differ));
+    unbindEnvironment();
+}
+
+// The program's neutral sky comes from the file as it is stored; a file cut
+// short, grown or missing is prefiltered afresh, to the same maps.
+TEST_F(EnvironmentTest, TheNeutralSkyIsTheStoredFileOrPrefilteredWhereItIsNotWhole) {
+    const std::vector<unsigned char> stored = fileBytes(neutralSkyMapsPath);
+    ASSERT_EQ(stored.size(), storedMapsSize());
+    EXPECT_EQ(storedForm(loadEnvironment("")), stored);
+
+    const std::vector<float> sky = neutralSky(128, 64);
+    const std::vector<unsigned char> drawn = storedForm(Environment(128, 64, sky.data()));
+    const ScratchDir dir("deferred-neutral-sky");
+    std::vector<unsigned char> longer = stored;
+    longer.push_back(0);
+    const std::vector<unsigned char> shorter(stored.begin(), stored.end() - 1);
+    for (const auto& [name, bytes] : {std::pair{"short.maps", shorter}, std::pair{"long.maps", longer}}) {
+        std::ofstream(dir.file(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        EXPECT_EQ(storedForm(neutralEnvironment(dir.file(name).c_str())), drawn) << name;
+    }
+    EXPECT_EQ(storedForm(neutralEnvironment(dir.file("missing.maps").c_str())), drawn);
+    unbindEnvironment();
+}
+
 } // namespace
+
