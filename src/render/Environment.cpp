@@ -137,6 +137,8 @@ std::size_t storedMapsSize() {
 
 Environment::Environment(const std::vector<unsigned char>& storedMaps)
     : irradiance(irradianceMap()), specular(specularMap(neutralSkyWidth)), brdf(brdfTable()) {
+    if (storedMaps.size() != storedMapsSize())
+        throw std::invalid_argument("the neutral sky's stored maps are not whole");
     GLint previousAlignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -44,8 +44,9 @@ public:
     Environment(int width, int height, const float* rgb);
 
     // The neutral sky's maps from their stored texels (storedMapsSize()
-    // bytes). Leaves the maps off their units and unit 0 active with no
-    // texture bound, as the prefiltering above does.
+    // bytes; std::invalid_argument for any other size). Leaves the maps off
+    // their units and unit 0 active with no texture bound, as the
+    // prefiltering above does.
     explicit Environment(const std::vector<unsigned char>& storedMaps);
 
     // The maps on their units; leaves brdfUnit active.
