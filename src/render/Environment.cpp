@@ -40,6 +40,16 @@ int specularWidth(int sourceWidth) {
     return width;
 }
 
+// Calls `level(i, width, height)` for levels 0 to levels - 1 of a chain
+// width x height at level 0.
+template <typename Level> void forEachLevel(int levels, int width, int height, Level level) {
+    for (int i = 0; i < levels; ++i) {
+        level(i, width, height);
+        width = std::max(width / 2, 1);
+        height = std::max(height / 2, 1);
+    }
+}
+
 // For the texture bound on the active unit: linear within and between
 // levels, wrapping around the vertical axis, clamped at the poles.
 void sampleAsEquirect(bool mipmapped) {
@@ -94,16 +104,13 @@ void drawLevel(Model& quad, const Texture& target, int level, int width, int hei
 // than the one before.
 void prefilterSpecular(Model& quad, const Texture& specular, int width) {
     ShaderProgram program = makeProgram("shaders/quad.vert", "shaders/env_specular.frag");
-    int height = width / 2;
-    for (int level = 0; level < Environment::specularLevels; ++level) {
+    forEachLevel(Environment::specularLevels, width, width / 2, [&](int level, int w, int h) {
         const float roughness = float(level) / float(Environment::specularLevels - 1);
-        const float texelSolidAngle = (glm::two_pi<float>() / float(width)) * (glm::pi<float>() / float(height));
+        const float texelSolidAngle = (glm::two_pi<float>() / float(w)) * (glm::pi<float>() / float(h));
         glUniform1f(static_cast<GLint>(program.getUniformLoc("roughness")), roughness);
         glUniform1f(static_cast<GLint>(program.getUniformLoc("texelSolidAngle")), texelSolidAngle);
-        drawLevel(quad, specular, level, width, height);
-        width = std::max(width / 2, 1);
-        height = std::max(height / 2, 1);
-    }
+        drawLevel(quad, specular, level, w, h);
+    });
 }
 
 // One level of a target filled by a program of its own.
@@ -112,15 +119,22 @@ void prefilter(Model& quad, const char* fragmentPath, const Texture& target, int
     drawLevel(quad, target, 0, width, height);
 }
 
-// Each map's texels from `at` in `stored`, level by level; moves `at` past them.
+std::size_t chainBytes(int levels, int width, int height, std::size_t texelBytes) {
+    std::size_t bytes = 0;
+    forEachLevel(levels, width, height,
+                 [&](int, int w, int h) { bytes += std::size_t(w) * std::size_t(h) * texelBytes; });
+    return bytes;
+}
+
+// Each map's texels from `at` in `stored`, level by level; moves `at` past
+// them. Every row is a multiple of 8 bytes, so any unpack alignment reads
+// it as stored.
 void uploadStored(const Texture& map, int levels, int width, int height, GLenum format, std::size_t texelBytes,
                   const std::vector<unsigned char>& stored, std::size_t& at) {
-    for (int level = 0; level < levels; ++level) {
-        glTextureSubImage2D(map.handler, level, 0, 0, width, height, format, GL_HALF_FLOAT, &stored[at]);
-        at += std::size_t(width) * std::size_t(height) * texelBytes;
-        width = std::max(width / 2, 1);
-        height = std::max(height / 2, 1);
-    }
+    forEachLevel(levels, width, height, [&](int level, int w, int h) {
+        glTextureSubImage2D(map.handler, level, 0, 0, w, h, format, GL_HALF_FLOAT, &stored[at]);
+        at += std::size_t(w) * std::size_t(h) * texelBytes;
+    });
 }
 
 } // namespace
@@ -128,26 +142,21 @@ void uploadStored(const Texture& map, int levels, int width, int height, GLenum 
 const char* const neutralSkyMapsPath = "../resources/environment/neutral-sky.maps";
 
 std::size_t storedMapsSize() {
-    std::size_t specularTexels = 0;
-    for (int level = 0, width = specularWidth(neutralSkyWidth); level < Environment::specularLevels; ++level)
-        specularTexels += std::size_t(width >> level) * std::size_t(std::max((width / 2) >> level, 1));
-    return (std::size_t(irradianceWidth) * (irradianceWidth / 2) + specularTexels) * rgbaTexelBytes +
-           std::size_t(brdfSide) * brdfSide * rgTexelBytes;
+    const int specular = specularWidth(neutralSkyWidth);
+    return chainBytes(1, irradianceWidth, irradianceWidth / 2, rgbaTexelBytes) +
+           chainBytes(Environment::specularLevels, specular, specular / 2, rgbaTexelBytes) +
+           chainBytes(1, brdfSide, brdfSide, rgTexelBytes);
 }
 
 Environment::Environment(const std::vector<unsigned char>& storedMaps)
     : irradiance(irradianceMap()), specular(specularMap(neutralSkyWidth)), brdf(brdfTable()) {
     if (storedMaps.size() != storedMapsSize())
         throw std::invalid_argument("the neutral sky's stored maps are not whole");
-    GLint previousAlignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     std::size_t at = 0;
     uploadStored(irradiance, 1, irradianceWidth, irradianceWidth / 2, GL_RGBA, rgbaTexelBytes, storedMaps, at);
     const int width = specularWidth(neutralSkyWidth);
     uploadStored(specular, specularLevels, width, width / 2, GL_RGBA, rgbaTexelBytes, storedMaps, at);
     uploadStored(brdf, 1, brdfSide, brdfSide, GL_RG, rgTexelBytes, storedMaps, at);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
     for (unsigned int unit : {irradianceUnit, specularUnit, brdfUnit})
         Texture::disable(unit);
     Texture::disable(sourceUnit);

@@ -17,18 +17,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void writeBytes(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
@@ -38,7 +32,7 @@ std::string goodPng(const fs::path& dir) {
     for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<unsigned char>(i * 7);
     const fs::path path = dir / "good-source.png";
     stbi_write_png(path.c_str(), 8, 8, 3, rgb.data(), 8 * 3);
-    std::string bytes = readBytes(path);
+    std::string bytes = fileBytes(path);
     fs::remove(path);
     return bytes;
 }
@@ -49,7 +43,7 @@ std::string goodImage(const fs::path& dir, int (*write)(const char*, int, int, i
     for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<unsigned char>(i * 7 + 1);
     const fs::path path = dir / "good-source.img";
     write(path.c_str(), 8, 8, 3, rgb.data());
-    std::string bytes = readBytes(path);
+    std::string bytes = fileBytes(path);
     fs::remove(path);
     return bytes;
 }
@@ -68,7 +62,7 @@ auto twoThirdsOf(int (*write)(const char*, int, int, int, const void*)) {
 // An input the image fuzzer found, from its committed corpus.
 auto fuzzFinding(const char* name) {
     return [name](const fs::path& p, const std::string&) {
-        writeBytes(p, readBytes(sourcePath(std::string("fuzz/image-corpus/") + name)));
+        writeBytes(p, fileBytes(sourcePath(std::string("fuzz/image-corpus/") + name)));
     };
 }
 

@@ -215,8 +215,9 @@ TEST_F(DepthCopyTest, AFrameWithNoMarkerToDrawCopiesNoDepth) {
         GLRecorder rec;
         renderer.frame(c.options);
         EXPECT_EQ(rec.count("glBlitFramebuffer"), c.copies ? 1u : 0u);
-        EXPECT_EQ(rec.count("glDrawElementsInstancedBaseInstance") + rec.count("glDrawArraysInstancedBaseInstance") > 0,
-                  c.copies);
+        const std::size_t markerDraws =
+            rec.count("glDrawElementsInstancedBaseInstance") + rec.count("glDrawArraysInstancedBaseInstance");
+        EXPECT_EQ(markerDraws > 0, c.copies);
     }
     resetProcessState(); // an empty pool
     Renderer unlit(W, H, modelContent(sourcePath("resources/models/blob.obj")));

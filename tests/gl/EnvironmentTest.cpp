@@ -19,7 +19,6 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -303,9 +302,10 @@ std::vector<unsigned char> storedForm(const Environment& environment) {
     return bytes;
 }
 
-std::vector<unsigned char> fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The stored file's bytes, as storedForm gives the maps'.
+std::vector<unsigned char> storedFile(const char* path) {
+    const std::string bytes = fileBytes(path);
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
 // The stored maps are the prefilter's: to the bit on the llvmpipe they were
@@ -316,7 +316,7 @@ TEST_F(EnvironmentTest, TheStoredNeutralSkyIsWhatThePrefilterDraws) {
     const std::vector<float> sky = neutralSky(128, 64);
     const std::vector<unsigned char> drawn = storedForm(Environment(128, 64, sky.data()));
     ASSERT_EQ(drawn.size(), storedMapsSize());
-    const std::vector<unsigned char> stored = fileBytes(neutralSkyMapsPath);
+    const std::vector<unsigned char> stored = storedFile(neutralSkyMapsPath);
     std::size_t apart = stored.size() == drawn.size() ? 0 : drawn.size() / 2, differ = apart;
     for (std::size_t i = 0; stored.size() == drawn.size() && i < drawn.size(); i += 2) {
         const float a = glm::unpackHalf1x16(std::uint16_t(drawn[i] | drawn[i + 1] << 8));
@@ -337,7 +337,7 @@ TEST_F(EnvironmentTest, TheStoredNeutralSkyIsWhatThePrefilterDraws) {
 // The program's neutral sky comes from the file as it is stored; a file cut
 // short, grown or missing is prefiltered afresh, to the same maps.
 TEST_F(EnvironmentTest, TheNeutralSkyIsTheStoredFileOrPrefilteredWhereItIsNotWhole) {
-    const std::vector<unsigned char> stored = fileBytes(neutralSkyMapsPath);
+    const std::vector<unsigned char> stored = storedFile(neutralSkyMapsPath);
     ASSERT_EQ(stored.size(), storedMapsSize());
     EXPECT_EQ(storedForm(loadEnvironment("")), stored);
 

@@ -107,11 +107,11 @@ TEST_F(MipLevelsTest, OtherSidesAreLeftToTheDriverAndOneTexelNeedsNothing) {
     MipLevels mipLevels;
     const Format& rgba = formats[3];
     std::mt19937 random(11);
-    for (const auto& size : {std::pair{150, 113}, std::pair{64, 48}, std::pair{1, 1}}) {
-        const GLuint texture = storedTexture(rgba, size.first, size.second, randomTexels(rgba, size.first, size.second, random));
+    for (const auto& [width, height] : {std::pair{150, 113}, std::pair{64, 48}, std::pair{1, 1}}) {
+        const GLuint texture = storedTexture(rgba, width, height, randomTexels(rgba, width, height, random));
         GLRecorder rec;
-        mipLevels.fill(texture, 0, size.first, size.second, TexelEncoding::Linear);
-        EXPECT_EQ(rec.count("glGenerateMipmap"), size.first > 1 ? 1u : 0u) << size.first << " x " << size.second;
+        mipLevels.fill(texture, 0, width, height, TexelEncoding::Linear);
+        EXPECT_EQ(rec.count("glGenerateMipmap"), width > 1 ? 1u : 0u) << width << " x " << height;
         EXPECT_EQ(rec.count("glDrawArrays"), 0u);
         glBindTexture(GL_TEXTURE_2D, 0);
         glDeleteTextures(1, &texture);

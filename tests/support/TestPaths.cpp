@@ -2,9 +2,17 @@
 
 #include "TestPaths.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <unistd.h>
 
 bool sharedTestdataAvailable() { return std::filesystem::is_directory(DEFERRED_SHARED_TESTDATA); }
+
+std::string fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 ScratchDir::ScratchDir(const std::string& name)
     : path(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {

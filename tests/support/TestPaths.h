@@ -15,6 +15,9 @@ inline std::string fixturePath(const std::string& rel) { return sourcePath("test
 inline std::string sharedTestdataPath(const std::string& rel) { return std::string(DEFERRED_SHARED_TESTDATA) + "/" + rel; }
 bool sharedTestdataAvailable();
 
+// The whole file's bytes; empty where it cannot be read.
+std::string fileBytes(const std::filesystem::path& path);
+
 // A directory of this process's own, NAME-PID in the system's temporary
 // directory, so that test runs side by side never share one: empty once
 // made, and removed with all it holds when destroyed.

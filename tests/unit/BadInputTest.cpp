@@ -13,7 +13,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -25,11 +24,6 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
 const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
-
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A real image, as a file a user might pick by mistake.
 std::string pngBytes() { return fileBytes(sourcePath("resources/textures/blob_diffuse.png")); }

@@ -11,18 +11,13 @@
 #include <stb/stb_image.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::vector<unsigned char> fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::uint32_t bigEndianAt(const std::vector<unsigned char>& bytes, std::size_t at) {
     return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 |
@@ -87,7 +82,8 @@ TEST(PngFile, ChunksHaveTheirLengthsAndCrcsAndTheDataInflatesWhole) {
     const Picture p = pattern(33, 17, 0);
     const std::string path = scratch.file("picture.png");
     ASSERT_TRUE(writePngFile(path, p.width, p.height, p.rows.data(), p.rowBytes, false));
-    const std::vector<unsigned char> bytes = fileBytes(path);
+    const std::string file = fileBytes(path);
+    const std::vector<unsigned char> bytes(file.begin(), file.end());
     const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     ASSERT_GE(bytes.size(), 8u);
     EXPECT_TRUE(std::equal(std::begin(signature), std::end(signature), bytes.begin()));
@@ -109,7 +105,8 @@ TEST(PngFile, ChunksHaveTheirLengthsAndCrcsAndTheDataInflatesWhole) {
             EXPECT_EQ(bytes[at + 17], 2) << "RGB";
         }
         if (type == "IDAT")
-            data.insert(data.end(), bytes.begin() + std::ptrdiff_t(at + 8), bytes.begin() + std::ptrdiff_t(at + 8 + length));
+            data.insert(data.end(), bytes.begin() + std::ptrdiff_t(at + 8),
+                        bytes.begin() + std::ptrdiff_t(at + 8 + length));
         at += 12 + length;
     }
     EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,11 +42,6 @@ TEST_F(RadianceFile, DecodesTheFloatsWrittenWithinTheFormatsPrecision) {
     ASSERT_EQ(image.height, height);
     for (std::size_t i = 0; i < rgb.size(); ++i)
         EXPECT_NEAR(image.pixels.get()[i], rgb[i], 0.01f * rgb[i / 3 * 3 + 2]) << "component " << i;
-}
-
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 struct RefusedCase {
